@@ -1,0 +1,128 @@
+#include "Options.h"
+
+#include <charconv>
+#include <cstdlib>
+#include <iostream>
+
+#include "engine/Log.h"
+#include "engine/World.h"
+
+namespace tb::app {
+namespace {
+
+std::string DefaultPersistentData() {
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && *xdg) return std::string(xdg) + "/tilebrawl";
+  if (const char* home = std::getenv("HOME"); home && *home) return std::string(home) + "/.local/share/tilebrawl";
+  return ".tilebrawl";
+}
+
+template <class N>
+bool ParseNumber(const std::string& text, N& out) {
+  const char* end = text.data() + text.size();
+  auto [p, ec] = std::from_chars(text.data(), end, out);
+  return ec == std::errc() && p == end;
+}
+
+}  // namespace
+
+std::string Usage() {
+  return "usage: tilebrawl [options]\n"
+         "  --headless               run without a window\n"
+         "  --clock virtual|real     virtual advances in exact frames without sleeping (default real)\n"
+         "  --frames N               quit after N frames\n"
+         "  --quit-after SECONDS     quit after SECONDS of game clock\n"
+         "  --content DIR            content folder (Settings.json, Scenes/, Resources/)\n"
+         "  --streaming-assets DIR   streaming assets folder (default CONTENT/StreamingAssets)\n"
+         "  --persistent-data DIR    stored settings and downloads (default $XDG_DATA_HOME/tilebrawl)\n"
+         "  --device-id ID           device identifier to log in with\n"
+         "  --seed N                 seed of the random source\n"
+         "  --log FILE               also write the log to FILE\n"
+         "  --help                   this text\n";
+}
+
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
+  Options o;
+  o.engine.clock = engine::ClockMode::Real;
+  o.engine.headless = false;
+  o.engine.persistentDataPath = DefaultPersistentData();
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    auto value = [&](std::string& out) {
+      if (i + 1 >= argc) {
+        error = arg + " needs a value";
+        return false;
+      }
+      out = argv[++i];
+      return true;
+    };
+    std::string v;
+    if (arg == "--help" || arg == "-h") {
+      o.help = true;
+    } else if (arg == "--headless") {
+      o.engine.headless = true;
+    } else if (arg == "--clock") {
+      if (!value(v)) return std::nullopt;
+      if (v == "virtual") o.engine.clock = engine::ClockMode::Virtual;
+      else if (v == "real") o.engine.clock = engine::ClockMode::Real;
+      else return error = "--clock takes virtual or real", std::nullopt;
+    } else if (arg == "--frames") {
+      long n;
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, n) || n < 0) return error = "--frames takes a whole number", std::nullopt;
+      o.frames = n;
+    } else if (arg == "--quit-after") {
+      double s;
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, s) || s < 0) return error = "--quit-after takes seconds", std::nullopt;
+      o.quitAfter = s;
+    } else if (arg == "--content") {
+      if (!value(o.engine.contentRoot)) return std::nullopt;
+    } else if (arg == "--streaming-assets") {
+      if (!value(o.engine.streamingAssetsPath)) return std::nullopt;
+    } else if (arg == "--persistent-data") {
+      if (!value(o.engine.persistentDataPath)) return std::nullopt;
+    } else if (arg == "--device-id") {
+      if (!value(o.engine.deviceId)) return std::nullopt;
+      if (o.engine.deviceId.empty()) return error = "--device-id must not be empty", std::nullopt;
+    } else if (arg == "--seed") {
+      uint64_t seed;
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, seed)) return error = "--seed takes a whole number", std::nullopt;
+      o.engine.seed = seed;
+    } else if (arg == "--log") {
+      if (!value(o.logFile)) return std::nullopt;
+    } else {
+      error = "unknown option " + arg;
+      return std::nullopt;
+    }
+  }
+  return o;
+}
+
+int Run(int argc, char** argv) {
+  std::string error;
+  auto options = ParseOptions(argc, argv, error);
+  if (!options) {
+    std::cerr << "tilebrawl: " << error << "\n" << Usage();
+    return 2;
+  }
+  if (options->help) {
+    std::cout << Usage();
+    return 0;
+  }
+  if (!options->logFile.empty()) engine::Log::SetFile(options->logFile);
+
+  engine::World world(options->engine);
+  if (!world.LoadSceneNow("Login")) {
+    engine::Log::Error("tilebrawl: the first scene \"Login\" could not be loaded");
+  }
+  while (!world.quitRequested()) {
+    if (options->frames && world.frameCount() >= *options->frames) break;
+    if (options->quitAfter && world.unscaledTime() >= *options->quitAfter - 1e-9) break;
+    world.Frame();
+  }
+  world.RequestQuit();
+  return 0;
+}
+
+}  // namespace tb::app

@@ -1,0 +1,24 @@
+#pragma once
+// Command line of the executable and the run loop around the engine.
+#include <optional>
+#include <string>
+
+#include "engine/World.h"
+
+namespace tb::app {
+
+struct Options {
+  engine::EngineOptions engine;
+  std::optional<long> frames;          ///< quit after this many frames
+  std::optional<double> quitAfter;     ///< quit after this many seconds of game clock
+  std::string logFile;
+  bool help = false;
+};
+
+/// Parses the arguments; on a bad option fills `error` and answers nullopt.
+std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
+std::string Usage();
+/// The whole program: parse, start the engine, load "Login", run the loop. Exit code.
+int Run(int argc, char** argv);
+
+}  // namespace tb::app

@@ -1,0 +1,42 @@
+#pragma once
+// The engine log: plain lines to stderr and, when set, a file; errors marked "ERROR ".
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace engine {
+
+enum class LogLevel { Info, Warning, Error };
+
+namespace Log {
+void Info(std::string_view line);
+void Warning(std::string_view line);
+void Error(std::string_view line);
+void Write(LogLevel level, std::string_view line);
+/// Appends every line to `path` as well (empty closes the file).
+void SetFile(const std::string& path);
+/// Silences stderr (tests keep sinks and the file).
+void SetQuiet(bool quiet);
+using Sink = std::function<void(LogLevel, const std::string&)>;
+/// Adds a receiver of every line; returns an id for RemoveSink.
+int AddSink(Sink sink);
+void RemoveSink(int id);
+}  // namespace Log
+
+/// Collects log lines while it lives (tests).
+class LogCapture {
+ public:
+  LogCapture();
+  ~LogCapture();
+  const std::vector<std::string>& lines() const { return lines_; }
+  bool Contains(std::string_view text) const;
+  int Count(std::string_view text) const;
+  void Clear() { lines_.clear(); }
+
+ private:
+  int id_;
+  std::vector<std::string> lines_;
+};
+
+}  // namespace engine

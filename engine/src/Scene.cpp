@@ -1,0 +1,44 @@
+#include <fstream>
+#include <sstream>
+
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/Template.h"
+#include "engine/World.h"
+
+namespace engine {
+
+bool World::LoadSceneNow(const std::string& name) {
+  // Everything not kept by DontDestroyOnLoad goes with the old scene.
+  std::vector<Ref<GameObject>> old;
+  for (GameObject* r : roots_)
+    if (!r->persistent_) old.emplace_back(r);
+  for (auto& r : old)
+    if (r) DestroyNow(r.get());
+  CompactBehaviours();
+
+  std::string file = options_.contentRoot + "/Scenes/" + name + ".json";
+  std::ifstream in(file);
+  if (!in) {
+    Log::Error("Scene load error: no scene " + name + " (" + file + ")");
+    return false;
+  }
+  std::stringstream text;
+  text << in.rdbuf();
+  Json scene = Json::parse(text.str(), nullptr, false);
+  if (scene.is_discarded() || !scene.is_object()) {
+    Log::Error("Scene load error in " + file + ": not a JSON object");
+    return false;
+  }
+  activeScene = name;
+  std::string error;
+  auto roots = scene.find("roots");
+  if (roots != scene.end() && !BuildRoots(*roots, file, error)) {
+    Log::Error("Scene load error in " + file + ": " + error);
+    return false;
+  }
+  Log::Info("Scene loaded: " + name);
+  return true;
+}
+
+}  // namespace engine

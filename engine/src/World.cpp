@@ -1,0 +1,367 @@
+#include "engine/World.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
+#include "engine/Random.h"
+#include "engine/Resources.h"
+#include "engine/Routine.h"
+#include "engine/Settings.h"
+#include "physics/PhysicsWorld.h"
+#include "ui/EventSystem.h"
+
+namespace engine {
+namespace {
+World* gCurrent = nullptr;
+
+double RealSeconds() {
+  using namespace std::chrono;
+  return duration<double>(steady_clock::now().time_since_epoch()).count();
+}
+}  // namespace
+
+struct World::RoutineEntry {
+  Ref<Component> owner;
+  Routine routine;
+};
+
+World::World(EngineOptions options) : options_(std::move(options)) {
+  if (gCurrent) {
+    Log::Error("World: a world already exists; the new one replaces it");
+  }
+  gCurrent = this;
+  if (options_.contentRoot.empty()) options_.contentRoot = std::string(TB_SOURCE_ROOT) + "/content";
+  if (options_.streamingAssetsPath.empty()) options_.streamingAssetsPath = options_.contentRoot + "/StreamingAssets";
+  Resources::Clear();
+  ProjectSettings::Load(options_.contentRoot);
+  Random::InitState(options_.seed ? options_.seed
+                                  : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  PlayerPrefs::LoadFrom(options_.persistentDataPath);
+  physics_ = std::make_unique<PhysicsWorld>();
+  events_ = std::make_unique<EventSystem>();
+}
+
+World::~World() {
+  // Tear down like a process end: every object gets OnDisable/OnDestroy.
+  std::vector<GameObject*> roots = roots_;
+  for (GameObject* r : roots) DestroyNow(r);
+  routines_.clear();
+  events_.reset();
+  physics_.reset();
+  objects_.clear();
+  if (gCurrent == this) gCurrent = nullptr;
+}
+
+World& World::Current() {
+  if (!gCurrent) {
+    Log::Error("No engine world exists");
+    std::abort();
+  }
+  return *gCurrent;
+}
+
+World* World::TryCurrent() { return gCurrent; }
+
+void World::RequestQuit() {
+  if (quit_) return;
+  quit_ = true;
+  std::vector<Ref<Component>> live;
+  for (Component* c : behaviours_)
+    if (c && c->live_) live.emplace_back(c);
+  for (auto& ref : live)
+    if (Component* c = ref.get()) c->Invoke("OnApplicationQuit");
+}
+
+// ---------------------------------------------------------------- objects
+
+GameObject* World::Adopt(std::unique_ptr<GameObject> object) {
+  GameObject* raw = object.get();
+  objects_[raw] = std::move(object);
+  return raw;
+}
+
+void World::AddRoot(GameObject* object) { roots_.push_back(object); }
+
+void World::RemoveRoot(GameObject* object) {
+  auto it = std::find(roots_.begin(), roots_.end(), object);
+  if (it != roots_.end()) roots_.erase(it);
+}
+
+void World::EndBuild(GameObject* root) {
+  if (--building_ == 0 && root) RefreshSubtree(*root);
+}
+
+void World::RefreshSubtree(GameObject& root) {
+  // Handles, because Awake/OnEnable/OnDisable may create or destroy objects.
+  std::vector<Ref<Component>> comps;
+  root.ForEachInSubtree([&](GameObject& go) {
+    for (auto& c : go.components_) comps.emplace_back(c.get());
+  });
+  for (auto& ref : comps)
+    if (Component* c = ref.get()) RefreshComponent(*c);
+}
+
+void World::RefreshComponent(Component& c) {
+  GameObject* go = c.owner_;
+  bool active = go && !go->destroying_ && go->activeInHierarchy();
+  Ref<Component> self(&c);
+  if (active && !c.awoken_) {
+    c.awoken_ = true;
+    c.Awake();
+    if (!self) return;
+  }
+  bool shouldBeLive = active && c.enabled_;
+  if (shouldBeLive && !c.live_) {
+    c.live_ = true;
+    c.OnEnable();
+    if (self && !c.started_ && !c.startQueued_ && dynamic_cast<Transform*>(&c) == nullptr) {
+      c.startQueued_ = true;
+      startQueue_.push_back(&c);
+    }
+  } else if (!shouldBeLive && c.live_) {
+    c.live_ = false;
+    StopRoutines(c);
+    c.OnDisable();
+  }
+}
+
+void World::ScheduleDestroy(Object* object, float delay) {
+  if (auto* go = dynamic_cast<GameObject*>(object)) {
+    if (delay <= 0) go->destroying_ = true;
+  } else if (dynamic_cast<Transform*>(object)) {
+    Log::Error("Destroy: a Transform cannot be destroyed; destroy its GameObject");
+    return;
+  }
+  destroyQueue_.push_back({object->handle(), time_ + std::max(0.0f, delay)});
+}
+
+void World::DestroyNow(Object* object) {
+  if (auto* go = dynamic_cast<GameObject*>(object)) {
+    DestroyObjectTree(go);
+  } else if (auto* c = dynamic_cast<Component*>(object)) {
+    DestroyComponent(c);
+  }
+}
+
+void World::DestroyComponent(Component* c) {
+  Ref<Component> self(c);
+  if (c->live_) {
+    c->live_ = false;
+    c->OnDisable();
+  }
+  if (!self) return;
+  StopRoutines(*c);
+  if (c->awoken_) c->OnDestroy();
+  if (!self) return;
+  auto it = std::find(behaviours_.begin(), behaviours_.end(), c);
+  if (it != behaviours_.end()) *it = nullptr;
+  auto sq = std::find(startQueue_.begin(), startQueue_.end(), c);
+  if (sq != startQueue_.end()) *sq = nullptr;
+  auto& list = c->owner_->components_;
+  list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }), list.end());
+}
+
+void World::DestroyObjectTree(GameObject* go) {
+  Ref<GameObject> self(go);
+  go->destroying_ = true;
+  // Children first, so a parent's OnDestroy still finds itself whole but its children gone.
+  while (go->transform_->childCount() > 0) {
+    Transform* child = go->transform_->children_.back();
+    DestroyObjectTree(child->gameObject());
+    if (!self) return;
+  }
+  for (size_t i = go->components_.size(); i-- > 1;) {
+    if (!self) return;
+    if (i < go->components_.size()) DestroyComponent(go->components_[i].get());
+  }
+  if (!self) return;
+  if (Transform* parent = go->transform_->parent_) {
+    auto& list = parent->children_;
+    list.erase(std::find(list.begin(), list.end(), go->transform_));
+  } else {
+    RemoveRoot(go);
+  }
+  objects_.erase(go);
+}
+
+void World::CompactBehaviours() {
+  behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
+}
+
+// ---------------------------------------------------------------- routines
+
+void World::AddRoutine(Component& owner, Routine routine) {
+  auto entry = std::make_unique<RoutineEntry>();
+  entry->owner = &owner;
+  entry->routine = std::move(routine);
+  // Run up to the first wait at once, as a started routine does.
+  if (entry->routine.Step()) routines_.push_back(std::move(entry));
+}
+
+void World::StopRoutines(const Component& owner) {
+  for (auto& r : routines_)
+    if (r && r->owner.get() == &owner) r->owner.reset();
+}
+
+// ---------------------------------------------------------------- the frame
+
+void World::RunStarts() {
+  // Starts may enable more components; the queue grows while it is walked.
+  for (size_t i = 0; i < startQueue_.size(); ++i) {
+    Component* c = startQueue_[i];
+    if (!c) continue;
+    c->startQueued_ = false;
+    if (!c->live_ || c->started_) continue;
+    c->started_ = true;
+    c->Start();
+  }
+  startQueue_.clear();
+}
+
+void World::FixedStep() {
+  inFixedStep_ = true;
+  fixedTime_ += kFixedStep;
+  RunStarts();
+  size_t n = behaviours_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = behaviours_[i];
+    if (c && c->live_ && c->started_) c->FixedUpdate();
+  }
+  physics_->Step(kFixedStep);
+  inFixedStep_ = false;
+}
+
+void World::Frame() {
+  if (targetFrameRate != Application::targetFrameRate()) targetFrameRate = Application::targetFrameRate();
+  double frameLength;
+  if (options_.clock == ClockMode::Virtual) {
+    frameLength = 1.0 / (targetFrameRate > 0 ? targetFrameRate : 60);
+  } else {
+    double now = RealSeconds();
+    if (lastRealTime_ < 0) lastRealTime_ = now - 1.0 / 60;
+    if (targetFrameRate > 0) {
+      double wait = lastRealTime_ + 1.0 / targetFrameRate - now;
+      if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+      now = RealSeconds();
+    }
+    // A stall does not make the game run hundreds of catch-up steps.
+    frameLength = std::min(now - lastRealTime_, 1.0 / 3.0);
+    lastRealTime_ = now;
+  }
+  ++frameCount_;
+  deltaTime_ = static_cast<float>(frameLength);
+  time_ += frameLength;
+
+  events_->DispatchPending();
+
+  accumulator_ += frameLength;
+  // The tolerance keeps 45 frames of 1/45 s from losing a step to rounding.
+  while (accumulator_ >= kFixedStep - 1e-9) {
+    accumulator_ -= kFixedStep;
+    FixedStep();
+  }
+  fixedTime_ = std::max(fixedTime_, time_ - accumulator_);
+
+  RunStarts();
+  size_t n = behaviours_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = behaviours_[i];
+    if (c && c->live_ && c->started_) c->Update();
+  }
+
+  for (size_t i = 0; i < routines_.size(); ++i) {
+    auto& r = routines_[i];
+    Component* owner = r->owner.get();
+    if (!owner || !owner->live_) {
+      r.reset();
+      continue;
+    }
+    RoutineEntry* entry = r.get();
+    if (!entry->routine.Step()) routines_[i].reset();
+  }
+  routines_.erase(std::remove(routines_.begin(), routines_.end(), nullptr), routines_.end());
+
+  n = behaviours_.size();
+  for (size_t i = 0; i < n; ++i) {
+    Component* c = behaviours_[i];
+    if (c && c->live_ && c->started_) c->LateUpdate();
+  }
+
+  if (render_) render_();
+  EndOfFrame();
+}
+
+void World::EndOfFrame() {
+  std::vector<PendingDestroy> due;
+  std::vector<PendingDestroy> later;
+  for (auto& p : destroyQueue_) (p.due <= time_ + 1e-9 ? due : later).push_back(p);
+  destroyQueue_ = std::move(later);
+  for (auto& p : due)
+    if (Object* o = Object::Resolve(p.handle)) DestroyNow(o);
+  CompactBehaviours();
+
+  if (hasPendingScene_) {
+    hasPendingScene_ = false;
+    std::string name = pendingScene_;
+    auto callbacks = std::move(pendingSceneCallbacks_);
+    pendingSceneCallbacks_.clear();
+    LoadSceneNow(name);
+    for (auto& cb : callbacks)
+      if (cb) cb();
+  }
+}
+
+void World::RunFrames(int frames) {
+  for (int i = 0; i < frames && !quit_; ++i) Frame();
+}
+
+void World::RunFor(double seconds) {
+  double end = time_ + seconds - 1e-9;
+  while (time_ < end && !quit_) Frame();
+}
+
+bool World::RunUntil(const std::function<bool()>& done, double maxSeconds) {
+  double end = time_ + maxSeconds;
+  while (!done() && time_ < end && !quit_) Frame();
+  return done();
+}
+
+// ---------------------------------------------------------------- scenes
+
+void World::RequestSceneLoad(std::string name, std::function<void()> onLoaded) {
+  pendingScene_ = std::move(name);
+  hasPendingScene_ = true;
+  if (onLoaded) pendingSceneCallbacks_.push_back(std::move(onLoaded));
+}
+
+namespace SceneManager {
+
+void LoadScene(const std::string& name) { World::Current().RequestSceneLoad(name); }
+
+void LoadSceneAsync(const std::string& name, std::function<void()> onLoaded) {
+  // Give the caller one more frame, as an asynchronous load does.
+  World& world = World::Current();
+  struct Deferred : Component {};
+  GameObject* waiter = GameObject::Create("AsyncSceneLoad");
+  waiter->transform()->SetParent(nullptr);
+  DontDestroyOnLoad(waiter);
+  Ref<GameObject> handle(waiter);
+  int startFrame = world.frameCount();
+  auto* runner = waiter->AddComponent<Deferred>();
+  runner->StartCoroutine([](Ref<GameObject> self, std::string scene, std::function<void()> cb, int from) -> Routine {
+    co_await WaitUntil{[from] { return World::Current().frameCount() > from; }};
+    World::Current().RequestSceneLoad(scene, cb);
+    Destroy(self.get());
+  }(handle, name, std::move(onLoaded), startFrame));
+}
+
+std::string GetActiveSceneName() { return World::Current().activeScene; }
+
+}  // namespace SceneManager
+
+}  // namespace engine

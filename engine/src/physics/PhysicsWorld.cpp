@@ -1,0 +1,7 @@
+#include "physics/PhysicsWorld.h"
+
+namespace engine {
+PhysicsWorld::PhysicsWorld() = default;
+PhysicsWorld::~PhysicsWorld() = default;
+void PhysicsWorld::Step(float) {}
+}  // namespace engine

@@ -1,0 +1,7 @@
+#include "ui/EventSystem.h"
+
+namespace engine {
+EventSystem::EventSystem() = default;
+EventSystem::~EventSystem() = default;
+void EventSystem::DispatchPending() {}
+}  // namespace engine
