@@ -354,7 +354,7 @@ void LoadSceneAsync(const std::string& name, std::function<void()> onLoaded) {
   int startFrame = world.frameCount();
   auto* runner = waiter->AddComponent<Deferred>();
   runner->StartCoroutine([](Ref<GameObject> self, std::string scene, std::function<void()> cb, int from) -> Routine {
-    co_await WaitUntil{[from] { return World::Current().frameCount() > from; }};
+    co_await WaitUntil{[from] { return World::Current().frameCount() > from + 1; }};
     World::Current().RequestSceneLoad(scene, cb);
     Destroy(self.get());
   }(handle, name, std::move(onLoaded), startFrame));
