@@ -1,0 +1,124 @@
+'use strict';
+require('./lib/node-compat'); // must run before Pomelo starts any server
+
+const fs = require('fs');
+const path = require('path');
+const settingsLib = require('./lib/settings');
+
+let settings;
+try {
+  settings = settingsLib.get();
+  require('./lib/ports').apply(settings.portBase);
+} catch (e) {
+  console.error(`tilebrawl server: ${e.message}`);
+  process.exit(1);
+}
+process.env.TB_LOG_DIR = process.env.TB_LOG_DIR || path.join(settings.dataDir, 'logs');
+fs.mkdirSync(process.env.TB_LOG_DIR, { recursive: true });
+const runDir = path.join(settings.dataDir, 'run');
+fs.mkdirSync(runDir, { recursive: true });
+
+const pomelo = require('pomelo');
+const logger = require('pomelo-logger').getLogger('tilebrawl', __filename);
+const content = require('./lib/content');
+const { TicketStore, LoginStore } = require('./lib/tickets');
+const routes = require('./lib/routes');
+
+const app = pomelo.createApp();
+app.set('name', 'tilebrawl');
+app.set('settings', settings);
+const serverId = app.getServerId();
+const log = (msg) => logger.info(msg);
+
+process.on('uncaughtException', (e) => logger.error(`uncaught exception: ${e && e.stack}`));
+process.on('unhandledRejection', (e) => logger.error(`unhandled rejection: ${e && e.stack}`));
+
+// The content is checked by every process that uses it; the master checks it before it starts
+// anything, so a bad table stops the whole server with one clear message.
+function loadContent() {
+  try {
+    return content.load(settings.contentDir, log);
+  } catch (e) {
+    const msg = `tilebrawl server refuses to start: ${e.message}`;
+    console.error(msg);
+    logger.error(msg);
+    setTimeout(() => process.exit(1), 200);
+    throw e;
+  }
+}
+
+fs.writeFileSync(path.join(runDir, `${serverId}.pid`), String(process.pid));
+process.on('exit', () => {
+  for (const f of [`${serverId}.pid`, `${serverId}.ready`]) { try { fs.unlinkSync(path.join(runDir, f)); } catch (_) { /* gone */ } }
+});
+app.event.on('start_all', () => fs.writeFileSync(path.join(runDir, `${serverId}.ready`), String(process.pid)));
+
+// A clean stop: the master tells every server to stop, then stops itself.
+let stopping = false;
+function shutdown() {
+  if (stopping) return;
+  stopping = true;
+  log(`${serverId} stopping`);
+  if (app.getServerType() === 'master') {
+    const master = app.components.__master__ && app.components.__master__.master;
+    const agent = master && master.masterConsole && master.masterConsole.agent;
+    const ids = Object.keys(app.getServers()).filter((id) => id !== serverId);
+    app.set('stop_servers', ids);
+    if (agent) try { agent.notifyAll('__console__', { signal: 'stop' }); } catch (e) { logger.error(e.stack); }
+    setTimeout(() => app.stop(true), 1500);
+  } else {
+    app.stop(true);
+  }
+  setTimeout(() => process.exit(0), 8000).unref();
+}
+process.on('SIGTERM', shutdown);
+process.on('SIGINT', shutdown);
+
+const frontend = {
+  connector: pomelo.connectors.hybridconnector,
+  heartbeat: settings.heartbeatSeconds,
+  useDict: true,
+  // The development layout is for one machine: listen on its loopback host only.
+  distinctHost: app.get('env') === 'development',
+  // A malformed data package (an empty body, say) throws inside the decoder and would wedge
+  // the connection; drop it instead.
+  decode(msg) {
+    try { return this.connector.decode(msg); } catch (e) { logger.warn(`dropped a malformed message: ${e.message}`); return null; }
+  },
+};
+
+app.configure('all', () => {
+  app.set('proxyConfig', { timeout: settings.rpcTimeoutMs });
+  app.set('remoteConfig', {});
+  app.route('room', routes.room);
+  app.route('city', routes.city);
+});
+
+app.configure('all', 'master', () => { loadContent(); });
+
+app.configure('all', 'gate', () => {
+  app.set('connectorConfig', frontend);
+  app.set('logins', new LoginStore(settings.loginSeconds * 1000));
+});
+
+app.configure('all', 'connector', () => {
+  app.set('connectorConfig', frontend);
+  app.set('tickets', new TicketStore(settings.ticketSeconds * 1000));
+});
+
+app.configure('all', 'city', () => {
+  const { Accounts } = require('./lib/accounts');
+  const c = loadContent();
+  app.set('content', c);
+  const accounts = new Accounts(settings.dataDir, c, settings);
+  app.set('accounts', accounts);
+  process.on('exit', () => accounts.close());
+});
+
+app.configure('all', 'room', () => {
+  const c = loadContent();
+  app.set('content', c);
+  require('./lib/room-server').setup(app, c, settings, log);
+});
+
+app.start();

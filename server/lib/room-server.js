@@ -1,0 +1,41 @@
+'use strict';
+// Wires the room service and the UDP relay into a Pomelo room server.
+const { RoomService } = require('./rooms');
+const { Relay } = require('./relay');
+const { rpc } = require('./safe-handler');
+
+function setup(app, content, settings, log) {
+  const cur = app.getCurServer();
+  const udpPort = Number(cur.udpPort);
+  const udpHost = String(cur.udpHost || cur.host);
+  let relay = null;
+  const service = new RoomService({
+    serverIndex: Number(cur.index) || 1,
+    settings,
+    content,
+    relayAddress: { host: udpHost, port: udpPort },
+    log,
+    push(targets, route, body) {
+      app.get('channelService').pushMessageByUids(route, body, targets, (err) => {
+        if (err) log(`push ${route} failed: ${err.message || err}`);
+      });
+    },
+    getProfile: (uid) => rpc(app.rpc.city.accountRemote.profile, { uid }, uid),
+    credit: (list) => rpc(app.rpc.city.accountRemote.credit, { uid: list[0].uid }, list),
+    onMemberGone: (roomId, uid) => relay && relay.dropMember(roomId, uid),
+    onRoomGone: (roomId) => relay && relay.dropRoom(roomId),
+  });
+  app.set('rooms', service);
+  relay = new Relay({
+    membership: (roomId, uid) => service.relayMember(roomId, uid),
+    idleMs: settings.relayIdleSeconds * 1000,
+    log,
+  });
+  app.set('relay', relay);
+  relay.listen(udpPort, udpHost).then(
+    (a) => log(`relay listening on ${a.address}:${a.port}`),
+    (e) => { log(`relay cannot listen on ${udpHost}:${udpPort}: ${e.message}`); console.error(`relay cannot listen on ${udpHost}:${udpPort}: ${e.message}`); process.exit(1); });
+  process.on('exit', () => { service.close(); relay.close(); });
+}
+
+module.exports = { setup };

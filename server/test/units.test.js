@@ -1,0 +1,178 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { ROOT, run, freePortBase } = require('./helpers');
+const contentLib = require('../lib/content');
+const { parse, OrderedObject, Real } = require('../lib/ordered-json');
+const { TicketStore, LoginStore } = require('../lib/tickets');
+const { RoomService } = require('../lib/rooms');
+const script = require('../lib/match-script');
+
+const CONTENT = path.join(ROOT, 'content');
+const content = contentLib.load(CONTENT);
+
+// A copy of the content files the server reads, to break on purpose.
+function contentCopy() {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tbcontent-'));
+  for (const p of ['StreamingAssets/Config', 'Resources/DynamicLoad/Map', 'Resources/DynamicLoad/Scene_Object', 'maps.json']) {
+    fs.cpSync(path.join(CONTENT, p), path.join(dir, p), { recursive: true });
+  }
+  return dir;
+}
+const editJson = (file, fn) => { const d = JSON.parse(fs.readFileSync(file, 'utf8')); fn(d); fs.writeFileSync(file, JSON.stringify(d)); };
+
+test('the ordered reader keeps member order and tells reals from integers', () => {
+  const v = parse('{"2": 1, "1": 1.0, "b": [2e3, "x", null]}');
+  assert.ok(v instanceof OrderedObject);
+  assert.deepEqual(v.entries.map(([k]) => k), ['2', '1', 'b']);
+  assert.ok(v.get('1') instanceof Real);
+  assert.ok(v.get('b')[0] instanceof Real);
+  assert.equal(v.get('2'), 1);
+  for (const bad of ['{"a":1,}', '[1 2]', '{"a"}', '"open', '{} x']) assert.throws(() => parse(bad), /offset/, bad);
+});
+
+test('the content check refuses duplicate skin ids and missing error codes', () => {
+  const cases = [
+    ['a skin id used by two roles', (dir) => editJson(path.join(dir, 'StreamingAssets/Config/SkinConfig.json'), (d) => {
+      const roles = Object.values(d).find(Array.isArray);
+      const firstKey = (o) => Object.keys(o)[1];
+      roles[1][firstKey(roles[1])] = roles[0][firstKey(roles[0])];
+    }), /skin id \d+ is used by role 0 and role 1/],
+    ['an error code the server answers is missing', (dir) => editJson(path.join(dir, 'StreamingAssets/Config/ErrorInfo.json'), (d) => {
+      const arr = Object.values(d).find(Array.isArray);
+      const i = arr.findIndex((e) => Object.values(e)[0] === -303);
+      arr.splice(i, 1);
+    }), /lacks the server's result code\(s\) -303/],
+    ['a skin id that is not an integer', (dir) => editJson(path.join(dir, 'StreamingAssets/Config/SkinConfig.json'), (d) => {
+      const roles = Object.values(d).find(Array.isArray);
+      roles[0][Object.keys(roles[0])[1]] = 'x';
+    }), /skin id\) is not an integer/],
+    ['no map for whale rooms', (dir) => editJson(path.join(dir, 'maps.json'), (d) => { for (const m of d.maps) m.roomTypes = [0]; }), /no usable map for room type 1/],
+    ['a broken table file', (dir) => fs.writeFileSync(path.join(dir, 'StreamingAssets/Config/ErrorInfo.json'), '{"Errors": ['), /ErrorInfo\.json/],
+  ];
+  for (const [name, breakIt, msg] of cases) {
+    const dir = contentCopy();
+    assert.doesNotThrow(() => contentLib.load(dir), name + ' (unbroken copy)');
+    breakIt(dir);
+    assert.throws(() => contentLib.load(dir), msg, name);
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('the server refuses to start on bad content and says why', async () => {
+  const dir = contentCopy();
+  editJson(path.join(dir, 'StreamingAssets/Config/ErrorInfo.json'), (d) => { Object.values(d).find(Array.isArray).length = 3; });
+  const data = fs.mkdtempSync(path.join(os.tmpdir(), 'tbserver-'));
+  const base = await freePortBase();
+  await assert.rejects(run(['start', '--port-base', String(base), '--data', data], { TB_CONTENT_DIR: dir }),
+    (e) => /refuses to start: ErrorInfo\.json lacks/.test(e.stderr));
+  assert.deepEqual(fs.readdirSync(path.join(data, 'run')), [], 'nothing left running');
+  for (const d of [dir, data]) fs.rmSync(d, { recursive: true, force: true });
+});
+
+test('tickets are one-time, bound to the address and short-lived', () => {
+  let now = 1000;
+  const t = new TicketStore(30000, () => now);
+  t.issue('100001', '::ffff:127.0.0.1');
+  assert.equal(t.consume('100002', '127.0.0.1'), false);
+  assert.equal(t.consume('100001', '10.0.0.9'), false);
+  assert.equal(t.consume('100001', '127.0.0.1'), true);
+  assert.equal(t.consume('100001', '127.0.0.1'), false);
+  t.issue('100001', '127.0.0.1');
+  now += 30001;
+  assert.equal(t.consume('100001', '127.0.0.1'), false, 'expired');
+  const l = new LoginStore(1000, () => now);
+  const pw = l.issue('Player1', '100001');
+  assert.equal(l.check('Player1', pw + 'x'), null);
+  assert.equal(l.check('Player1', pw), '100001');
+  assert.equal(l.check('Player1', pw), null);
+  assert.ok(!JSON.stringify([...l.map.values()]).includes(pw), 'kept only as a hash');
+});
+
+test('every arena event names something the map holds, in the fields the client reads', () => {
+  for (const map of content.maps) {
+    const tiles = new Set(map.tiles.map((t) => t.name));
+    const wps = new Set(map.waypoints.map((w) => w.name));
+    const evs = script.build(map, 120, () => 0.37);
+    const kinds = new Set(evs.map((e) => e.entry[0]));
+    assert.deepEqual([...kinds].sort(), map.bombs.length ? ['0', '1', '2', '3', '4', '5'] : ['0', '1', '3', '4', '5']);
+    for (const { at, entry } of evs) {
+      assert.ok(at >= 0 && at < 120);
+      const f = entry.split(',');
+      const num = (x) => /^-?\d+(\.\d+)?$/.test(x);
+      switch (f[0]) {
+        case '0': assert.ok(f.slice(2).every((p) => Number(p) < map.items), entry); break;
+        case '1': assert.ok(map.goldGroups.some((g) => g.name === f[1]) && num(f[2]), entry); break;
+        case '2': assert.ok(map.bombs.includes(f[4]) && num(f[2]) && num(f[3]), entry); break;
+        case '3': assert.ok(tiles.has(f[1]) && /^[0-3]$/.test(f[2]) && num(f[3]), entry); break;
+        case '4': assert.ok(tiles.has(f[1]) && f[2] === '' && /^[01]$/.test(f[3]), entry); break;
+        case '5': assert.ok(tiles.has(f[1]) && num(f[2]) && /^[34]$/.test(f[3]) && num(f[4]) && f.slice(5).every((w) => wps.has(w)), entry); break;
+        default: assert.fail(entry);
+      }
+    }
+  }
+  assert.equal(contentLib.goldKey(12.7, 3.2), 3 + 10000 * 12);
+  assert.equal(contentLib.goldKey(-4.5, -2), -2 - 40000);
+});
+
+// The room service on its own, with a recording push and a fixed random source.
+function service(settings = {}) {
+  const pushes = [];
+  const credited = [];
+  const svc = new RoomService({
+    serverIndex: 1,
+    settings: { goldTarget: 20, matchSeconds: 60, countdownSeconds: 0, loadTimeoutSeconds: 60, pingSeconds: 60, uniteGoldSeconds: 60, roomIdleSeconds: 60, endLingerSeconds: 60, ...settings },
+    content,
+    relayAddress: { host: '127.0.0.1', port: 1 },
+    push: (targets, route, body) => pushes.push({ to: targets.map((t) => t.uid), route, body }),
+    getProfile: async (uid) => ({ uid, name: 'P' + uid, gold: 0, useRole: 0, useSkin: content.roles[0][0].id, owned: [content.roles[0][0].id] }),
+    credit: async (list) => { credited.push(...list); },
+    rng: () => 0,
+  });
+  return { svc, pushes, credited };
+}
+
+async function startedRoom(svc, uids, type) {
+  const ctx = (uid) => ({ uid, sid: 'c1', conn: 'c1:' + uid, ip: '127.0.0.1' });
+  const { roomId } = svc.getUnwantedRoomId(ctx(uids[0]), { uid: uids[0], mapId: String(type) });
+  for (const u of uids) await svc.roomAddPlayer(ctx(u), { uid: u, roomId, useSkinId: '0', robot: '0' });
+  for (const u of uids) svc.ready(ctx(u), { uid: u, roomId });
+  const room = svc.rooms.get(roomId);
+  for (const m of [...room.members.values()]) svc.loadOver(ctx(m.human ? m.uid : uids[0]), { uid: m.uid, roomId });
+  assert.equal(room.state, 'running');
+  return { room, ctx, roomId };
+}
+
+test('a player reaching the gold target ends the match at once and is credited', async () => {
+  const { svc, pushes, credited } = service();
+  const { room, ctx, roomId } = await startedRoom(svc, ['100001'], 1);
+  for (const n of ['1', '2']) {
+    assert.equal(svc.pickUpGold(ctx('100001'), { uid: '100001', roomId, gold: '10', goldUid: '100001' + n }).code, 200);
+  }
+  assert.equal(svc.pickUpGold(ctx('100001'), { uid: '100001', roomId, gold: '10', goldUid: '1000012' }).code, -300, 'an item coin pays once');
+  await new Promise((r) => setImmediate(r));
+  assert.equal(room.state, 'ended');
+  const end = pushes.find((p) => p.route === 'onGameEnd');
+  assert.equal(end.body.playerList[0].uid, '100001');
+  assert.equal(end.body.playerList[0].gold, 20);
+  assert.deepEqual(credited, [{ uid: '100001', gold: 20 }]);
+  svc.close();
+});
+
+test('a leaving ghost passes the ghost on; the last human leaving closes the room', async () => {
+  const { svc, pushes } = service();
+  const { room, roomId } = await startedRoom(svc, ['100001', '100002'], 0);
+  assert.equal(room.ghost, '100001');
+  svc.leave('100001', 'c1:someone-else');
+  assert.ok(room.members.has('100001'), 'a stale connection closing changes nothing');
+  svc.leave('100001', 'c1:100001');
+  assert.deepEqual(pushes.filter((p) => p.route === 'onExchangeGhost').map((p) => [p.to, p.body.uid]), [[['100002'], '100002']]);
+  assert.equal(room.master, '100002', 'the robots follow the remaining human');
+  assert.equal(room.state, 'running');
+  svc.leave('100002');
+  assert.equal(svc.rooms.has(roomId), false);
+  svc.close();
+});

@@ -1,0 +1,99 @@
+'use strict';
+// Starts the real server (scripts/server) on free loopback ports with its own data folder;
+// used by the tests and the load benchmark.
+const fs = require('fs');
+const os = require('os');
+const net = require('net');
+const dgram = require('dgram');
+const path = require('path');
+const { execFile } = require('child_process');
+const { PomeloClient, login } = require('./pomelo-client');
+
+const ROOT = path.join(__dirname, '..', '..');
+const SCRIPT = path.join(ROOT, 'scripts', 'server');
+const TCP_OFFSETS = [5, 10, 14, 15, 21, 31, 41];
+const UDP_OFFSET = 42;
+
+// Fast matches for tests; every member is an ordinary server setting.
+const TEST_ENV = {
+  TB_MATCH_SECONDS: '4',
+  TB_COUNTDOWN_SECONDS: '0.2',
+  TB_PING_SECONDS: '1',
+  TB_UNITE_GOLD_SECONDS: '1',
+  TB_LOAD_TIMEOUT_SECONDS: '10',
+  TB_END_LINGER_SECONDS: '2',
+  TB_HEARTBEAT_SECONDS: '2',
+};
+
+function tcpFree(port) {
+  return new Promise((resolve) => {
+    const s = net.createServer();
+    s.once('error', () => resolve(false));
+    s.listen(port, '127.0.0.1', () => s.close(() => resolve(true)));
+  });
+}
+function udpFree(port) {
+  return new Promise((resolve) => {
+    const s = dgram.createSocket('udp4');
+    s.once('error', () => { s.close(); resolve(false); });
+    s.bind(port, '127.0.0.1', () => s.close(() => resolve(true)));
+  });
+}
+
+async function freePortBase() {
+  for (let i = 0; i < 50; i++) {
+    const base = 20000 + 100 * Math.floor(Math.random() * 400);
+    const ok = await Promise.all([...TCP_OFFSETS.map((o) => tcpFree(base + o)), udpFree(base + UDP_OFFSET)]);
+    if (ok.every(Boolean)) return base;
+  }
+  throw new Error('no free port range');
+}
+
+function run(args, env) {
+  return new Promise((resolve, reject) => {
+    execFile(SCRIPT, args, { env: { ...process.env, ...env } }, (err, stdout, stderr) => {
+      if (err) { err.stdout = stdout; err.stderr = stderr; reject(err); } else resolve({ stdout, stderr });
+    });
+  });
+}
+
+async function startServer({ env = {}, data } = {}) {
+  const base = await freePortBase();
+  const own = !data;
+  data = data || fs.mkdtempSync(path.join(os.tmpdir(), 'tbserver-'));
+  const fullEnv = { ...TEST_ENV, ...env };
+  const { stdout } = await run(['start', '--port-base', String(base), '--data', data], fullEnv);
+  const m = /gate (\S+) (\d+)/.exec(stdout);
+  if (!m) throw new Error(`unexpected start output: ${stdout}`);
+  return {
+    base, data, host: m[1], port: Number(m[2]), udpPort: base + UDP_OFFSET, env: fullEnv,
+    stop: async () => {
+      await run(['stop', '--data', data], fullEnv);
+      if (own) fs.rmSync(data, { recursive: true, force: true });
+    },
+    restart: async () => {
+      await run(['stop', '--data', data], fullEnv);
+      await run(['start', '--port-base', String(base), '--data', data], fullEnv);
+    },
+    login: (device, opts) => login('127.0.0.1', Number(m[2]), device, opts),
+  };
+}
+
+const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
+
+// Joins a room of the given type with every client, readies them all, waits for the start.
+async function playToStart(clients, type = '0') {
+  const [first] = clients;
+  const r = await first.request('room.roomHandler.getUnwantedRoomId', { uid: first.uid, mapId: type });
+  for (const c of clients) {
+    const a = await c.request('room.roomHandler.roomAddPlayer', { uid: c.uid, roomId: r.roomId, useSkinId: String(c.info.useSkin), robot: '0' });
+    if (a.code !== 200) throw new Error(`roomAddPlayer: ${a.code}`);
+    c.roomId = r.roomId;
+    c.joined = a;
+  }
+  for (const c of clients) await c.request('room.roomHandler.ready', { uid: c.uid, roomId: c.roomId });
+  const starts = await Promise.all(clients.map((c) => c.waitPush('onGameStart')));
+  return { roomId: r.roomId, start: starts[0].body };
+}
+
+module.exports = { startServer, freePortBase, PomeloClient, login, sleep, playToStart, ROOT, run };
