@@ -1,0 +1,6 @@
+#include "session/UserInfo.h"
+
+UserInfo& UserInfo::Instance() {
+  static UserInfo instance;
+  return instance;
+}

@@ -1,0 +1,6 @@
+#include "session/VertionConfig.h"
+
+VertionConfig& VertionConfig::Instance() {
+  static VertionConfig instance;
+  return instance;
+}

@@ -1,0 +1,20 @@
+#pragma once
+// The client settings read from "Config.json" at start-up.
+#include <string>
+
+class VertionConfig {
+ public:
+  /// The settings of the run, created on first use.
+  static VertionConfig& Instance();
+
+  /// Version label shown on the log-in screen ("VersionShow").
+  std::string vertionshow;
+  /// Game server (gate) address ("IP").
+  std::string ip;
+  /// Game server (gate) port ("PORT").
+  int port = 2010;
+  /// The local resource version shipped with the client ("VersionRes1".."VersionRes3").
+  int v1 = 0;
+  int v2 = 0;
+  int v3 = 0;
+};

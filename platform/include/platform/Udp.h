@@ -1,0 +1,74 @@
+#pragma once
+// UDP socket with name resolution. Socket work runs on a worker thread owned by the socket;
+// the receive handler is called there and must only hand the bytes over.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace tb {
+
+enum class IpFamily { V4, V6 };
+const char* ToString(IpFamily family);
+
+/// A numeric IP address; `text` is its canonical form ("127.0.0.1", "::1").
+struct IpAddress {
+  IpFamily family = IpFamily::V4;
+  std::string text;
+};
+
+/// The address when `text` is a literal IPv4 or IPv6 address, none otherwise.
+std::optional<IpAddress> ParseIpAddress(std::string_view text);
+
+/// Addresses of a host name in the resolver's order, or the resolver's error.
+struct ResolveResult {
+  std::vector<IpAddress> addresses;
+  std::string error;  ///< empty on success
+};
+
+/// Blocking name resolution (IPv4 and IPv6); literal addresses resolve to themselves.
+ResolveResult ResolveHost(std::string_view host);
+
+/// A connected UDP socket bound to the any-address of its family on an ephemeral port.
+class UdpSocket {
+ public:
+  /// Called on the socket's worker thread with one datagram; must not block or touch game state.
+  using ReceiveHandler = std::function<void(std::vector<std::uint8_t> datagram)>;
+
+  /// Opens, binds to the family's any-address (port 0) and connects to `remote`:`port`.
+  /// Returns null and sets `error` when any step fails.
+  static std::unique_ptr<UdpSocket> Connect(const IpAddress& remote, std::uint16_t port, std::string* error);
+
+  ~UdpSocket();
+  UdpSocket(const UdpSocket&) = delete;
+  UdpSocket& operator=(const UdpSocket&) = delete;
+
+  /// Queues one datagram to the connected peer; false once closed. Delivery is not confirmed.
+  bool Send(std::span<const std::uint8_t> bytes);
+  bool Send(std::string_view text);
+
+  /// Starts the receive chain: each datagram goes to `handler`, then the next receive starts.
+  /// Call once; receive errors other than closing the socket do not end the chain.
+  void StartReceive(ReceiveHandler handler);
+
+  /// Stops the worker and closes the socket; the handler is not called afterwards. Idempotent.
+  void Close();
+
+  bool IsOpen() const;
+  IpFamily Family() const;
+  /// The bound local port (after binding to port 0).
+  std::uint16_t LocalPort() const;
+  /// Datagrams that failed to send (kept for diagnostics).
+  std::uint64_t SendErrors() const;
+
+ private:
+  struct Impl;
+  explicit UdpSocket(std::unique_ptr<Impl> impl);
+  std::unique_ptr<Impl> impl_;
+};
+
+}  // namespace tb

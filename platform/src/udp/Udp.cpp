@@ -1,0 +1,147 @@
+#include "platform/Udp.h"
+
+#include <array>
+#include <asio.hpp>
+#include <atomic>
+#include <thread>
+
+namespace tb {
+
+const char* ToString(IpFamily family) { return family == IpFamily::V6 ? "V6" : "V4"; }
+
+namespace {
+
+IpAddress FromAsio(const asio::ip::address& address) {
+  return IpAddress{address.is_v6() ? IpFamily::V6 : IpFamily::V4, address.to_string()};
+}
+
+}  // namespace
+
+std::optional<IpAddress> ParseIpAddress(std::string_view text) {
+  asio::error_code ec;
+  asio::ip::address address = asio::ip::make_address(std::string(text), ec);
+  if (ec) return std::nullopt;
+  return FromAsio(address);
+}
+
+ResolveResult ResolveHost(std::string_view host) {
+  ResolveResult result;
+  if (auto literal = ParseIpAddress(host)) {
+    result.addresses.push_back(*literal);
+    return result;
+  }
+  asio::io_context io;
+  asio::ip::udp::resolver resolver(io);
+  asio::error_code ec;
+  // No address-configured filter: the caller walks every address in the resolver's order.
+  auto entries = resolver.resolve(std::string(host), "", asio::ip::resolver_base::flags(), ec);
+  if (ec) {
+    result.error = ec.message();
+    return result;
+  }
+  for (const auto& entry : entries) result.addresses.push_back(FromAsio(entry.endpoint().address()));
+  if (result.addresses.empty()) result.error = "no address";
+  return result;
+}
+
+struct UdpSocket::Impl {
+  asio::io_context io;
+  asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
+  asio::ip::udp::socket socket{io};
+  std::thread worker;
+  std::atomic<bool> open{false};
+  bool receiving = false;
+  ReceiveHandler handler;
+  std::array<std::uint8_t, 65536> buffer{};
+  std::atomic<std::uint64_t> sendErrors{0};
+  IpFamily family = IpFamily::V4;
+  std::uint16_t localPort = 0;
+
+  void Receive() {
+    socket.async_receive(asio::buffer(buffer), [this](const asio::error_code& ec, std::size_t n) {
+      if (ec == asio::error::operation_aborted || !open.load()) return;
+      // A refused send (no peer listening yet) shows up here; the chain goes on.
+      if (!ec) handler(std::vector<std::uint8_t>(buffer.data(), buffer.data() + n));
+      Receive();
+    });
+  }
+};
+
+UdpSocket::UdpSocket(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
+
+UdpSocket::~UdpSocket() { Close(); }
+
+std::unique_ptr<UdpSocket> UdpSocket::Connect(const IpAddress& remote, std::uint16_t port, std::string* error) {
+  auto fail = [&](const std::string& what, const asio::error_code& ec) -> std::unique_ptr<UdpSocket> {
+    if (error) *error = what + ": " + ec.message();
+    return nullptr;
+  };
+  asio::error_code ec;
+  asio::ip::address address = asio::ip::make_address(remote.text, ec);
+  if (ec) return fail("address " + remote.text, ec);
+
+  auto impl = std::make_unique<Impl>();
+  impl->family = address.is_v6() ? IpFamily::V6 : IpFamily::V4;
+  const auto protocol = address.is_v6() ? asio::ip::udp::v6() : asio::ip::udp::v4();
+  impl->socket.open(protocol, ec);
+  if (ec) return fail("open", ec);
+  asio::ip::address any = address.is_v6() ? asio::ip::address(asio::ip::address_v6::any())
+                                          : asio::ip::address(asio::ip::address_v4::any());
+  impl->socket.bind(asio::ip::udp::endpoint(any, 0), ec);
+  if (ec) return fail("bind", ec);
+  impl->socket.connect(asio::ip::udp::endpoint(address, port), ec);
+  if (ec) return fail("connect", ec);
+  impl->localPort = impl->socket.local_endpoint(ec).port();
+  impl->open = true;
+  // Everything above ran before the worker exists; from here on the socket is touched only there.
+  Impl* raw = impl.get();
+  impl->worker = std::thread([raw] { raw->io.run(); });
+  return std::unique_ptr<UdpSocket>(new UdpSocket(std::move(impl)));
+}
+
+bool UdpSocket::Send(std::span<const std::uint8_t> bytes) {
+  if (!impl_ || !impl_->open.load()) return false;
+  auto data = std::make_shared<std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
+  Impl* impl = impl_.get();
+  asio::post(impl->io, [impl, data] {
+    if (!impl->open.load()) return;
+    impl->socket.async_send(asio::buffer(*data), [impl, data](const asio::error_code& ec, std::size_t) {
+      if (ec && ec != asio::error::operation_aborted) ++impl->sendErrors;
+    });
+  });
+  return true;
+}
+
+bool UdpSocket::Send(std::string_view text) {
+  return Send(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
+}
+
+void UdpSocket::StartReceive(ReceiveHandler handler) {
+  if (!impl_ || !impl_->open.load() || impl_->receiving) return;
+  impl_->receiving = true;
+  impl_->handler = std::move(handler);
+  Impl* impl = impl_.get();
+  asio::post(impl->io, [impl] {
+    if (impl->open.load()) impl->Receive();
+  });
+}
+
+void UdpSocket::Close() {
+  if (!impl_ || !impl_->worker.joinable()) return;
+  impl_->open = false;
+  Impl* impl = impl_.get();
+  asio::post(impl->io, [impl] {
+    asio::error_code ignored;
+    impl->socket.close(ignored);
+  });
+  impl->work.reset();
+  // The pending receive completes as aborted, nothing re-arms it, and run() returns.
+  impl->worker.join();
+}
+
+bool UdpSocket::IsOpen() const { return impl_ && impl_->open.load(); }
+IpFamily UdpSocket::Family() const { return impl_->family; }
+std::uint16_t UdpSocket::LocalPort() const { return impl_->localPort; }
+std::uint64_t UdpSocket::SendErrors() const { return impl_->sendErrors.load(); }
+
+}  // namespace tb

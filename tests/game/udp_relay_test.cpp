@@ -1,0 +1,360 @@
+// The relay channel over real loopback sockets, with a tiny relay in the test.
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/GameObject.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "match/Logic.h"
+#include "match/MyTimeManager.h"
+#include "room/Room.h"
+#include "session/ConnectionCenter.h"
+#include "session/Records.h"
+#include "session/RelayEnvelope.h"
+#include "session/UDPCom.h"
+#include "session/UserInfo.h"
+
+namespace {
+
+using namespace std::chrono_literals;
+
+/// A relay on one loopback address: remembers every sender and what it sent, and can send
+/// datagrams back to every sender it has seen.
+class TinyRelay {
+ public:
+  explicit TinyRelay(int family) : family_(family) {
+    fd_ = ::socket(family, SOCK_DGRAM, 0);
+    if (family == AF_INET) {
+      sockaddr_in a{};
+      a.sin_family = AF_INET;
+      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    } else {
+      sockaddr_in6 a{};
+      a.sin6_family = AF_INET6;
+      a.sin6_addr = in6addr_loopback;
+      ::bind(fd_, reinterpret_cast<sockaddr*>(&a), sizeof a);
+    }
+    sockaddr_storage bound{};
+    socklen_t len = sizeof bound;
+    ::getsockname(fd_, reinterpret_cast<sockaddr*>(&bound), &len);
+    port_ = ntohs(family == AF_INET ? reinterpret_cast<sockaddr_in*>(&bound)->sin_port
+                                    : reinterpret_cast<sockaddr_in6*>(&bound)->sin6_port);
+    thread_ = std::thread([this] { Run(); });
+  }
+  ~TinyRelay() {
+    stop_ = true;
+    thread_.join();
+    ::close(fd_);
+  }
+
+  int port() const { return port_; }
+
+  /// Waits (real time) until at least `n` datagrams arrived; returns all received so far.
+  std::vector<std::string> WaitFor(size_t n, std::chrono::milliseconds timeout = 3s) {
+    std::unique_lock lock(mutex_);
+    cv_.wait_for(lock, timeout, [&] { return received_.size() >= n; });
+    return received_;
+  }
+  std::vector<std::string> Received() {
+    std::lock_guard lock(mutex_);
+    return received_;
+  }
+
+  /// Sends `bytes` to every sender seen so far.
+  void SendToPeers(const std::string& bytes) {
+    std::lock_guard lock(mutex_);
+    for (auto& peer : peers_)
+      ::sendto(fd_, bytes.data(), bytes.size(), 0, reinterpret_cast<const sockaddr*>(&peer.addr), peer.len);
+  }
+
+ private:
+  struct Peer {
+    sockaddr_storage addr;
+    socklen_t len;
+  };
+  void Run() {
+    char buf[65536];
+    while (!stop_) {
+      pollfd p{fd_, POLLIN, 0};
+      if (::poll(&p, 1, 20) <= 0) continue;
+      Peer from{};
+      from.len = sizeof from.addr;
+      ssize_t n = ::recvfrom(fd_, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from.addr), &from.len);
+      if (n < 0) continue;
+      std::lock_guard lock(mutex_);
+      received_.emplace_back(buf, static_cast<size_t>(n));
+      bool known = false;
+      for (auto& peer : peers_) known |= peer.len == from.len && std::memcmp(&peer.addr, &from.addr, from.len) == 0;
+      if (!known) peers_.push_back(from);
+      cv_.notify_all();
+    }
+  }
+
+  int family_;
+  int fd_ = -1;
+  int port_ = 0;
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+  std::mutex mutex_;
+  std::condition_variable cv_;
+  std::vector<std::string> received_;
+  std::vector<Peer> peers_;
+};
+
+/// Runs frames (virtual clock) until `done` holds or the real-time limit passes.
+bool PumpUntil(engine::World& world, const std::function<bool()>& done, std::chrono::milliseconds limit = 3s) {
+  auto deadline = std::chrono::steady_clock::now() + limit;
+  while (std::chrono::steady_clock::now() < deadline) {
+    world.Frame();
+    if (done()) return true;
+    std::this_thread::sleep_for(1ms);
+  }
+  return done();
+}
+
+const std::vector<std::string>* RecordsOf(const std::string& uid) {
+  for (auto& [sender, records] : Logic::_infoDic)
+    if (sender == uid) return &records;
+  return nullptr;
+}
+
+class UdpRelayTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Log::SetQuiet(true);
+    Room::_roomId = "3";
+    UserInfo::Instance().UID = "7";
+    Logic::_infoDic.clear();
+    UDPCom::_queueUDP().Clear();
+    UDPCom::SetResolver({});
+    ASSERT_EQ(Logic::Instance(), nullptr);  // the previous test's world took it down
+    holder_ = engine::GameObject::Create("Session");
+    udp_ = holder_->AddComponent<UDPCom>();
+    world_.Frame();
+  }
+  void TearDown() override {
+    UDPCom::SetResolver({});
+    engine::Log::SetQuiet(false);
+  }
+
+  engine::World world_;
+  engine::GameObject* holder_ = nullptr;
+  UDPCom* udp_ = nullptr;
+  engine::LogCapture log_;
+};
+
+TEST_F(UdpRelayTest, RecordTravelsOverIpv4AndComesBackAsAddInfo) {
+  TinyRelay relay(AF_INET);
+  udp_->SetUDPInfo("127.0.0.1", relay.port());
+  EXPECT_TRUE(log_.Contains("U2 V4"));
+  EXPECT_FALSE(udp_->_v6);
+  EXPECT_EQ(udp_->_ip, "127.0.0.1");
+  EXPECT_EQ(udp_->_port, relay.port());
+
+  ConnectionCenter::Broadcast("7", STUBOM("bom1", 3.25f).GetString());
+  ConnectionCenter::Broadcast("7", "");
+  ConnectionCenter::Broadcast("7", std::nullopt);
+  auto got = relay.WaitFor(3);
+  ASSERT_EQ(got.size(), 3u);
+  EXPECT_EQ(got[0], "{\"u\":7,\"r\":3,\"x\":\"b|bom1|3.25\"}");
+  EXPECT_EQ(got[1], "{\"u\":7,\"r\":3}");
+  EXPECT_EQ(got[2], "{\"u\":7,\"r\":3,\"x\":\"\"}");
+
+  // Back from the relay: a keep-alive echo, junk, and two records of two senders.
+  relay.SendToPeers("{\"u\":7,\"r\":3}");
+  relay.SendToPeers("0123456789");
+  relay.SendToPeers(RelayEnvelope::Build("12", "3", STUCONTROL(3, 0.7071f, -0.7071f, 0, 1.5f, 0, 90, 12.5f).GetString()));
+  relay.SendToPeers(RelayEnvelope::Build("9", "3", STUBOM("bom1", 3.25f).GetString()));
+  relay.SendToPeers(RelayEnvelope::Build("12", "3", STUDEAD(0, 0, 0, 13).GetString()));
+  ASSERT_TRUE(PumpUntil(world_, [] {
+    auto* r = RecordsOf("12");
+    return r && r->size() == 2 && RecordsOf("9");
+  }));
+  EXPECT_EQ(*RecordsOf("12"), (std::vector<std::string>{"c|3|.7|-.7||1.5||90|12.5", "d|0|||13"}));
+  EXPECT_EQ(*RecordsOf("9"), (std::vector<std::string>{"b|bom1|3.25"}));
+  EXPECT_EQ(Logic::_infoDic.size(), 2u);  // the echo and the junk gave nothing
+  EXPECT_TRUE(log_.Contains("UDP skipped 1 malformed datagram(s), last TooShort"));
+}
+
+TEST_F(UdpRelayTest, RecordTravelsOverIpv6) {
+  TinyRelay relay(AF_INET6);
+  udp_->SetUDPInfo("::1", relay.port());
+  EXPECT_TRUE(log_.Contains("U2 V6"));
+  EXPECT_TRUE(udp_->_v6);
+
+  ConnectionCenter::Broadcast("7", "");
+  ASSERT_EQ(relay.WaitFor(1).size(), 1u);
+  relay.SendToPeers(RelayEnvelope::Build("12", "3", STUTIME("12", 1, 0, 0, 2).GetString()));
+  ASSERT_TRUE(PumpUntil(world_, [] { return RecordsOf("12") != nullptr; }));
+  EXPECT_EQ(RecordsOf("12")->front(), "t|12|1|||2");
+}
+
+// The resolver's order decides the family; the first usable answer wins.
+TEST_F(UdpRelayTest, HostNameTakesTheFirstAnswerInOrder) {
+  TinyRelay relay6(AF_INET6);
+  UDPCom::SetResolver([](std::string_view host) {
+    EXPECT_EQ(host, "relay.example");
+    return tb::ResolveResult{{{tb::IpFamily::V6, "::1"}, {tb::IpFamily::V4, "127.0.0.1"}}, {}};
+  });
+  udp_->SetUDPInfo("relay.example", relay6.port());
+  EXPECT_TRUE(log_.Contains("U1 V6"));
+  EXPECT_TRUE(udp_->_v6);
+  ConnectionCenter::Broadcast("7", "");
+  EXPECT_EQ(relay6.WaitFor(1).size(), 1u);
+
+  TinyRelay relay4(AF_INET);
+  UDPCom::SetResolver([](std::string_view) {
+    return tb::ResolveResult{{{tb::IpFamily::V4, "127.0.0.1"}, {tb::IpFamily::V6, "::1"}}, {}};
+  });
+  udp_->SetUDPInfo("relay.example", relay4.port());
+  EXPECT_TRUE(log_.Contains("U1 V4"));
+  EXPECT_FALSE(udp_->_v6);
+  ConnectionCenter::Broadcast("7", "");
+  EXPECT_EQ(relay4.WaitFor(1).size(), 1u);
+}
+
+TEST_F(UdpRelayTest, SystemResolverAnswersLocalhostWithALoopbackAddress) {
+  tb::ResolveResult r = tb::ResolveHost("localhost");
+  ASSERT_TRUE(r.error.empty()) << r.error;
+  ASSERT_FALSE(r.addresses.empty());
+  for (auto& a : r.addresses) EXPECT_TRUE(a.text == "127.0.0.1" || a.text == "::1") << a.text;
+  EXPECT_FALSE(tb::ResolveHost("no-such-host.invalid").error.empty());
+}
+
+TEST_F(UdpRelayTest, UnusableAddressLeavesNoSocketAndSendsNothing) {
+  TinyRelay relay(AF_INET);
+  udp_->SetUDPInfo("127.0.0.1", relay.port());
+  ASSERT_NE(udp_->_client, nullptr);
+
+  UDPCom::SetResolver([](std::string_view) { return tb::ResolveResult{{}, "Host not found"}; });
+  udp_->SetUDPInfo("relay.example", relay.port());
+  EXPECT_EQ(udp_->_client, nullptr);  // the previous room's socket is closed too
+  udp_->SetUDPInfo("127.0.0.1", 70000);
+  EXPECT_EQ(udp_->_client, nullptr);
+  ConnectionCenter::Broadcast("7", "");  // no socket: dropped, no crash
+  std::this_thread::sleep_for(50ms);
+  EXPECT_TRUE(relay.Received().empty());
+}
+
+// A new room's address replaces the socket; only the new one carries traffic.
+TEST_F(UdpRelayTest, NewRoomAddressReplacesThePreviousSocket) {
+  TinyRelay first(AF_INET);
+  TinyRelay second(AF_INET);
+  udp_->SetUDPInfo("127.0.0.1", first.port());
+  ConnectionCenter::Broadcast("7", "");
+  ASSERT_EQ(first.WaitFor(1).size(), 1u);
+  udp_->SetUDPInfo("127.0.0.1", second.port());
+  ConnectionCenter::Broadcast("7", "");
+  ASSERT_EQ(second.WaitFor(1).size(), 1u);
+  first.SendToPeers(RelayEnvelope::Build("12", "3", "b|old|1"));  // to the closed socket
+  std::this_thread::sleep_for(50ms);
+  world_.RunFrames(3);
+  EXPECT_EQ(RecordsOf("12"), nullptr);
+  EXPECT_EQ(first.Received().size(), 1u);
+}
+
+TEST_F(UdpRelayTest, NothingLeavesOnceTheGameHasEnded) {
+  TinyRelay relay(AF_INET);
+  udp_->SetUDPInfo("127.0.0.1", relay.port());
+  auto* fight = engine::GameObject::Create("Logic");
+  Logic* logic = fight->AddComponent<Logic>();
+  world_.Frame();
+  ASSERT_EQ(Logic::Instance(), logic);
+
+  logic->_gameEnd = true;
+  ConnectionCenter::Broadcast("7", STUBOM("late", 1).GetString());
+  ConnectionCenter::Broadcast("7", "");
+  logic->_gameEnd = false;
+  ConnectionCenter::Broadcast("7", STUBOM("marker", 2).GetString());
+  auto got = relay.WaitFor(1);
+  std::this_thread::sleep_for(50ms);
+  got = relay.Received();
+  ASSERT_EQ(got.size(), 1u);  // loopback keeps order: the ended-game texts never left
+  EXPECT_EQ(got[0], "{\"u\":7,\"r\":3,\"x\":\"b|marker|2\"}");
+}
+
+// Registration once, then the keep-alive at once and every 2 s of game clock.
+TEST_F(UdpRelayTest, RegistrationThenKeepAliveEveryTwoSeconds) {
+  TinyRelay relay(AF_INET);
+  udp_->SetUDPInfo("127.0.0.1", relay.port());
+  auto* room = engine::GameObject::Create("Room");
+  MyTimeManager* timers = room->AddComponent<MyTimeManager>();
+  world_.Frame();
+  int id = UDPCom::StartRegistration(*timers);
+  EXPECT_GT(id, 0);
+  ASSERT_EQ(relay.WaitFor(1).size(), 1u);  // sent at once, before any tick
+  world_.RunFor(5.0);                     // keep-alives near 0, 2 and 4 s
+  auto got = relay.WaitFor(4);
+  std::this_thread::sleep_for(50ms);
+  got = relay.Received();
+  ASSERT_EQ(got.size(), 4u);
+  for (auto& text : got) EXPECT_EQ(text, "{\"u\":7,\"r\":3}");
+
+  // Once the match has ended the keep-alive stays home too.
+  auto* fight = engine::GameObject::Create("Logic");
+  fight->AddComponent<Logic>()->_gameEnd = true;
+  world_.RunFor(4.0);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(relay.Received().size(), 4u);
+
+  // The timer ends with the room's timer service.
+  engine::Destroy(fight);
+  engine::Destroy(room);
+  world_.RunFor(4.0);
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(relay.Received().size(), 4u);
+}
+
+TEST_F(UdpRelayTest, TextOutsideAsciiIsSentAsQuestionMarks) {
+  TinyRelay relay(AF_INET);
+  udp_->SetUDPInfo("127.0.0.1", relay.port());
+  ConnectionCenter::Broadcast("7", STUBUFF(9, 1, 0, 0, 0, "gr\xC3\xA4s", "", "", 1).GetString());
+  auto got = relay.WaitFor(1);
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0], "{\"u\":7,\"r\":3,\"x\":\"f|9|1|0|0|0|gr?s|||1\"}");
+}
+
+// One physics step drains exactly what was queued when it began.
+TEST_F(UdpRelayTest, StepDrainsTheQueuedDatagramsInOrder) {
+  auto push = [](const std::string& text) { UDPCom::_queueUDP().Push(std::vector<std::uint8_t>(text.begin(), text.end())); };
+  push(RelayEnvelope::Build("5", "3", "b|one|1"));
+  push(RelayEnvelope::Build("5", "3", "b|two|2"));
+  push(RelayEnvelope::Build("6", "3", "b|three|3"));
+  udp_->FixedUpdate();
+  EXPECT_EQ(UDPCom::_queueUDP().Count(), 0u);
+  ASSERT_NE(RecordsOf("5"), nullptr);
+  EXPECT_EQ(*RecordsOf("5"), (std::vector<std::string>{"b|one|1", "b|two|2"}));
+  EXPECT_EQ(*RecordsOf("6"), (std::vector<std::string>{"b|three|3"}));
+}
+
+TEST_F(UdpRelayTest, DestroyingTheChannelClosesItsSocket) {
+  TinyRelay relay(AF_INET);
+  udp_->SetUDPInfo("127.0.0.1", relay.port());
+  ConnectionCenter::Broadcast("7", "");
+  ASSERT_EQ(relay.WaitFor(1).size(), 1u);
+  engine::Destroy(holder_);
+  world_.Frame();
+  EXPECT_EQ(UDPCom::Instance(), nullptr);
+  ConnectionCenter::Broadcast("7", "");  // no channel: dropped
+  relay.SendToPeers(RelayEnvelope::Build("12", "3", "b|x|1"));
+  std::this_thread::sleep_for(50ms);
+  EXPECT_EQ(UDPCom::_queueUDP().Count(), 0u);
+  EXPECT_EQ(relay.Received().size(), 1u);
+}
+
+}  // namespace
