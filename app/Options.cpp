@@ -6,6 +6,7 @@
 
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "window/Window.h"
 
 namespace tb::app {
 namespace {
@@ -116,11 +117,14 @@ int Run(int argc, char** argv) {
   if (!world.LoadSceneNow("Login")) {
     engine::Log::Error("tilebrawl: the first scene \"Login\" could not be loaded");
   }
-  while (!world.quitRequested()) {
-    if (options->frames && world.frameCount() >= *options->frames) break;
-    if (options->quitAfter && world.unscaledTime() >= *options->quitAfter - 1e-9) break;
-    world.Frame();
-  }
+  auto keepRunning = [&] {
+    if (options->frames && world.frameCount() >= *options->frames) return false;
+    if (options->quitAfter && world.unscaledTime() >= *options->quitAfter - 1e-9) return false;
+    return true;
+  };
+  // Without a display the window front end declines and the same loop runs headless.
+  if (options->engine.headless || !RunWindow(world, keepRunning))
+    while (!world.quitRequested() && keepRunning()) world.Frame();
   world.RequestQuit();
   return 0;
 }

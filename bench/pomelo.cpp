@@ -3,6 +3,7 @@
 // (bench/pomelo-compare.sh does, to compare with the Node client on the same server); otherwise
 // the round-trip benchmarks start one of their own.
 #include "platform/Pomelo.h"
+#include "support/Loopback.h"
 
 #include <benchmark/benchmark.h>
 
@@ -22,6 +23,8 @@ extern char** environ;
 
 using namespace tb::pomelo;
 using namespace std::chrono_literals;
+using tbtest::FreePort;
+using tbtest::Listening;
 
 namespace {
 
@@ -100,28 +103,7 @@ BENCHMARK(BM_DecodeResponseWithJson);
 
 // --- round trips against the real server
 
-std::uint16_t FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  const bool ok = fd >= 0 && bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0 &&
-                  getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) == 0;
-  if (fd >= 0) close(fd);
-  return ok ? ntohs(a.sin_port) : 0;
-}
 
-bool Listening(std::uint16_t port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
-  const bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  if (fd >= 0) close(fd);
-  return ok;
-}
 
 // The fixture app, started once for the whole run when no server was given.
 struct Server {

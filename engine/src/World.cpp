@@ -38,6 +38,7 @@ World::World(EngineOptions options) : options_(std::move(options)) {
   if (options_.contentRoot.empty()) options_.contentRoot = std::string(TB_SOURCE_ROOT) + "/content";
   if (options_.streamingAssetsPath.empty()) options_.streamingAssetsPath = options_.contentRoot + "/StreamingAssets";
   Resources::Clear();
+  Screen::SetSize(1920, 1080);  // a window front end sets the real size
   ProjectSettings::Load(options_.contentRoot);
   Random::InitState(options_.seed ? options_.seed
                                   : static_cast<uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));

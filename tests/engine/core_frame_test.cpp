@@ -49,20 +49,7 @@ TEST_F(FrameTest, FixedTimeInsideTheStepAdvancesInExactSteps) {
   for (size_t i = 1; i < clock->times.size(); ++i) EXPECT_NEAR(clock->times[i] - clock->times[i - 1], 0.02, 1e-9);
 }
 
-class SceneTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Log::SetQuiet(true);
-    auto o = tbtest::VirtualOptions();
-    o.contentRoot = std::string(TB_FIXTURES) + "/core/content";
-    world = std::make_unique<World>(o);
-  }
-  void TearDown() override {
-    world.reset();
-    Log::SetQuiet(false);
-  }
-  std::unique_ptr<World> world;
-};
+class SceneTest : public tbtest::CoreContentTest {};
 
 TEST_F(SceneTest, LoadReplacesTheSceneAtTheEndOfTheFrameAndKeepsDontDestroyOnLoad) {
   LogCapture log;

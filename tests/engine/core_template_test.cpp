@@ -63,20 +63,7 @@ class FieldHolder : public Component {
 TB_REGISTER_COMPONENT(TagMarker)
 TB_REGISTER_COMPONENT(FieldHolder)
 
-class TemplateTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    Log::SetQuiet(true);
-    auto o = tbtest::VirtualOptions();
-    o.contentRoot = std::string(TB_FIXTURES) + "/core/content";
-    world = std::make_unique<World>(o);
-  }
-  void TearDown() override {
-    world.reset();
-    Log::SetQuiet(false);
-  }
-  std::unique_ptr<World> world;
-};
+class TemplateTest : public tbtest::CoreContentTest {};
 
 TEST_F(TemplateTest, InstantiateSetsFieldsAndResolvesReferencesInsideTheCopy) {
   const Template* t = Resources::LoadTemplate("Test/Holder");

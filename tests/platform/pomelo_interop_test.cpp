@@ -1,6 +1,7 @@
 // The protocol client against the real Pomelo 2.2.7 server (tests/fixtures/pomelo-app), once on
 // the plain frontend "gate" and once on "dgate", which compresses routes with its dictionary.
 #include "platform/Pomelo.h"
+#include "support/Loopback.h"
 
 #include <gtest/gtest.h>
 
@@ -22,34 +23,12 @@ extern char** environ;
 
 using namespace tb::pomelo;
 using namespace std::chrono_literals;
+using tbtest::FreePort;
+using tbtest::Listening;
 
 namespace {
 
-std::uint16_t FreePort() {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  socklen_t len = sizeof a;
-  if (fd < 0 || bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
-    if (fd >= 0) close(fd);
-    return 0;
-  }
-  close(fd);
-  return ntohs(a.sin_port);
-}
 
-bool Listening(std::uint16_t port) {
-  const int fd = socket(AF_INET, SOCK_STREAM, 0);
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
-  const bool ok = fd >= 0 && connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  if (fd >= 0) close(fd);
-  return ok;
-}
 
 // The fixture application: a master and its two frontends in one process group of their own.
 class PomeloApp {

@@ -45,15 +45,25 @@ inline engine::EngineOptions VirtualOptions(const std::string& persistent = "") 
 
 class EngineTest : public ::testing::Test {
  protected:
+  /// The content folder the world reads; tests with fixture content override it.
+  virtual std::string ContentRoot() const { return std::string(TB_SOURCE_ROOT) + "/content"; }
   void SetUp() override {
     engine::Log::SetQuiet(true);
-    world = std::make_unique<engine::World>(VirtualOptions());
+    auto options = VirtualOptions();
+    options.contentRoot = ContentRoot();
+    world = std::make_unique<engine::World>(options);
   }
   void TearDown() override {
     world.reset();
     engine::Log::SetQuiet(false);
   }
   std::unique_ptr<engine::World> world;
+};
+
+/// A world reading the small content folder of the engine tests, tests/fixtures/core/content.
+class CoreContentTest : public EngineTest {
+ protected:
+  std::string ContentRoot() const override { return std::string(TB_FIXTURES) + "/core/content"; }
 };
 
 }  // namespace tbtest

@@ -1,14 +1,3 @@
 #pragma once
-// Pointer events posted by the window front end or tests, hit-tested against touchable UI
-// elements at the start of the next frame.
-namespace engine {
-
-class EventSystem {
- public:
-  EventSystem();
-  ~EventSystem();
-  /// Delivers every event posted since the last frame.
-  void DispatchPending();
-};
-
-}  // namespace engine
+// The event system is public (engine/UI.h); the World includes it from here.
+#include "engine/UI.h"
