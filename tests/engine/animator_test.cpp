@@ -29,18 +29,8 @@ TB_REGISTER_COMPONENT(AnimProbe)
 
 AnimationEvent Ev(float time, std::string arg) { return {time, "Record", MethodArg::Text(std::move(arg))}; }
 
-class AnimatorTest : public ::testing::Test {
+class AnimatorTest : public tbtest::EngineContentTest {
  protected:
-  void SetUp() override {
-    Log::SetQuiet(true);
-    auto o = tbtest::VirtualOptions();
-    o.contentRoot = std::string(TB_FIXTURES) + "/engine/content";
-    world = std::make_unique<World>(o);
-  }
-  void TearDown() override {
-    world.reset();
-    Log::SetQuiet(false);
-  }
   /// An object with a probe and an animator holding `clips` inline.
   std::pair<AnimProbe*, Animator*> Make(std::vector<AnimationClip> clips, std::string def = "") {
     GameObject* go = GameObject::Create("Animated");
@@ -50,7 +40,6 @@ class AnimatorTest : public ::testing::Test {
     ani->defaultClip = std::move(def);
     return {probe, ani};
   }
-  std::unique_ptr<World> world;
 };
 
 TEST_F(AnimatorTest, ClipEventsFireOncePerPassInTimeOrder) {

@@ -12,25 +12,14 @@ using namespace engine;
 
 namespace {
 
-class AudioTest : public ::testing::Test {
+class AudioTest : public tbtest::EngineContentTest {
  protected:
-  void SetUp() override {
-    Log::SetQuiet(true);
-    auto o = tbtest::VirtualOptions();
-    o.contentRoot = std::string(TB_FIXTURES) + "/engine/content";
-    world = std::make_unique<World>(o);
-  }
-  void TearDown() override {
-    world.reset();
-    Log::SetQuiet(false);
-  }
   AudioSource* Source(const char* clip, bool loop) {
     auto* s = GameObject::Create("Speaker")->AddComponent<AudioSource>();
     s->clip = clip;
     s->loop = loop;
     return s;
   }
-  std::unique_ptr<World> world;
 };
 
 TEST_F(AudioTest, TimeAdvancesWhilePlayingAndNonLoopingClipsStopAtTheirEnd) {

@@ -53,20 +53,12 @@ class PointerLog : public Component,
   }
 };
 
-class UiTest : public ::testing::Test {
+class UiTest : public tbtest::EngineContentTest {
  protected:
   void SetUp() override {
-    Log::SetQuiet(true);
-    auto o = tbtest::VirtualOptions();
-    o.contentRoot = std::string(TB_FIXTURES) + "/engine/content";
-    world = std::make_unique<World>(o);
+    EngineContentTest::SetUp();
     // One canvas unit per pixel, so the cases read in canvas units.
     Screen::SetSize(2730, 1536);
-  }
-  void TearDown() override {
-    world.reset();
-    Screen::SetSize(1920, 1080);
-    Log::SetQuiet(false);
   }
 
   GameObject* MakeCanvas() {
@@ -87,7 +79,6 @@ class UiTest : public ::testing::Test {
     GameObject* g = world->events().Raycast(p);
     return g ? g->name : "-";
   }
-  std::unique_ptr<World> world;
 };
 
 TEST_F(UiTest, CanvasScalesToTheReferenceSize) {

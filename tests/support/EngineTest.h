@@ -66,4 +66,10 @@ class CoreContentTest : public EngineTest {
   std::string ContentRoot() const override { return std::string(TB_FIXTURES) + "/core/content"; }
 };
 
+/// A world reading the content folder of the engine's UI, animator and audio tests.
+class EngineContentTest : public EngineTest {
+ protected:
+  std::string ContentRoot() const override { return std::string(TB_FIXTURES) + "/engine/content"; }
+};
+
 }  // namespace tbtest
