@@ -7,6 +7,11 @@ class VertionConfig {
   /// The settings of the run, created on first use.
   static VertionConfig& Instance();
 
+  /// Applies the text of a settings file: a JSON object whose known keys replace the values
+  /// here. A key of the wrong JSON type keeps its value, with a log line. False (nothing
+  /// changed, a log line) when the text is not a JSON object.
+  bool Read(const std::string& text);
+
   /// Version label shown on the log-in screen ("VersionShow").
   std::string vertionshow;
   /// Game server (gate) address ("IP").

@@ -1,0 +1,238 @@
+// Result codes, the warning and notice panels, the reload path, push dispatch and the
+// screen helpers of the session controller.
+#include "session_fixture.h"
+
+#include "config/ErrorConfig.h"
+#include "engine/Resources.h"
+#include "match/Logic.h"
+
+using namespace sessiontest;
+
+namespace {
+
+class SessionErrors : public SessionTest {
+ protected:
+  Message Body(const Json& body) { return Message{"r", body, body.dump()}; }
+};
+
+struct CodeCase {
+  const char* name;
+  Json body;
+  bool passes;
+  const char* shown;  ///< panel text, nullptr: the panel stays closed
+};
+
+}  // namespace
+
+TEST_F(SessionErrors, CheckCodeErrorPassesOnlyCode200AndShowsTheTableText) {
+  Start();
+  Frames();  // the tables load before the first frame
+  ASSERT_TRUE(ErrorConfig::Instance().HaveItem(-101));
+  const CodeCase cases[] = {
+      {"number 200", {{"code", 200}}, true, nullptr},
+      {"text 200", {{"code", "200"}}, true, nullptr},
+      {"no code", {{"gold", 1}}, false, " NO CODE ERROR! "},
+      {"code not in the table", {{"code", 777}}, false, " Have no this code 777 "},
+      {"table text", {{"code", -101}}, false, " Wrong name or password "},
+      {"code as text", {{"code", "-203"}}, false, " Not enough gold "},
+      {"silent type 3", {{"code", -300}}, false, nullptr},
+      {"match over during a match", {{"code", -402}}, false, " The match is over "},
+  };
+  for (const CodeCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Center()->HideLog();
+    Center()->_logout.clear();
+    EXPECT_EQ(Center()->CheckCodeError(Body(c.body)), c.passes);
+    EXPECT_EQ(WarnShown(), c.shown != nullptr);
+    if (c.shown) {
+      EXPECT_EQ(TextAt("Warn/Di/Text"), c.shown);
+      EXPECT_TRUE(log.Contains(c.shown));
+    } else {
+      EXPECT_EQ(Center()->_logout, "");
+    }
+  }
+}
+
+TEST_F(SessionErrors, MatchOverIsSilentOnceTheMatchHasEnded) {
+  Start();
+  Frames();
+  engine::GameObject* fight = engine::GameObject::Create("Logic");
+  Logic* logic = fight->AddComponent<Logic>();
+  logic->_gameEnd = true;
+  EXPECT_FALSE(Center()->CheckCodeError(Body({{"code", -402}})));
+  EXPECT_FALSE(WarnShown());
+  logic->_gameEnd = false;
+  EXPECT_FALSE(Center()->CheckCodeError(Body({{"code", -402}})));
+  EXPECT_TRUE(WarnShown());
+}
+
+TEST_F(SessionErrors, AnErrorResponseStopsItsHandler) {
+  Start();
+  AcceptAndHandshake();
+  Respond(Expect("gate.gateHandler.getEntryByDevice"), {{"code", -300}});  // silent
+  EXPECT_TRUE(NoRequest("gate.gateHandler.queryEntry"));
+  EXPECT_FALSE(WarnShown());
+}
+
+TEST_F(SessionErrors, SessionExpiredReloadsTheLogInSceneWithANewControllerAndClient) {
+  Start();
+  Frames();
+  ConnectionCenter* first = Center();
+  EXPECT_FALSE(first->CheckCodeError(Body({{"code", -50}})));
+  EXPECT_FALSE(WarnShown()) << "no message";
+  Frames(2);
+  ASSERT_NE(Center(), nullptr);
+  EXPECT_NE(Center(), first);
+  EXPECT_EQ(transports.size(), 2u);
+  EXPECT_TRUE(Net()->IsOpen()) << "the new controller connects again";
+  EXPECT_EQ(engine::SceneManager::GetActiveSceneName(), "Login");
+  // One session canvas: the older one went with its controller.
+  int canvases = 0;
+  for (engine::GameObject* root : world->roots()) canvases += root->name == "Canvas";
+  EXPECT_EQ(canvases, 1);
+}
+
+TEST_F(SessionErrors, ANetworkWarningReloadsLogInWhenThePanelCloses) {
+  Start();
+  LogIn();
+  Net()->PeerClose("connection reset by peer");
+  Frames();
+  EXPECT_TRUE(WarnShown());
+  EXPECT_EQ(TextAt("Warn/Di/Text"), " Network error, reason: connection reset by peer ");
+  EXPECT_TRUE(log.Contains("Network error, reason: connection reset by peer"));
+  EXPECT_TRUE(Center()->_reLink);
+
+  ConnectionCenter* first = Center();
+  // The panel's close control, as the player presses it.
+  auto* close = Child("Warn/Di/Close")->GetComponent<engine::Button>();
+  ASSERT_NE(close, nullptr);
+  close->Press();
+  Frames(2);
+  EXPECT_NE(Center(), first);
+  EXPECT_FALSE(Center()->_reLink);
+  EXPECT_EQ(transports.size(), 2u);
+  EXPECT_EQ(Net()->Host(), "10.1.2.3") << "back at the gate";
+  AcceptAndHandshake();
+  Expect("gate.gateHandler.getEntryByDevice");
+}
+
+TEST_F(SessionErrors, OtherWarningsOnlyHideThePanel) {
+  Start();
+  Frames();
+  for (const char* text : {"Error, reason: request timeout: x", "Wrong name or password", "!"}) {
+    SCOPED_TRACE(text);
+    Center()->Logout(text);
+    EXPECT_TRUE(WarnShown());
+    EXPECT_FALSE(Center()->_reLink);
+    ConnectionCenter* same = Center();
+    Center()->HideLog();
+    Frames(2);
+    EXPECT_FALSE(WarnShown());
+    EXPECT_EQ(Center(), same);
+  }
+  Center()->Logout("Network is down");
+  EXPECT_TRUE(Center()->_reLink);
+}
+
+TEST_F(SessionErrors, KickAndErrorEventsAreShown) {
+  Start();
+  LogIn();
+  Net()->Deliver(EncodePackage(PackageType::Kick, R"({"reason":"relogin"})"));
+  Frames();
+  EXPECT_EQ(TextAt("Warn/Di/Text"), " Network error, reason: relogin ");
+  EXPECT_TRUE(Center()->_reLink);
+  Net()->PeerClose("end of stream");  // the close after a kick is quiet
+  Frames();
+  EXPECT_EQ(TextAt("Warn/Di/Text"), " Network error, reason: relogin ");
+
+  // A request on the closed link reports through the error event.
+  Center()->ExitRoom();
+  Frames();
+  EXPECT_EQ(TextAt("Warn/Di/Text"), " Error, reason: request room.roomHandler.exitRoom not sent: not connected ");
+}
+
+TEST_F(SessionErrors, PushesGoToTheirRoutesHandlerOnly) {
+  Start();
+  LogIn();
+  std::vector<std::string> calls;
+  Center()->RegServerPushFun("onReady", [&](const Message& m) { calls.push_back("first " + m.body["uid"].get<std::string>()); });
+  Center()->RegServerPushFun("onReady", [&](const Message& m) { calls.push_back("second " + m.body["uid"].get<std::string>()); });
+  Push("onReady", {{"uid", "10002"}});
+  Push("onNobodyListens", {{"uid", "10003"}});
+  Frames();
+  EXPECT_EQ(calls, (std::vector<std::string>{"second 10002"}));
+  EXPECT_FALSE(WarnShown()) << "an unregistered route is ignored";
+
+  Center()->RegServerPushFun("onExitRoom", nullptr);
+  Push("onExitRoom", {{"uid", "10002"}});
+  Frames();
+  EXPECT_EQ(TextAt("Warn/Di/Text"), " result.route callback is null ");
+
+  // "onTick" only runs the code check.
+  Center()->HideLog();
+  Push("onTick", {{"code", -1}});
+  Frames();
+  EXPECT_EQ(TextAt("Warn/Di/Text"), " Server busy, try again ");
+}
+
+TEST_F(SessionErrors, TheNoticePanelsCloseControlPlaysItsClosing) {
+  Start();
+  Json info = PlayerInfo();
+  info["info"] = "Maintenance at noon";
+  LogIn(info);
+  ASSERT_TRUE(Child("WarnNew")->activeSelf());
+  auto* animator = Child("WarnNew")->GetComponent<engine::Animator>();
+  Child("WarnNew/Di/Close")->GetComponent<engine::Button>()->Press();
+  EXPECT_EQ(animator->GetInteger("state"), 1);
+  world->RunFor(3.0);
+  EXPECT_EQ(engine::SceneManager::GetActiveSceneName(), "Login") << "the notice holds the log-in screen";
+}
+
+TEST_F(SessionErrors, ThemedImagesTakeTheThemeDigit) {
+  Start();
+  ASSERT_FALSE(Center()->_images.empty());
+  for (int theme = 1; theme <= 4; ++theme) {
+    ConnectionCenter::_colorType = theme;
+    Center()->ChangeColor();
+    for (auto& ref : Center()->_images) {
+      ASSERT_TRUE(ref);
+      const std::string& sprite = ref->spriteName;
+      EXPECT_EQ(sprite.rfind("DynamicLoad/UIPicture_2.0/", 0), 0u) << sprite;
+      EXPECT_EQ(sprite.back(), static_cast<char>('0' + theme)) << sprite;
+      EXPECT_NE(engine::Resources::LoadSprite(sprite), nullptr) << sprite;
+    }
+  }
+}
+
+TEST_F(SessionErrors, TheCoinCounterShowsPositiveAmountsOnly) {
+  Start();
+  Center()->ShowCoin(250);
+  EXPECT_TRUE(Child("Coin")->activeSelf());
+  EXPECT_EQ(TextAt("Coin/Text"), "250");
+  Center()->ShowCoin(0);
+  EXPECT_FALSE(Child("Coin")->activeSelf());
+  Center()->ShowCoin(-5);
+  EXPECT_FALSE(Child("Coin")->activeSelf());
+}
+
+TEST_F(SessionErrors, QuittingLeavesTheRoomThenDisconnects) {
+  Start();
+  LogIn();
+  engine::GameObject* roomObject = engine::GameObject::Create("Room", Center()->transform());
+  roomObject->AddComponent<Room>();
+  Room::_roomId = "31";
+  world->RequestQuit();
+  std::vector<Sent> sent = TakeRequests();
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].route, "room.roomHandler.exitRoom");
+  EXPECT_EQ(sent[0].body.dump(), R"({"uid":"10001","roomId":"31"})");
+  EXPECT_EQ(ConnectionCenter::Connection()->GetState(), State::Disconnected);
+}
+
+TEST_F(SessionErrors, QuittingWithoutARoomOnlyDisconnects) {
+  Start();
+  LogIn();
+  world->RequestQuit();
+  EXPECT_TRUE(TakeRequests().empty());
+  EXPECT_EQ(ConnectionCenter::Connection()->GetState(), State::Disconnected);
+}

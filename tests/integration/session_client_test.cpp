@@ -1,0 +1,93 @@
+// The client binary, headless on the real clock, logging in against the real local server.
+#include <gtest/gtest.h>
+
+#include "config/SkinConfig.h"
+#include "engine/Log.h"
+#include "integration/support/SessionRig.h"
+#include "platform/Json.h"
+
+using namespace tbit;
+
+namespace {
+
+class SessionClient : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server = new LocalServer();
+    ASSERT_TRUE(server->Start()) << "the local server did not start";
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  void SetUp() override {
+    if (!server || !server->running) GTEST_SKIP() << "no server";
+  }
+  static LocalServer* server;
+};
+LocalServer* SessionClient::server = nullptr;
+
+// Every role's first skin, as "role:skin" joined by blanks, from the shipped skin table.
+std::string StarterSkins() {
+  std::string text = ReadFile(std::string(TB_SOURCE_ROOT) + "/content/StreamingAssets/Config/SkinConfig.json");
+  engine::Log::SetQuiet(true);
+  SkinConfig table;
+  table.Do(tb::Json::parse(text));
+  engine::Log::SetQuiet(false);
+  std::string out;
+  for (size_t role = 0; role < table.GetAll().size(); ++role)
+    out += (out.empty() ? "" : " ") + std::to_string(role) + ":" + std::to_string(table.GetAll()[role].front().id);
+  return out;
+}
+
+}  // namespace
+
+TEST_F(SessionClient, ANewDeviceLogsInToTheLobbyWithTheStarterSkinsAndKeepsItsAccountNextRun) {
+  ClientRun first = RunClient(*server, "it-device-new", 4.0);
+  EXPECT_EQ(first.exitCode, 0);
+  EXPECT_NE(first.log.find(" _connection connect "), std::string::npos);
+  EXPECT_NE(first.log.find("\nOnUpenUpOver\n"), std::string::npos);
+  EXPECT_NE(first.log.find("Scene loaded: Loading"), std::string::npos);
+  EXPECT_NE(first.log.find("Scene loaded: MainUI"), std::string::npos);
+  EXPECT_EQ(first.log.find("ERROR"), std::string::npos) << first.log.substr(first.log.find("ERROR"), 200);
+  auto account = AccountIn(first.log);
+  ASSERT_TRUE(account);
+  EXPECT_FALSE(account->uid.empty());
+  EXPECT_EQ(account->gold, 500) << "the server's starting gold";
+  EXPECT_EQ(account->owned, StarterSkins());
+
+  ClientRun second = RunClient(*server, "it-device-new", 4.0);
+  EXPECT_EQ(second.exitCode, 0);
+  EXPECT_NE(second.log.find("Scene loaded: MainUI"), std::string::npos);
+  auto again = AccountIn(second.log);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(again->uid, account->uid);
+  EXPECT_EQ(again->gold, account->gold);
+  EXPECT_EQ(again->use, account->use);
+
+  ClientRun other = RunClient(*server, "it-device-other", 2.0);
+  auto otherAccount = AccountIn(other.log);
+  ASSERT_TRUE(otherAccount);
+  EXPECT_NE(otherAccount->uid, account->uid) << "another device is another account";
+}
+
+TEST_F(SessionClient, AServerErrorCodeShowsItsTableTextInTheWarningPanelAndHoldsTheLogIn) {
+  // The gate refuses device ids longer than it keeps.
+  ClientRun run = RunClient(*server, std::string(200, 'd'), 3.0);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.log.find("ERROR  Bad request "), std::string::npos);
+  EXPECT_EQ(run.log.find("gate.gateHandler.queryEntry"), std::string::npos);
+  EXPECT_EQ(run.log.find("Scene loaded: MainUI"), std::string::npos);
+  EXPECT_FALSE(AccountIn(run.log));
+}
+
+TEST_F(SessionClient, NoServerAtTheConfiguredAddressIsANetworkError) {
+  LocalServer none;  // never started: its ports are free
+  none.portBase = FreePortBase();
+  none.gateHost = "127.0.0.1";
+  none.gatePort = none.portBase + 14;
+  ClientRun run = RunClient(none, "it-device-alone", 1.5);
+  EXPECT_EQ(run.exitCode, 0);
+  EXPECT_NE(run.log.find("ERROR  Network error, reason: "), std::string::npos);
+  EXPECT_EQ(run.log.find(" _connection connect "), std::string::npos);
+}

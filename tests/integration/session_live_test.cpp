@@ -1,0 +1,116 @@
+// The session controller in this process on the real clock with the real TCP client against
+// the real local server, where the test has to read or press the session canvas: the notice
+// panel, and the warning panel of a lost server whose closing logs in again.
+#include <gtest/gtest.h>
+
+#include "config/ConfigManager.h"
+#include "engine/Animator.h"
+#include "engine/Log.h"
+#include "engine/UI.h"
+#include "engine/World.h"
+#include "integration/support/SessionRig.h"
+#include "resources/Load.h"
+#include "resources/LoadingUI.h"
+#include "session/ConnectionCenter.h"
+#include "session/UserInfo.h"
+#include "session/VertionConfig.h"
+
+using namespace tbit;
+
+namespace {
+
+class SessionLive : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Log::SetQuiet(true);
+    Reset();
+    logPath = server.dir.str() + "/live.log";
+    engine::Log::SetFile(logPath);
+  }
+  void TearDown() override {
+    world.reset();
+    engine::Log::SetFile("");
+    Reset();
+    engine::Log::SetQuiet(false);
+  }
+  static void Reset() {
+    UserInfo::Instance() = UserInfo{};
+    VertionConfig::Instance() = VertionConfig{};
+    ConfigManager::ResetForTests();
+    Load::LOADNAME("FightScene");
+    for (auto e : {LoadingUI::Event::OnUpenUpOver, LoadingUI::Event::OnCloseUpOver, LoadingUI::Event::UI_CloseDown,
+                   LoadingUI::Event::UI_EndLoadingOpen})
+      LoadingUI::SetHandler(e, nullptr, {});
+  }
+
+  void StartClient(const std::string& device) {
+    engine::EngineOptions o;
+    o.clock = engine::ClockMode::Real;
+    o.contentRoot = std::string(TB_SOURCE_ROOT) + "/content";
+    o.streamingAssetsPath = server.StreamingAssets();
+    o.persistentDataPath = server.dir.str() + "/client";
+    o.deviceId = device;
+    o.seed = 7;
+    world = std::make_unique<engine::World>(o);
+    ASSERT_TRUE(world->LoadSceneNow("Login"));
+  }
+
+  bool RunUntil(const std::function<bool()>& done, double seconds) { return world->RunUntil(done, seconds); }
+  std::string Scene() const { return engine::SceneManager::GetActiveSceneName(); }
+  engine::GameObject* Canvas(const std::string& path) const {
+    engine::Transform* t = ConnectionCenter::Instance()->transform()->Find(path);
+    return t ? t->gameObject() : nullptr;
+  }
+  std::string TextAt(const std::string& path) const {
+    engine::GameObject* go = Canvas(path);
+    return go && go->GetComponent<engine::Text>() ? go->GetComponent<engine::Text>()->text : "";
+  }
+
+  LocalServer server;
+  std::unique_ptr<engine::World> world;
+  std::string logPath;
+};
+
+}  // namespace
+
+TEST_F(SessionLive, ANoticeShowsInItsPanelAndHoldsTheLogInScreen) {
+  ASSERT_TRUE(server.Start({"TB_NOTICE=Servers restart at 04:00 for maintenance"}));
+  StartClient("it-live-notice");
+  ASSERT_TRUE(RunUntil([&] { return !UserInfo::Instance().NAME.empty(); }, 5.0)) << ReadFile(logPath);
+  EXPECT_TRUE(Canvas("WarnNew")->activeSelf());
+  EXPECT_EQ(TextAt("WarnNew/Di/Text"), "Servers restart at 04:00 for maintenance");
+  EXPECT_FALSE(ConnectionCenter::Instance()->_loginLogicOver);
+
+  RunUntil([] { return false; }, 3.0);  // well past the intro
+  EXPECT_TRUE(ConnectionCenter::Instance()->_loginAniOver);
+  EXPECT_EQ(Scene(), "Login");
+  EXPECT_EQ(CountOf(ReadFile(logPath), "OnUpenUpOver"), 0);
+  Canvas("WarnNew/Di/Close")->GetComponent<engine::Button>()->Press();
+  RunUntil([] { return false; }, 0.5);
+  EXPECT_EQ(Canvas("WarnNew")->GetComponent<engine::Animator>()->GetInteger("state"), 1);
+  EXPECT_EQ(Scene(), "Login");
+}
+
+TEST_F(SessionLive, ALostServerIsANetworkErrorAndClosingThePanelLogsInAgainOnceItIsBack) {
+  ASSERT_TRUE(server.Start());
+  StartClient("it-live-reconnect");
+  ASSERT_TRUE(RunUntil([&] { return Scene() == "MainUI"; }, 6.0)) << ReadFile(logPath);
+  std::string uid = UserInfo::Instance().UID;
+  ASSERT_FALSE(uid.empty());
+
+  server.Kill();
+  ASSERT_TRUE(RunUntil([&] { return Canvas("Warn")->activeSelf(); }, 5.0));
+  EXPECT_EQ(TextAt("Warn/Di/Text").rfind(" Network error, reason: ", 0), 0u) << TextAt("Warn/Di/Text");
+  EXPECT_TRUE(ConnectionCenter::Instance()->_reLink);
+
+  ASSERT_TRUE(server.Start()) << "restart on the same ports";
+  UserInfo::Instance().UID.clear();
+  Canvas("Warn/Di/Close")->GetComponent<engine::Button>()->Press();
+  ASSERT_TRUE(RunUntil([&] { return Scene() == "Login"; }, 1.0));
+  ASSERT_TRUE(RunUntil([&] { return Scene() == "MainUI"; }, 6.0)) << ReadFile(logPath);
+  EXPECT_EQ(UserInfo::Instance().UID, uid) << "the same account";
+  std::string log = ReadFile(logPath);
+  EXPECT_EQ(CountOf(log, " _connection connect "), 2);
+  EXPECT_EQ(CountOf(log, "Scene loaded: MainUI"), 2);
+  EXPECT_FALSE(Canvas("Warn")->activeSelf());
+}

@@ -1,0 +1,221 @@
+#pragma once
+// The real local server on free loopback ports and the real client binary, for the session's
+// integration tests: start and stop the server, make a streaming assets folder that names its
+// gate, run build/tilebrawl headless and read its log.
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <netinet/in.h>
+#include <arpa/inet.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "support/EngineTest.h"
+
+extern char** environ;
+
+namespace tbit {
+
+using namespace std::chrono_literals;
+
+inline std::string ReadFile(const std::string& path) {
+  std::ifstream in(path);
+  std::stringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+inline int CountOf(const std::string& text, const std::string& part) {
+  int n = 0;
+  for (size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + part.size())) ++n;
+  return n;
+}
+
+/// Whether a port can be bound on 127.0.0.1 for `type` (SOCK_STREAM or SOCK_DGRAM).
+inline bool PortFree(std::uint16_t port, int type) {
+  const int fd = socket(AF_INET, type, 0);
+  if (fd < 0) return false;
+  sockaddr_in a{};
+  a.sin_family = AF_INET;
+  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  a.sin_port = htons(port);
+  const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
+  close(fd);
+  return ok;
+}
+
+/// A port base N whose ports N .. N + 99 were all free a moment ago; 0 when none was found.
+inline int FreePortBase() {
+  std::mt19937 rng(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
+  std::uniform_int_distribution<int> pick(200, 590);
+  for (int attempt = 0; attempt < 50; ++attempt) {
+    int base = pick(rng) * 100;
+    bool free = true;
+    for (int p = base; p < base + 100 && free; ++p)
+      free = PortFree(static_cast<std::uint16_t>(p), SOCK_STREAM) && PortFree(static_cast<std::uint16_t>(p), SOCK_DGRAM);
+    if (free) return base;
+  }
+  return 0;
+}
+
+/// Starts `argv` with extra environment entries; stdout to `outPath` (empty: /dev/null), stderr too.
+inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const std::string& outPath) {
+  std::vector<std::string> env;
+  for (char** e = environ; *e; ++e) env.emplace_back(*e);
+  for (auto& e : extraEnv) env.push_back(e);
+  std::vector<char*> envp, args;
+  for (auto& s : env) envp.push_back(s.data());
+  envp.push_back(nullptr);
+  std::vector<std::string> argCopy = argv;
+  for (auto& s : argCopy) args.push_back(s.data());
+  args.push_back(nullptr);
+  posix_spawn_file_actions_t files;
+  posix_spawn_file_actions_init(&files);
+  std::string out = outPath.empty() ? "/dev/null" : outPath;
+  posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  posix_spawn_file_actions_adddup2(&files, 1, 2);
+  pid_t pid = -1;
+  int rc = posix_spawnp(&pid, args[0], &files, nullptr, args.data(), envp.data());
+  posix_spawn_file_actions_destroy(&files);
+  return rc == 0 ? pid : -1;
+}
+
+/// The exit code, or -1 when the process did not end in time (it is killed then) or died of a signal.
+inline int WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
+  auto deadline = std::chrono::steady_clock::now() + timeout;
+  int status = 0;
+  while (std::chrono::steady_clock::now() < deadline) {
+    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    std::this_thread::sleep_for(10ms);
+  }
+  kill(pid, SIGKILL);
+  waitpid(pid, &status, 0);
+  return -1;
+}
+
+/// The local server (scripts/server) on free ports with its own data folder.
+class LocalServer {
+ public:
+  ~LocalServer() { Stop(); }
+
+  /// Starts on a fresh port base (or the one used before, for a restart) with extra
+  /// TB_<NAME>=value settings. False when it did not come up.
+  bool Start(const std::vector<std::string>& settings = {}) {
+    if (portBase == 0) portBase = FreePortBase();
+    if (portBase == 0) return false;
+    std::string out = dir.str() + "/start.out";
+    pid_t pid = Spawn({std::string(TB_SOURCE_ROOT) + "/scripts/server", "start", "--port-base", std::to_string(portBase),
+                       "--data", dir.str() + "/data"},
+                      settings, out);
+    if (pid < 0 || WaitExit(pid, 60s) != 0) return false;
+    std::istringstream line(ReadFile(out));
+    std::string word;
+    line >> word >> gateHost >> gatePort;
+    running = word == "gate" && gatePort > 0;
+    return running;
+  }
+
+  void Stop() {
+    if (!running) return;
+    pid_t pid = Spawn({std::string(TB_SOURCE_ROOT) + "/scripts/server", "stop", "--data", dir.str() + "/data"}, {}, "");
+    if (pid >= 0) WaitExit(pid, 30s);
+    running = false;
+  }
+
+  /// Kills every server process of this data folder at once, as a crash would.
+  void Kill() {
+    for (auto& entry : std::filesystem::directory_iterator(dir.path() / "data" / "run")) {
+      std::string name = entry.path().filename().string();
+      if (!name.ends_with(".pid") && !name.ends_with(".pid.start")) continue;
+      pid_t pid = std::atoi(ReadFile(entry.path().string()).c_str());
+      if (pid > 0) kill(pid, SIGKILL);
+    }
+    Stop();  // clears what is left of the run folder
+  }
+
+  /// A streaming assets folder whose Config.json names this server's gate.
+  std::string StreamingAssets() {
+    auto assets = dir.path() / "StreamingAssets";
+    if (!std::filesystem::exists(assets)) {
+      std::filesystem::create_directories(assets);
+      std::filesystem::create_symlink(std::string(TB_SOURCE_ROOT) + "/content/StreamingAssets/Config", assets / "Config");
+      std::ofstream(assets / "Config.json") << R"({"VersionShow": "it", "IP": ")" << gateHost << R"(", "PORT": )" << gatePort
+                                            << R"(, "VersionRes1": 1, "VersionRes2": 0, "VersionRes3": 0})";
+    }
+    return assets.string();
+  }
+
+  /// The server's own log lines (every server of the layout).
+  std::string Logs() const {
+    std::string all;
+    for (auto& entry : std::filesystem::directory_iterator(dir.path() / "data" / "logs")) all += ReadFile(entry.path().string());
+    return all;
+  }
+
+  tbtest::TempDir dir;
+  int portBase = 0;
+  std::string gateHost;
+  int gatePort = 0;
+  bool running = false;
+};
+
+/// One headless run of the client binary.
+struct ClientRun {
+  int exitCode = -1;
+  std::string log;
+};
+
+/// Runs build/tilebrawl headless on the real clock against `server` until it quits after
+/// `seconds` of game clock.
+inline ClientRun RunClient(LocalServer& server, const std::string& deviceId, double seconds,
+                           const std::vector<std::string>& extraArgs = {}) {
+  static int counter = 0;
+  std::string base = server.dir.str() + "/client" + std::to_string(++counter);
+  std::filesystem::create_directories(base + "/data");
+  std::vector<std::string> args = {TB_CLIENT_BINARY, "--headless", "--clock", "real",
+                                   "--device-id", deviceId, "--persistent-data", base + "/data",
+                                   "--streaming-assets", server.StreamingAssets(), "--log", base + "/client.log",
+                                   "--quit-after", std::to_string(seconds)};
+  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  ClientRun run;
+  pid_t pid = Spawn(args, {}, base + "/stderr.txt");
+  if (pid < 0) return run;
+  run.exitCode = WaitExit(pid, std::chrono::milliseconds(static_cast<int>(seconds * 1000) + 10000));
+  run.log = ReadFile(base + "/client.log");
+  return run;
+}
+
+/// The fields of the client's "account" line: uid, gold, role/skin in use, owned "role:skins".
+struct Account {
+  std::string uid;
+  int gold = -1;
+  std::string use;
+  std::string owned;
+};
+
+inline std::optional<Account> AccountIn(const std::string& log) {
+  size_t at = log.find("\naccount ");
+  if (at == std::string::npos) return std::nullopt;
+  std::string line = log.substr(at + 1, log.find('\n', at + 1) - at - 1);
+  Account a;
+  std::istringstream in(line);
+  std::string word;
+  in >> word >> a.uid >> word >> a.gold >> word >> a.use >> word;
+  std::getline(in, a.owned);
+  if (!a.owned.empty() && a.owned.front() == ' ') a.owned.erase(0, 1);
+  return a;
+}
+
+}  // namespace tbit
