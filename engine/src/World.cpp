@@ -245,8 +245,10 @@ void World::Frame() {
   } else {
     double now = RealSeconds();
     if (lastRealTime_ < 0) lastRealTime_ = now - 1.0 / 60;
-    if (targetFrameRate > 0) {
-      double wait = lastRealTime_ + 1.0 / targetFrameRate - now;
+    // Without a target the real clock still paces at 60 frames per second rather than spin.
+    int pace = targetFrameRate > 0 ? targetFrameRate : 60;
+    {
+      double wait = lastRealTime_ + 1.0 / pace - now;
       if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
       now = RealSeconds();
     }

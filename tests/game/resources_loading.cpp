@@ -15,6 +15,8 @@
 #include "resources/Load.h"
 #include "resources/LoadingUI.h"
 #include "resources/TestAssetBundleLoader.h"
+#include "platform/Pomelo.h"
+#include "session/ConnectionCenter.h"
 
 namespace {
 
@@ -98,8 +100,13 @@ class SceneSequence : public ::testing::Test {
   void SetUp() override {
     engine::Log::SetQuiet(true);
     ConfigManager::ResetForTests();
+    // The Login scene's session controller must not reach a server that happens to run here.
+    ConnectionCenter::SetClientFactory([] {
+      return std::make_unique<tb::pomelo::Client>(std::make_unique<tb::pomelo::ScriptedTransport>());
+    });
   }
   void TearDown() override {
+    ConnectionCenter::SetClientFactory({});
     for (auto e : {LoadingUI::Event::OnUpenUpOver, LoadingUI::Event::OnCloseUpOver, LoadingUI::Event::UI_CloseDown,
                    LoadingUI::Event::UI_EndLoadingOpen})
       LoadingUI::SetHandler(e, nullptr, {});
