@@ -225,9 +225,7 @@ TEST_F(SessionLogin, SettingsFileKeysApplyAndBadOnesKeepTheirDefaults) {
     EXPECT_EQ(TextAt("version"), c.label);
     EXPECT_EQ(Net()->Host(), c.ip);
     EXPECT_EQ(Net()->Port(), c.port);
-    bool errorLogged = std::any_of(log.lines().begin(), log.lines().end(),
-                                   [](const std::string& l) { return l.find("Config.json") != std::string::npos; });
-    EXPECT_EQ(errorLogged, c.errorLogged);
+    EXPECT_EQ(log.Contains("Config.json"), c.errorLogged);
     world.reset();
     ResetSingletons();
   }

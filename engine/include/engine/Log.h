@@ -1,6 +1,7 @@
 #pragma once
 // The engine log: plain lines to stderr and, when set, a file; errors marked "ERROR ".
 #include <functional>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -24,18 +25,20 @@ int AddSink(Sink sink);
 void RemoveSink(int id);
 }  // namespace Log
 
-/// Collects log lines while it lives (tests).
+/// Collects log lines while it lives (tests). Lines may arrive from platform threads.
 class LogCapture {
  public:
   LogCapture();
   ~LogCapture();
-  const std::vector<std::string>& lines() const { return lines_; }
+  /// A copy of the lines so far.
+  std::vector<std::string> lines() const;
   bool Contains(std::string_view text) const;
   int Count(std::string_view text) const;
-  void Clear() { lines_.clear(); }
+  void Clear();
 
  private:
   int id_;
+  mutable std::mutex mutex_;
   std::vector<std::string> lines_;
 };
 
