@@ -5,6 +5,7 @@
 #include <iostream>
 
 #include "engine/Log.h"
+#include "Autoplay.h"
 #include "engine/World.h"
 #include "window/Window.h"
 
@@ -38,6 +39,9 @@ std::string Usage() {
          "  --device-id ID           device identifier to log in with\n"
          "  --seed N                 seed of the random source\n"
          "  --log FILE               also write the log to FILE\n"
+         "  --autoplay               the local player presses play and ready by itself\n"
+         "  --autoplay-players N     autoplay readies once the room holds N players (1..6, default 1)\n"
+         "  --autoplay-stay          autoplay joins a room but never readies\n"
          "  --help                   this text\n";
 }
 
@@ -90,6 +94,17 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       if (!value(v)) return std::nullopt;
       if (!ParseNumber(v, seed)) return error = "--seed takes a whole number", std::nullopt;
       o.engine.seed = seed;
+    } else if (arg == "--autoplay") {
+      o.autoplay = true;
+    } else if (arg == "--autoplay-players") {
+      int n;
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, n) || n < 1 || n > 6) return error = "--autoplay-players takes 1 to 6", std::nullopt;
+      o.autoplay = true;
+      o.autoplayPlayers = n;
+    } else if (arg == "--autoplay-stay") {
+      o.autoplay = true;
+      o.autoplayStay = true;
     } else if (arg == "--log") {
       if (!value(o.logFile)) return std::nullopt;
     } else {
@@ -116,6 +131,13 @@ int Run(int argc, char** argv) {
   engine::World world(options->engine);
   if (!world.LoadSceneNow("Login")) {
     engine::Log::Error("tilebrawl: the first scene \"Login\" could not be loaded");
+  }
+  if (options->autoplay) {
+    engine::GameObject* driver = engine::GameObject::Create("Autoplay");
+    engine::DontDestroyOnLoad(driver);
+    Autoplay* autoplay = driver->AddComponent<Autoplay>();
+    autoplay->players = options->autoplayPlayers;
+    autoplay->stay = options->autoplayStay;
   }
   auto keepRunning = [&] {
     if (options->frames && world.frameCount() >= *options->frames) return false;

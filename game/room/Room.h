@@ -1,11 +1,23 @@
 #pragma once
-// The room the player has joined. This part holds what the join needs: the room id that every
-// room request and every relay envelope carries, the room's timer service and its players.
+// The room the player has joined: who is in it, which character belongs to which uid, the robots
+// this client drives, the map and rules of the match, the ghost, and the start and end of a
+// game. It hangs under the session's scene object, so it survives the load of the fight scene,
+// and carries the room's timer service, so its timers end with it.
+//
+// The fight HUD ("FightUI"), the characters ("Person"), the robot controller ("AI"), the camera
+// ("ActiveLook") and the analytics component ("TalkingDataC") are reached by their registered
+// type names and named methods, and skipped while they do not exist:
+//   FightUI: ShowNum(int), InitTime(int), InitShow(), SetGhost(text), DelPlayerHead(text)
+//   Person: SetGhost(int 1/0), RoomStart(), Clear(), SetAI() (after an "AI" was added beside it)
+//   ActiveLook (object tagged "Camera"): Ready() (reads Room::Self)
+//   TalkingDataC: SendMissionEvent()
 #include <map>
 #include <string>
+#include <vector>
 
 #include "engine/GameObject.h"
 #include "engine/Registry.h"
+#include "platform/Pomelo.h"
 
 /// The room types the server knows.
 enum class ERoomType { ghost = 0, whale = 1 };
@@ -14,32 +26,97 @@ class Room : public engine::Component {
  public:
   /// One participant of the room.
   struct STUUIPERSONINFO {
-    engine::Ref<engine::GameObject> obj;  ///< the model shown for this player, may be null
+    engine::Ref<engine::GameObject> obj;  ///< the stand model in the lobby, the character in the match; may be null
     int roleid = 0;
     int skinid = 0;
     bool ready = false;
     std::string name;
-    int index = 0;  ///< lobby stand 0..5
+    int index = 0;                         ///< lobby stand 0..5
+    engine::Ref<engine::Component> script;  ///< the character component in the match; null in the lobby
+
+    STUUIPERSONINFO() = default;
+    STUUIPERSONINFO(engine::Ref<engine::GameObject> obj_, int roleid_, int skinid_, bool ready_, std::string name_,
+                    int index_, engine::Ref<engine::Component> script_)
+        : obj(obj_), roleid(roleid_), skinid(skinid_), ready(ready_), name(std::move(name_)), index(index_), script(script_) {}
+    /// A previous record with a new readiness.
+    STUUIPERSONINFO(const STUUIPERSONINFO& old, bool ready_) : STUUIPERSONINFO(old) { ready = ready_; }
+    /// A previous record with the match's character.
+    STUUIPERSONINFO(const STUUIPERSONINFO& old, engine::Ref<engine::GameObject> obj_, engine::Ref<engine::Component> script_)
+        : STUUIPERSONINFO(old) {
+      obj = obj_;
+      script = script_;
+    }
   };
+
+  /// Seconds from the start signal to the release of the characters.
+  static constexpr float kReleaseDelay = 4;
 
   /// The live room, null when none exists.
   static Room* Instance() { return _instance; }
 
-  /// The text of the room server's "roomId" for the room joined last.
+  /// The text of the room server's "roomId" for the room joined last; kept after the room goes.
   static std::string _roomId;
 
-  /// Enters a participant (a later entry of the same uid replaces it).
+  /// Adds the player to the ranking list and, with a lobby, places it on a stand.
   void AddPlayer(const std::string& uid, int roldId, int skinId, const std::string& name, bool ready);
+  /// Destroys the uid's model and head icon (when in the room) and drops its ranking entry.
+  void DelPlayer(const std::string& uid);
+  /// The uid's character component, null when the uid is not in the room.
+  engine::Component* GetPerson(const std::string& uid) const;
+  engine::Component* Self() const { return _self.get(); }
+  void Self(engine::Component* person) { _self = person; }
+  bool ROOMEND() const { return _roomEnd; }
+  bool IsControledAI(const std::string& uid) const;
+  const std::vector<std::string>& GetAIManager() const { return _aiManager; }
+  /// Takes the robot `aiuid` into this client's care.
+  void AddAI(const std::string& mainId, const std::string& aiuid);
+  /// Moves the ghost to `ghostId`.
+  void SetGhost(const std::string& ghostId);
+  /// Shows the current ghost on the ranking list and its character.
+  void SetGhost();
+  /// The start signal: the 3-2-1-0 countdown, and the release of every character 4 s later.
+  void GameStart();
+  /// Loading is done: reports this client and then each robot it drives.
+  void LoadOver();
+  /// The match has ended for this client.
+  void EndRoom();
+
+  // Push handlers (registered at the room's start).
+  void OnAddCallBack(const tb::pomelo::Message& message);
+  void OnReadyCallBack(const tb::pomelo::Message& message);
+  void OnStartCallBack(const tb::pomelo::Message& message);
+  void OnExitCallBack(const tb::pomelo::Message& message);
+  void OnTimeCallBack(const tb::pomelo::Message& message);
+  void OnExchangeGhostCallBack(const tb::pomelo::Message& message);
 
   /// Sets the instance and adds the room's timer service to this object.
   void Awake() override;
+  /// Registers the push routes and joins.
+  void Start() override;
   void OnDestroy() override;
 
-  static void Reflect(engine::TypeBuilder<Room>&) {}
+  static void Reflect(engine::TypeBuilder<Room>& t);
 
   std::map<std::string, STUUIPERSONINFO> _personDic;
   ERoomType _roomType = ERoomType::ghost;
+  std::string _mapName;
+  std::string _ghostId;
+  bool _gameStart = false;
+  int _gameTime = 0;  ///< seconds of match, from the start push
+  std::string _skyName;
+  bool _roomEnd = false;
+  /// Robots this client drives, in the order the server named them.
+  std::vector<std::string> _aiManager;
+  /// Facts of the start push the match controller reads: start point per uid, gold target,
+  /// time-round unit.
+  std::map<std::string, int> _seatDic;
+  int _condition = 0;
+  int _jumpNum = 0;
+  /// The number the countdown shows next.
+  int _countNum = 3;
 
  private:
+  void Release();
+  engine::Ref<engine::Component> _self;
   static Room* _instance;
 };

@@ -417,12 +417,16 @@ void ConnectionCenter::Send(const std::string& route, const Json& body, void (Co
 }
 
 void ConnectionCenter::SendAddRoom(int roomType) {
+  _joining = true;
   Send("room.roomHandler.getUnwantedRoomId", Body({{"uid", OwnUid()}, {"mapId", Str(roomType)}}),
        &ConnectionCenter::OnUnwantedRoomId);
 }
 
 void ConnectionCenter::OnUnwantedRoomId(const Message& m) {
-  if (!CheckCodeError(m)) return;
+  if (!CheckCodeError(m)) {
+    _joining = false;
+    return;
+  }
   if (Has(m.body, "roomId")) {
     Room::_roomId = TextOf(m.body["roomId"]);
     engine::Log::Info("roomid " + Room::_roomId);
@@ -433,6 +437,7 @@ void ConnectionCenter::OnUnwantedRoomId(const Message& m) {
 }
 
 void ConnectionCenter::OnRoomAddPlayer(const Message& m) {
+  _joining = false;
   if (!CheckCodeError(m)) return;
   std::optional<int> udpPort;
   if (Has(m.body, "udpIp") && Has(m.body, "udpPort")) udpPort = ParseDecimal(TextOf(m.body["udpPort"]));

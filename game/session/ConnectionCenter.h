@@ -79,6 +79,8 @@ class ConnectionCenter : public engine::Component {
   // ---- server requests
 
   void SendAddRoom(int roomType);
+  /// A join (getUnwantedRoomId, then roomAddPlayer) is waiting for its answers.
+  bool Joining() const { return _joining; }
   void ClickReady(std::function<void(bool)> fun);
   void ExitRoom();
   void LoadOver();
@@ -179,6 +181,7 @@ class ConnectionCenter : public engine::Component {
   void SetText(std::string_view path, const std::string& text);
   engine::GameObject* Child(std::string_view path) const;
 
+  bool _joining = false;
   static ConnectionCenter* _instance;
   static std::unique_ptr<tb::pomelo::Client> _connection;
   static ClientFactory _factory;

@@ -145,12 +145,15 @@ TEST_F(SceneSequence, LoginGoesThroughLoadingToTheLobbyAndTheLobbyThroughLoading
     Load::LOADNAME("MainUI");
     engine::SceneManager::LoadScene("Loading");
   });
-  LoadingUI::SetHandler(LoadingUI::Event::OnCloseUpOver, cover, [&] {
-    ++lobbyCloses;
-    Load::LOADNAME("FightScene");
-    engine::SceneManager::LoadScene("Loading");
-  });
-  LoadingUI::SetHandler(LoadingUI::Event::UI_CloseDown, cover, [&] { ++roomCloses; });
+  auto standInForTheRoom = [&] {
+    LoadingUI::SetHandler(LoadingUI::Event::OnCloseUpOver, cover, [&] {
+      ++lobbyCloses;
+      Load::LOADNAME("FightScene");
+      engine::SceneManager::LoadScene("Loading");
+    });
+    LoadingUI::SetHandler(LoadingUI::Event::UI_CloseDown, cover, [&] { ++roomCloses; });
+  };
+  standInForTheRoom();
 
   cover->OnCloseUpOver();  // not in the lobby: ignored
   EXPECT_EQ(lobbyCloses, 0);
@@ -159,6 +162,10 @@ TEST_F(SceneSequence, LoginGoesThroughLoadingToTheLobbyAndTheLobbyThroughLoading
   ASSERT_NE(ani, nullptr);
   ani->SetInteger("state", 1);
   ASSERT_TRUE(runUntilScene("MainUI"));
+  // The lobby registers its own handlers when it starts; no room is joined here, so the test
+  // plays the room's part again.
+  world.RunFrames(1);
+  standInForTheRoom();
 
   cover->OnUpenUpOver();  // not on the log-in screen: ignored
   world.RunFrames(3);

@@ -1,0 +1,109 @@
+// The room: its pushes, the start push, robots, the start countdown and its end.
+#include "game/lobby_fixture.h"
+#include "match/MyTimeManager.h"
+
+using namespace lobbytest;
+
+TEST_F(LobbyTest, RoomPushesWithMissingMembersOrStrangersAreIgnored) {
+  EnterLobby();
+  JoinRoom(Json::array({Player("10001", 0, 102), Player("20", 1, 201)}));
+  Room* room = Room::Instance();
+  RankingList::AddPlayer("99", 0, 101, "Ghost");
+  Push("onAddRoom", {{"uid", "30"}, {"roleId", 0}, {"skinId", 101}});  // no name
+  Push("onReady", {{"uid", "99"}});
+  Push("onReady", {{"name", "x"}});
+  Push("onExitRoom", {{"uid", "99"}});  // not in the room: only the ranking list changes
+  Frames();
+  EXPECT_EQ(room->_personDic.size(), 2u);
+  EXPECT_EQ(RankingList::GetPersonIndex("99"), static_cast<int>(RankingList::Entries().size()));
+  Push("onReady", {{"uid", "20"}});
+  Push("onUseSkinId", Player("20", 1, 201));
+  Frames();
+  EXPECT_EQ(room->_personDic.at("20").index, 1) << "a skin change keeps the stand";
+}
+
+namespace {
+struct StartCase {
+  const char* master;
+  int mapType;
+  ERoomType type;
+  std::vector<std::string> robots;
+};
+}  // namespace
+
+class RoomStart : public LobbyTest {
+ protected:
+  void Check(const StartCase& c) {
+    EnterLobby();
+    JoinRoom(Json::array({Player("10001", 0, 102), Player("20", 1, 201)}));
+    Room* room = Room::Instance();
+    Push("onGameStart", {{"seatList", Json::array({{{"uid", "10001"}, {"seat", 0}}, {{"uid", "20"}, {"seat", 3}}, {{"seat", 1}}})},
+                         {"mapType", c.mapType}, {"mapName", "Map/Map1"}, {"ghost", "20"}, {"condition", 600},
+                         {"unitOfTimeNum", 1}, {"time", 90}, {"skyName", "Sky1"}, {"masterUid", c.master},
+                         {"robotUid", Json::array({"1", "2"})}});
+    Frames();
+    EXPECT_EQ(room->_roomType, c.type);
+    EXPECT_EQ(room->_aiManager, c.robots);
+    EXPECT_EQ(room->_seatDic.size(), 2u);
+    EXPECT_EQ(room->_seatDic.at("20"), 3);
+    EXPECT_EQ(room->_gameTime, 90);
+    EXPECT_EQ(room->_condition, 600);
+    EXPECT_TRUE(Lobby("RoomWin/CountDown")->activeSelf());
+    pending.clear();
+    TakeRequests();
+    room->LoadOver();
+    std::vector<std::string> reported;
+    for (size_t i = 0; i <= c.robots.size(); ++i) reported.push_back(Expect("room.roomHandler.loadOver").body["uid"]);
+    std::vector<std::string> want = {"10001"};
+    want.insert(want.end(), c.robots.begin(), c.robots.end());
+    EXPECT_EQ(reported, want);
+    EXPECT_TRUE(NoRequest("room.roomHandler.loadOver"));
+  }
+};
+
+TEST_F(RoomStart, TheMasterOfAWhaleRoomTakesTheRobotsAndReportsThemLoaded) {
+  Check({"10001", 2, ERoomType::whale, {"1", "2"}});
+}
+
+TEST_F(RoomStart, AnotherClientsRoomTakesNoRobotsAndReportsOnlyItself) { Check({"20", 0, ERoomType::ghost, {}}); }
+
+TEST_F(LobbyTest, TheCountdownShowsThreeToZeroASecondApartAndReleasesAtFourSeconds) {
+  EnterLobby();
+  JoinRoom(Json::array({Player("10001", 0, 102)}));
+  Room* room = Room::Instance();
+  log.Clear();
+  room->GameStart();
+  struct Step {
+    double after;
+    const char* seen;
+    const char* notYet;
+  };
+  for (Step s : {Step{0.05, "countdown 3", "countdown 2"}, Step{1.0, "countdown 2", "countdown 1"},
+                 Step{1.0, "countdown 1", "countdown 0"}, Step{1.0, "countdown 0", "Room released"},
+                 Step{0.9, "countdown 0", "Room released"}}) {
+    world->RunFor(s.after);
+    EXPECT_TRUE(log.Contains(s.seen)) << s.seen;
+    EXPECT_FALSE(log.Contains(s.notYet)) << s.notYet;
+  }
+  EXPECT_FALSE(room->_gameStart);
+  world->RunFor(0.15);
+  EXPECT_TRUE(room->_gameStart);
+  EXPECT_EQ(log.Count("countdown "), 4);
+}
+
+TEST_F(LobbyTest, ClosingTheRoomWindowDestroysTheRoomWithItsTimersAndRankingEntries) {
+  EnterLobby();
+  JoinRoom(Json::array({Player("10001", 0, 102), Player("20", 1, 201)}));
+  EXPECT_EQ(RankingList::Entries().size(), 2u);
+  engine::Ref<MyTimeManager> timers = Room::Instance()->GetComponent<MyTimeManager>();
+  ui->Back();
+  Expect("room.roomHandler.exitRoom");
+  world->RunFor(0.5);
+  EXPECT_EQ(Room::Instance(), nullptr);
+  EXPECT_FALSE(timers);
+  EXPECT_TRUE(RankingList::Entries().empty());
+  EXPECT_FALSE(Lobby("RoomWin")->activeSelf());
+  EXPECT_TRUE(ReadyButtonOn());
+  ui->RegRoomPlayer();  // a new room can be joined
+  Expect("room.roomHandler.getUnwantedRoomId");
+}

@@ -1,0 +1,120 @@
+// The shop in this process on the real clock against the real local server: a purchase changes
+// the account's gold and owned skins on the server and survives a server restart.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+#include "config/ConfigManager.h"
+#include "engine/Log.h"
+#include "engine/UI.h"
+#include "engine/World.h"
+#include "integration/support/SessionRig.h"
+#include "resources/Load.h"
+#include "resources/LoadingUI.h"
+#include "room/MainUI.h"
+#include "session/ConnectionCenter.h"
+#include "session/UserInfo.h"
+#include "session/VertionConfig.h"
+#include "ui/ShopUI.h"
+
+using namespace tbit;
+
+namespace {
+
+class ShopPurchase : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    engine::Log::SetQuiet(true);
+    Reset();
+    logPath = server.dir.str() + "/shop.log";
+    engine::Log::SetFile(logPath);
+  }
+  void TearDown() override {
+    world.reset();
+    engine::Log::SetFile("");
+    Reset();
+    engine::Log::SetQuiet(false);
+  }
+  static void Reset() {
+    UserInfo::Instance() = UserInfo{};
+    VertionConfig::Instance() = VertionConfig{};
+    ConfigManager::ResetForTests();
+    Load::LOADNAME("FightScene");
+    for (auto e : {LoadingUI::Event::OnUpenUpOver, LoadingUI::Event::OnCloseUpOver, LoadingUI::Event::UI_CloseDown,
+                   LoadingUI::Event::UI_EndLoadingOpen})
+      LoadingUI::SetHandler(e, nullptr, {});
+  }
+  // A fresh run of the client up to the lobby.
+  void ToLobby(const std::string& device) {
+    world.reset();
+    Reset();
+    engine::EngineOptions o;
+    o.clock = engine::ClockMode::Real;
+    o.contentRoot = std::string(TB_SOURCE_ROOT) + "/content";
+    o.streamingAssetsPath = server.StreamingAssets();
+    o.persistentDataPath = server.dir.str() + "/client";
+    o.deviceId = device;
+    o.seed = 3;
+    world = std::make_unique<engine::World>(o);
+    ASSERT_TRUE(world->LoadSceneNow("Login"));
+    ASSERT_TRUE(world->RunUntil([] { return MainUI::Instance() != nullptr; }, 8.0)) << ReadFile(logPath);
+    world->RunFor(0.3);
+  }
+  ShopUI* OpenShop() {
+    MainUI::Instance()->OpenShopWin();
+    world->RunFrames(2);
+    return MainUI::Instance()->_shopWin->GetComponent<ShopUI>();
+  }
+  bool Owns(int role, int skin) const {
+    const std::vector<int>* owned = UserInfo::Instance().GetHaveSikin(role);
+    return owned && std::find(owned->begin(), owned->end(), skin) != owned->end();
+  }
+  std::string Warning() const {
+    engine::Transform* t = ConnectionCenter::Instance()->transform()->Find("Warn/Di/Text");
+    return t ? t->gameObject()->GetComponent<engine::Text>()->text : "";
+  }
+
+  LocalServer server;
+  std::unique_ptr<engine::World> world;
+  std::string logPath;
+};
+
+}  // namespace
+
+TEST_F(ShopPurchase, APurchaseIsKeptByTheServerAcrossARestartAndRefusalsChangeNothing) {
+  ASSERT_TRUE(server.Start());
+  ToLobby("it-shop");
+  ASSERT_EQ(UserInfo::Instance().GOLD, 500);
+  ShopUI* shop = OpenShop();
+  ASSERT_NE(shop, nullptr);
+  ASSERT_EQ(shop->_currentMiddlePerson, 0);
+
+  shop->OnSelectSkin(2);  // role 0's second skin: 300 gold, for sale
+  ASSERT_EQ(shop->_currentSelectedSkinId, 102);
+  EXPECT_TRUE(shop->_btnBuy->activeSelf());
+  shop->OnBuy();
+  ASSERT_TRUE(world->RunUntil([&] { return UserInfo::Instance().GOLD == 200; }, 5.0)) << ReadFile(logPath);
+  EXPECT_TRUE(Owns(0, 102));
+  EXPECT_EQ(shop->_money->text, "200");
+  EXPECT_TRUE(shop->_selectSkin[1]->Find("Buy")->gameObject()->activeSelf()) << "the slot shows the owned mark";
+
+  struct Refusal {
+    int slot;
+    const char* warning;
+  };
+  for (Refusal r : {Refusal{2, " You already own this skin "}, Refusal{3, " Not enough gold "}}) {
+    shop->OnSelectSkin(r.slot);
+    shop->OnBuy();
+    ASSERT_TRUE(world->RunUntil([&] { return Warning() == r.warning; }, 5.0)) << Warning();
+    EXPECT_EQ(UserInfo::Instance().GOLD, 200) << r.warning;
+  }
+  EXPECT_FALSE(Owns(0, 103));
+
+  world.reset();
+  server.Stop();
+  ASSERT_TRUE(server.Start()) << "restart on the same ports and data";
+  ToLobby("it-shop");
+  EXPECT_EQ(UserInfo::Instance().GOLD, 200);
+  EXPECT_TRUE(Owns(0, 102));
+  EXPECT_FALSE(Owns(0, 103));
+}
