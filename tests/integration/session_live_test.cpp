@@ -8,7 +8,7 @@
 #include "engine/Log.h"
 #include "engine/UI.h"
 #include "engine/World.h"
-#include "integration/support/SessionRig.h"
+#include "integration/support/InProcessClient.h"
 #include "resources/Load.h"
 #include "resources/LoadingUI.h"
 #include "session/ConnectionCenter.h"
@@ -19,41 +19,9 @@ using namespace tbit;
 
 namespace {
 
-class SessionLive : public ::testing::Test {
+class SessionLive : public InProcessClient {
  protected:
-  void SetUp() override {
-    engine::Log::SetQuiet(true);
-    Reset();
-    logPath = server.dir.str() + "/live.log";
-    engine::Log::SetFile(logPath);
-  }
-  void TearDown() override {
-    world.reset();
-    engine::Log::SetFile("");
-    Reset();
-    engine::Log::SetQuiet(false);
-  }
-  static void Reset() {
-    UserInfo::Instance() = UserInfo{};
-    VertionConfig::Instance() = VertionConfig{};
-    ConfigManager::ResetForTests();
-    Load::LOADNAME("FightScene");
-    for (auto e : {LoadingUI::Event::OnUpenUpOver, LoadingUI::Event::OnCloseUpOver, LoadingUI::Event::UI_CloseDown,
-                   LoadingUI::Event::UI_EndLoadingOpen})
-      LoadingUI::SetHandler(e, nullptr, {});
-  }
-
-  void StartClient(const std::string& device) {
-    engine::EngineOptions o;
-    o.clock = engine::ClockMode::Real;
-    o.contentRoot = std::string(TB_SOURCE_ROOT) + "/content";
-    o.streamingAssetsPath = server.StreamingAssets();
-    o.persistentDataPath = server.dir.str() + "/client";
-    o.deviceId = device;
-    o.seed = 7;
-    world = std::make_unique<engine::World>(o);
-    ASSERT_TRUE(world->LoadSceneNow("Login"));
-  }
+  void StartClient(const std::string& device) { InProcessClient::StartClient(device, 7); }
 
   bool RunUntil(const std::function<bool()>& done, double seconds) { return world->RunUntil(done, seconds); }
   std::string Scene() const { return engine::SceneManager::GetActiveSceneName(); }
@@ -65,10 +33,6 @@ class SessionLive : public ::testing::Test {
     engine::GameObject* go = Canvas(path);
     return go && go->GetComponent<engine::Text>() ? go->GetComponent<engine::Text>()->text : "";
   }
-
-  LocalServer server;
-  std::unique_ptr<engine::World> world;
-  std::string logPath;
 };
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "engine/Log.h"
 #include "engine/UI.h"
 #include "engine/World.h"
-#include "integration/support/SessionRig.h"
+#include "integration/support/InProcessClient.h"
 #include "resources/Load.h"
 #include "resources/LoadingUI.h"
 #include "room/MainUI.h"
@@ -21,42 +21,11 @@ using namespace tbit;
 
 namespace {
 
-class ShopPurchase : public ::testing::Test {
+class ShopPurchase : public InProcessClient {
  protected:
-  void SetUp() override {
-    engine::Log::SetQuiet(true);
-    Reset();
-    logPath = server.dir.str() + "/shop.log";
-    engine::Log::SetFile(logPath);
-  }
-  void TearDown() override {
-    world.reset();
-    engine::Log::SetFile("");
-    Reset();
-    engine::Log::SetQuiet(false);
-  }
-  static void Reset() {
-    UserInfo::Instance() = UserInfo{};
-    VertionConfig::Instance() = VertionConfig{};
-    ConfigManager::ResetForTests();
-    Load::LOADNAME("FightScene");
-    for (auto e : {LoadingUI::Event::OnUpenUpOver, LoadingUI::Event::OnCloseUpOver, LoadingUI::Event::UI_CloseDown,
-                   LoadingUI::Event::UI_EndLoadingOpen})
-      LoadingUI::SetHandler(e, nullptr, {});
-  }
   // A fresh run of the client up to the lobby.
   void ToLobby(const std::string& device) {
-    world.reset();
-    Reset();
-    engine::EngineOptions o;
-    o.clock = engine::ClockMode::Real;
-    o.contentRoot = std::string(TB_SOURCE_ROOT) + "/content";
-    o.streamingAssetsPath = server.StreamingAssets();
-    o.persistentDataPath = server.dir.str() + "/client";
-    o.deviceId = device;
-    o.seed = 3;
-    world = std::make_unique<engine::World>(o);
-    ASSERT_TRUE(world->LoadSceneNow("Login"));
+    StartClient(device, 3);
     ASSERT_TRUE(world->RunUntil([] { return MainUI::Instance() != nullptr; }, 8.0)) << ReadFile(logPath);
     world->RunFor(0.3);
   }
@@ -73,10 +42,6 @@ class ShopPurchase : public ::testing::Test {
     engine::Transform* t = ConnectionCenter::Instance()->transform()->Find("Warn/Di/Text");
     return t ? t->gameObject()->GetComponent<engine::Text>()->text : "";
   }
-
-  LocalServer server;
-  std::unique_ptr<engine::World> world;
-  std::string logPath;
 };
 
 }  // namespace
