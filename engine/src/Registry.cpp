@@ -20,7 +20,7 @@ void Registry::Add(TypeInfo info) {
   }
   std::string name = info.name;
   auto [it, ok] = byName_.emplace(name, std::move(info));
-  byType_[it->second.type] = &it->second;
+  byType_[std::type_index(*it->second.type)] = &it->second;
 }
 
 const TypeInfo* Registry::Find(std::string_view name) const {
@@ -29,9 +29,8 @@ const TypeInfo* Registry::Find(std::string_view name) const {
 }
 
 const TypeInfo* Registry::Find(const std::type_info& type) const {
-  for (auto& [t, info] : byType_)
-    if (*t == type) return info;
-  return nullptr;
+  auto it = byType_.find(std::type_index(type));
+  return it == byType_.end() ? nullptr : it->second;
 }
 
 const Template* TemplateRef::get() const { return path_.empty() ? nullptr : Resources::LoadTemplate(path_); }

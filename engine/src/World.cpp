@@ -238,18 +238,18 @@ void World::FixedStep() {
 }
 
 void World::Frame() {
-  if (targetFrameRate != Application::targetFrameRate()) targetFrameRate = Application::targetFrameRate();
+  // Without a target both clocks pace at 60 frames per second (the real one rather than spin).
+  int target = Application::targetFrameRate();
+  int pace = target > 0 ? target : 60;
   double frameLength;
   if (options_.clock == ClockMode::Virtual) {
-    frameLength = 1.0 / (targetFrameRate > 0 ? targetFrameRate : 60);
+    frameLength = 1.0 / pace;
   } else {
     double now = RealSeconds();
     if (lastRealTime_ < 0) lastRealTime_ = now - 1.0 / 60;
-    // Without a target the real clock still paces at 60 frames per second rather than spin.
-    int pace = targetFrameRate > 0 ? targetFrameRate : 60;
-    {
-      double wait = lastRealTime_ + 1.0 / pace - now;
-      if (wait > 0) std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    double wait = lastRealTime_ + 1.0 / pace - now;
+    if (wait > 0) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
       now = RealSeconds();
     }
     // A stall does not make the game run hundreds of catch-up steps.

@@ -10,6 +10,7 @@
 #include <map>
 #include <nlohmann/json.hpp>
 #include <string>
+#include <typeindex>
 #include <typeinfo>
 #include <vector>
 
@@ -105,7 +106,7 @@ class Registry {
 
  private:
   std::map<std::string, TypeInfo, std::less<>> byName_;
-  std::map<const std::type_info*, const TypeInfo*> byType_;
+  std::map<std::type_index, const TypeInfo*> byType_;
 };
 
 template <class T>

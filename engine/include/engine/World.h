@@ -44,7 +44,8 @@ class World {
   static World& Current();
   static World* TryCurrent();
 
-  /// Runs one frame. On the virtual clock the frame lasts 1 / targetFrameRate seconds (60 when unset).
+  /// Runs one frame. On the virtual clock the frame lasts 1 / Application::targetFrameRate()
+  /// seconds (1/60 when unset).
   void Frame();
   void RunFrames(int frames);
   /// Runs frames until `seconds` of game clock have passed.
@@ -67,7 +68,6 @@ class World {
   float deltaTime() const { return inFixedStep_ ? kFixedStep : deltaTime_; }
   int frameCount() const { return frameCount_; }
   bool inFixedStep() const { return inFixedStep_; }
-  int targetFrameRate = -1;
   static constexpr float kFixedStep = 0.02f;
 
   // Object bookkeeping used by GameObject, Component and the scene loader.
