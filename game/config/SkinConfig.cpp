@@ -68,7 +68,9 @@ int SkinConfig::GetRoleId(int skinId) const {
 }
 
 STUIdMat SkinConfig::GetSkin(int roleId, int skinId) const {
-  for (const auto& s : _configList.at(roleId))
+  // Role numbers come from the server and other clients: an unknown one has no skins.
+  if (!HaveItem(roleId)) return {};
+  for (const auto& s : _configList[roleId])
     if (s.id == skinId) return s;
   return {};
 }

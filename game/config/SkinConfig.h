@@ -24,7 +24,8 @@ class SkinConfig {
   int GetSkinIndex(int roleId, int skinId) const;
   /// The lowest role whose list holds `skinId`; -1 when none does.
   int GetRoleId(int skinId) const;
-  /// Copy of the role's first skin with id `skinId`; an empty record when there is none.
+  /// Copy of the role's first skin with id `skinId`; an empty record when there is none or the
+  /// role is unknown.
   STUIdMat GetSkin(int roleId, int skinId) const;
   void Clear() { _configList.clear(); }
 

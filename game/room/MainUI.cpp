@@ -248,8 +248,7 @@ void MainUI::InRoom() {
   if (_currentPerson) engine::Destroy(_currentPerson);
   _currentPerson = nullptr;
   const UserInfo& user = UserInfo::Instance();
-  const SkinConfig& table = SkinConfig::Instance();
-  STUIdMat skin = table.HaveItem(user.PERSON) ? table.GetSkin(user.PERSON, user.SKIN) : STUIdMat{};
+  STUIdMat skin = SkinConfig::Instance().GetSkin(user.PERSON, user.SKIN);
   const engine::Template* model = skin.uiprefab.empty() ? nullptr : IOCom::Instace().LoadResource(skin.uiprefab);
   if (!model) {
     Warning("Load error " + std::to_string(user.PERSON));

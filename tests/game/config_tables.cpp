@@ -107,6 +107,8 @@ TEST_F(ConfigTables, SkinRolesReadElevenMembersPerSkinAndDropAnIncompleteTail) {
   STUIdMat a2 = t.GetSkin(0, 2);
   EXPECT_EQ(a2, (STUIdMat{2, "P/a2", "A2", "", "U/a2", "H/a2", "H2/a2", "HP/a2", "blue", 1, 300}));
   EXPECT_EQ(t.GetSkin(0, 3), STUIdMat{});  // not in this role: empty record
+  EXPECT_EQ(t.GetSkin(-1, 1), STUIdMat{});  // unknown roles, as a push may name them
+  EXPECT_EQ(t.GetSkin(99, 1), STUIdMat{});
 
   struct Case {
     int role, skin, index;
