@@ -13,27 +13,18 @@ bool ErrorConfig::Do(const tb::Json& obj, std::string* error) {
   bool ok = Guard("ErrorConfig", error, [&] {
     int32_t code = 0;
     STUErrorConfig row;
-    for (auto& [key, arr] : obj.items()) {
-      if (!arr.is_array()) continue;
-      for (size_t e = 0; e < arr.size(); ++e) {
-        const tb::Json& r = arr[e];
-        if (!r.is_object()) continue;
-        int pos = 0;
-        for (auto& [name, v] : r.items()) {
-          std::string w = Where(key, e, name);
-          switch (++pos) {
-            case 1: code = ReadInt(v, w); break;
-            case 2: row.type = ReadInt(v, w); break;
-            case 3: row.info = ReadText(v, w); break;
-            default: break;
-          }
-          if (pos >= 3) break;
+    ForEachRow(obj, [&](const std::string& key, size_t e, const tb::Json& r) {
+      ForEachField(r, key, e, 3, [&](int pos, const tb::Json& v, const std::string& w) {
+        switch (pos) {
+          case 1: code = ReadInt(v, w); break;
+          case 2: row.type = ReadInt(v, w); break;
+          case 3: row.info = ReadText(v, w); break;
         }
-        if (_configDic.count(code))
-          throw FormatError(Where(key, e, "") + ": code " + std::to_string(code) + " repeated");
-        _configDic[code] = row;
-      }
-    }
+      });
+      if (_configDic.count(code))
+        throw FormatError(Where(key, e, "") + ": code " + std::to_string(code) + " repeated");
+      _configDic[code] = row;
+    });
   });
   if (ok) Log("Error:" + std::to_string(_configDic.size()));
   return ok;

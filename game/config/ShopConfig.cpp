@@ -24,23 +24,19 @@ bool ShopConfig::Do(const tb::Json& obj, std::string* error) {
           if (!r.is_object()) continue;
           ++number;
           STUShopConfig row;  // a short row leaves the rest empty
-          int pos = 0;
-          for (auto& [name, v] : r.items()) {
-            std::string w = Where(key + "[" + std::to_string(g) + "]", e, name);
-            switch (++pos) {
+          const std::string array = key + "[" + std::to_string(g) + "]";
+          ForEachField(r, array, e, 5, [&](int pos, const tb::Json& v, const std::string& w) {
+            switch (pos) {
               case 1: row.Color = ReadText(v, w); break;
               case 2: row.Achievement = ReadInt(v, w); break;
               case 3: row.Money = ReadInt(v, w); break;
               case 4: row.Cash = ReadInt(v, w); break;
               case 5: row.Textures = ReadText(v, w); break;
-              default: break;
             }
-            if (pos >= 5) break;
-          }
+          });
           int id = group * 100 + number;
           if (_configDic.count(id))
-            throw FormatError(Where(key + "[" + std::to_string(g) + "]", e, "") + ": key " +
-                              std::to_string(id) + " repeated");
+            throw FormatError(Where(array, e, "") + ": key " + std::to_string(id) + " repeated");
           _configDic[id] = row;
         }
       }

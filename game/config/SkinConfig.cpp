@@ -11,43 +11,38 @@ SkinConfig& SkinConfig::Instance() {
 
 bool SkinConfig::Do(const tb::Json& obj, std::string* error) {
   bool ok = Guard("SkinConfig", error, [&] {
-    for (auto& [key, arr] : obj.items()) {
-      if (!arr.is_array()) continue;
-      for (size_t e = 0; e < arr.size(); ++e) {
-        const tb::Json& r = arr[e];
-        if (!r.is_object()) continue;
-        _configList.emplace_back();
-        auto& role = _configList.back();
-        STUIdMat skin;
-        int pos = 0;  // 1 is the role header, then 2..12 repeat for every skin
-        for (auto& [name, v] : r.items()) {
-          std::string w = Where(key, e, name);
-          ++pos;
-          if (pos == 1) {
-            ReadInt(v, w);
-            continue;
-          }
-          switch (pos) {
-            case 2: skin.id = ReadInt(v, w); break;
-            case 3: skin.prefab = ReadText(v, w); break;
-            case 4: skin.skinname = ReadText(v, w); break;
-            case 5: skin.mat = ReadText(v, w); break;
-            case 6: skin.uiprefab = ReadText(v, w); break;
-            case 7: skin.head = ReadText(v, w); break;
-            case 8: skin.head2 = ReadText(v, w); break;
-            case 9: skin.headpic = ReadText(v, w); break;
-            case 10: skin.color = ReadText(v, w); break;
-            case 11: skin.type = ReadInt(v, w); break;
-            case 12:
-              skin.sellNum = ReadInt(v, w);
-              role.push_back(skin);
-              skin = STUIdMat{};
-              pos = 1;
-              break;
-          }
+    ForEachRow(obj, [&](const std::string& key, size_t e, const tb::Json& r) {
+      _configList.emplace_back();
+      auto& role = _configList.back();
+      STUIdMat skin;
+      int pos = 0;  // 1 is the role header, then 2..12 repeat for every skin
+      for (auto& [name, v] : r.items()) {
+        std::string w = Where(key, e, name);
+        ++pos;
+        if (pos == 1) {
+          ReadInt(v, w);
+          continue;
+        }
+        switch (pos) {
+          case 2: skin.id = ReadInt(v, w); break;
+          case 3: skin.prefab = ReadText(v, w); break;
+          case 4: skin.skinname = ReadText(v, w); break;
+          case 5: skin.mat = ReadText(v, w); break;
+          case 6: skin.uiprefab = ReadText(v, w); break;
+          case 7: skin.head = ReadText(v, w); break;
+          case 8: skin.head2 = ReadText(v, w); break;
+          case 9: skin.headpic = ReadText(v, w); break;
+          case 10: skin.color = ReadText(v, w); break;
+          case 11: skin.type = ReadInt(v, w); break;
+          case 12:
+            skin.sellNum = ReadInt(v, w);
+            role.push_back(skin);
+            skin = STUIdMat{};
+            pos = 1;
+            break;
         }
       }
-    }
+    });
   });
   Log("skin:" + std::to_string(_configList.size()));
   return ok;

@@ -23,6 +23,28 @@ float ReadReal(const Json& v, const std::string& where);
 /// null gives an absent (empty) text.
 std::string ReadText(const Json& v, const std::string& where);
 
+/// Calls `fn(array, element, row)` for every object element of every top-level array of `obj`,
+/// in file order; other members and elements are skipped.
+template <class F>
+void ForEachRow(const Json& obj, F&& fn) {
+  for (auto& [array, elements] : obj.items()) {
+    if (!elements.is_array()) continue;
+    for (size_t e = 0; e < elements.size(); ++e)
+      if (elements[e].is_object()) fn(array, e, elements[e]);
+  }
+}
+
+/// Calls `fn(position, value, where)` for the first `count` members of `row` by position (1 up);
+/// `where` locates the member for error lines.
+template <class F>
+void ForEachField(const Json& row, const std::string& array, size_t element, int count, F&& fn) {
+  int pos = 0;
+  for (auto& [name, v] : row.items()) {
+    if (++pos > count) break;
+    fn(pos, v, Where(array, element, name));
+  }
+}
+
 /// The engine log: a plain line, or an error line.
 void Log(const std::string& line);
 void LogError(const std::string& line);
