@@ -3,28 +3,15 @@
 // (bench/pomelo-compare.sh does, to compare with the Node client on the same server); otherwise
 // the round-trip benchmarks start one of their own.
 #include "platform/Pomelo.h"
-#include "support/Loopback.h"
+#include "support/PomeloFixtureApp.h"
 
 #include <benchmark/benchmark.h>
-
-#include <arpa/inet.h>
-#include <fcntl.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <thread>
 
-extern char** environ;
-
 using namespace tb::pomelo;
 using namespace std::chrono_literals;
-using tbtest::FreePort;
-using tbtest::Listening;
 
 namespace {
 
@@ -103,47 +90,18 @@ BENCHMARK(BM_DecodeResponseWithJson);
 
 // --- round trips against the real server
 
-
-
-// The fixture app, started once for the whole run when no server was given.
+// The fixture app, started once for the whole run unless TB_GATE_PORT names a running one.
 struct Server {
-  pid_t pid = -1;
   std::uint16_t port = 0;
+  tbtest::PomeloFixtureApp app;
 
   Server() {
     if (const char* p = std::getenv("TB_GATE_PORT")) {
       port = static_cast<std::uint16_t>(std::atoi(p));
       return;
     }
-    port = FreePort();
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back("TB_MASTER_PORT=" + std::to_string(FreePort()));
-    env.push_back("TB_GATE_PORT=" + std::to_string(port));
-    env.push_back("TB_DGATE_PORT=" + std::to_string(FreePort()));
-    std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string node = "node", app = std::string(TB_SOURCE_ROOT) + "/tests/fixtures/pomelo-app/app.js";
-    char* argv[] = {node.data(), app.data(), nullptr};
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    if (posix_spawnp(&pid, "node", &files, &attr, argv, envp.data()) != 0) pid = -1;
-    posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attr);
-    for (int i = 0; pid > 0 && i < 1000 && !Listening(port); ++i) std::this_thread::sleep_for(20ms);
-    std::this_thread::sleep_for(300ms);  // let the dictionary frontend finish starting too
-  }
-  ~Server() {
-    if (pid <= 0) return;
-    kill(-pid, SIGTERM);
-    waitpid(pid, nullptr, 0);
+    if (app.Start()) port = app.gatePort;
+    std::this_thread::sleep_for(300ms);  // let the dictionary frontend settle too
   }
 };
 

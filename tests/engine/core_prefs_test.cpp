@@ -10,15 +10,10 @@
 
 #include "engine/PlayerPrefs.h"
 #include "support/EngineTest.h"
+#include "support/Files.h"
 
 using namespace engine;
 
-namespace {
-std::string ReadFile(const std::filesystem::path& p) {
-  std::ifstream in(p);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-}  // namespace
 
 TEST(PlayerPrefsTest, ValuesKeepTheirKindAndSurviveAReload) {
   tbtest::TempDir dir;
@@ -55,7 +50,7 @@ TEST(PlayerPrefsTest, CorruptFileIsKeptAsideAndSettingsStartFromDefaults) {
     for (auto& e : std::filesystem::directory_iterator(dir.path()))
       if (e.path().filename().string().rfind("playerprefs.json.corrupt-", 0) == 0) {
         ++aside;
-        EXPECT_EQ(ReadFile(e.path()), bad);
+        EXPECT_EQ(tbtest::ReadFile(e.path()), bad);
       }
     EXPECT_EQ(aside, 1) << bad;
     PlayerPrefs::SetInt("SOUND", 2);  // saving works again
@@ -79,7 +74,7 @@ TEST(PlayerPrefsTest, AProcessKilledWhileSavingLeavesAValidFile) {
     usleep(20000 + round * 7000);
     kill(child, SIGKILL);
     waitpid(child, nullptr, 0);
-    auto j = nlohmann::json::parse(ReadFile(dir.path() / "playerprefs.json"), nullptr, false);
+    auto j = nlohmann::json::parse(tbtest::ReadFile(dir.path() / "playerprefs.json"), nullptr, false);
     ASSERT_FALSE(j.is_discarded()) << "round " << round;
     EXPECT_EQ(j["BIG"].get<std::string>().size(), 200000u);
     EXPECT_TRUE(j["N"].is_number_integer());

@@ -26,6 +26,7 @@
 #include "platform/Http.h"
 #include "resources/Download.h"
 #include "session/VertionConfig.h"
+#include "support/Files.h"
 
 namespace {
 
@@ -135,11 +136,6 @@ std::string VersionXml(const std::string& lastv, const std::vector<std::pair<std
   return xml + "</r>\n";
 }
 
-std::string ReadFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
 class DownloadTest : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -189,7 +185,7 @@ class DownloadTest : public ::testing::Test {
     return done();
   }
   bool Finished() { return Download::Instance() == nullptr; }
-  std::string File(const std::string& name) { return ReadFile(dir_ / "GameFiles" / name); }
+  std::string File(const std::string& name) { return tbtest::ReadFile(dir_ / "GameFiles" / name); }
   static std::string VersionFile(const std::string& v) { return "/res?path=vertion/&name=" + v + ".xml"; }
   static std::string ResFile(const std::string& v, const std::string& name) {
     return "/res?path=" + v + "/&name=" + name;

@@ -1,113 +1,18 @@
 // The protocol client against the real Pomelo 2.2.7 server (tests/fixtures/pomelo-app), once on
 // the plain frontend "gate" and once on "dgate", which compresses routes with its dictionary.
 #include "platform/Pomelo.h"
-#include "support/Loopback.h"
+#include "support/PomeloFixtureApp.h"
 
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/socket.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <fcntl.h>
-#include <fstream>
-#include <sstream>
 #include <thread>
-
-extern char** environ;
 
 using namespace tb::pomelo;
 using namespace std::chrono_literals;
-using tbtest::FreePort;
-using tbtest::Listening;
 
 namespace {
 
-
-
-// The fixture application: a master and its two frontends in one process group of their own.
-class PomeloApp {
-public:
-  bool Start() {
-    masterPort = FreePort();
-    gatePort = FreePort();
-    dgatePort = FreePort();
-    char logTemplate[] = "/tmp/pomelo-app-XXXXXX";
-    const int logFd = mkstemp(logTemplate);
-    if (logFd < 0) return false;
-    close(logFd);
-    logPath = logTemplate;
-
-    std::vector<std::string> env;
-    for (char** e = environ; *e; ++e) env.emplace_back(*e);
-    env.push_back("TB_MASTER_PORT=" + std::to_string(masterPort));
-    env.push_back("TB_GATE_PORT=" + std::to_string(gatePort));
-    env.push_back("TB_DGATE_PORT=" + std::to_string(dgatePort));
-    std::vector<char*> envp;
-    for (auto& s : env) envp.push_back(s.data());
-    envp.push_back(nullptr);
-    std::string node = "node", app = std::string(TB_FIXTURES) + "/pomelo-app/app.js";
-    char* argv[] = {node.data(), app.data(), nullptr};
-
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, 1, logPath.c_str(), O_WRONLY | O_APPEND, 0);
-    posix_spawn_file_actions_adddup2(&files, 1, 2);
-    posix_spawnattr_t attr;
-    posix_spawnattr_init(&attr);
-    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETPGROUP);
-    posix_spawnattr_setpgroup(&attr, 0);
-    const int rc = posix_spawnp(&pid, "node", &files, &attr, argv, envp.data());
-    posix_spawn_file_actions_destroy(&files);
-    posix_spawnattr_destroy(&attr);
-    if (rc != 0) {
-      pid = -1;
-      return false;
-    }
-    const auto deadline = std::chrono::steady_clock::now() + 20s;
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Listening(gatePort) && Listening(dgatePort)) return true;
-      if (waitpid(pid, nullptr, WNOHANG) == pid) {
-        pid = -1;
-        return false;
-      }
-      std::this_thread::sleep_for(20ms);
-    }
-    return false;
-  }
-
-  void Stop() {
-    if (pid > 0) {
-      kill(-pid, SIGTERM);  // the group we created: master and its children
-      int status = 0;
-      for (int i = 0; i < 300 && waitpid(pid, &status, WNOHANG) == 0; ++i) std::this_thread::sleep_for(10ms);
-      if (waitpid(pid, &status, WNOHANG) == 0) {
-        kill(-pid, SIGKILL);
-        waitpid(pid, &status, 0);
-      }
-      pid = -1;
-    }
-    if (!logPath.empty()) unlink(logPath.c_str());
-  }
-
-  std::string Log() const {
-    std::ifstream in(logPath);
-    std::stringstream s;
-    s << in.rdbuf();
-    return s.str();
-  }
-
-  pid_t pid = -1;
-  std::uint16_t masterPort = 0, gatePort = 0, dgatePort = 0;
-  std::string logPath;
-};
-
-PomeloApp* app = nullptr;
+tbtest::PomeloFixtureApp* app = nullptr;
 
 struct Variant {
   const char* name;
@@ -118,7 +23,7 @@ struct Variant {
 class PomeloInterop : public ::testing::TestWithParam<Variant> {
 protected:
   static void SetUpTestSuite() {
-    app = new PomeloApp;
+    app = new tbtest::PomeloFixtureApp;
     ASSERT_TRUE(app->Start()) << "the fixture Pomelo app did not start:\n" << app->Log();
   }
   static void TearDownTestSuite() {
@@ -304,7 +209,7 @@ TEST_P(PomeloInterop, NamesResolveAndRefusedConnectionsRaiseDisconnect) {
   EXPECT_EQ(Open("localhost")["code"], 200);
   client.Disconnect();
   EXPECT_EQ(client.GetState(), State::Disconnected);
-  client.Connect("127.0.0.1", FreePort(), [] { ADD_FAILURE() << "nothing listens there"; });
+  client.Connect("127.0.0.1", tbtest::FreePort(), [] { ADD_FAILURE() << "nothing listens there"; });
   ASSERT_TRUE(PumpUntil([&] { return !events.empty(); }));
   EXPECT_EQ(events.at(0).rfind("disconnect: cannot connect to 127.0.0.1:", 0), 0u) << events.at(0);
   EXPECT_EQ(client.GetState(), State::Disconnected);

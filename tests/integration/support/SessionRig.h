@@ -2,11 +2,8 @@
 // The real local server on free loopback ports and the real client binary, for the session's
 // integration tests: start and stop the server, make a streaming assets folder that names its
 // gate, run build/tilebrawl headless and read its log.
-#include <fcntl.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
-#include <sys/wait.h>
 #include <unistd.h>
 #include <netinet/in.h>
 #include <arpa/inet.h>
@@ -23,19 +20,16 @@
 #include <vector>
 
 #include "support/EngineTest.h"
-
-extern char** environ;
+#include "support/Files.h"
+#include "support/Process.h"
 
 namespace tbit {
 
-using namespace std::chrono_literals;
+using tbtest::ReadFile;
+using tbtest::Spawn;
+using tbtest::WaitExit;
 
-inline std::string ReadFile(const std::string& path) {
-  std::ifstream in(path);
-  std::stringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
+using namespace std::chrono_literals;
 
 inline int CountOf(const std::string& text, const std::string& part) {
   int n = 0;
@@ -68,41 +62,6 @@ inline int FreePortBase() {
     if (free) return base;
   }
   return 0;
-}
-
-/// Starts `argv` with extra environment entries; stdout to `outPath` (empty: /dev/null), stderr too.
-inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::string>& extraEnv, const std::string& outPath) {
-  std::vector<std::string> env;
-  for (char** e = environ; *e; ++e) env.emplace_back(*e);
-  for (auto& e : extraEnv) env.push_back(e);
-  std::vector<char*> envp, args;
-  for (auto& s : env) envp.push_back(s.data());
-  envp.push_back(nullptr);
-  std::vector<std::string> argCopy = argv;
-  for (auto& s : argCopy) args.push_back(s.data());
-  args.push_back(nullptr);
-  posix_spawn_file_actions_t files;
-  posix_spawn_file_actions_init(&files);
-  std::string out = outPath.empty() ? "/dev/null" : outPath;
-  posix_spawn_file_actions_addopen(&files, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-  posix_spawn_file_actions_adddup2(&files, 1, 2);
-  pid_t pid = -1;
-  int rc = posix_spawnp(&pid, args[0], &files, nullptr, args.data(), envp.data());
-  posix_spawn_file_actions_destroy(&files);
-  return rc == 0 ? pid : -1;
-}
-
-/// The exit code, or -1 when the process did not end in time (it is killed then) or died of a signal.
-inline int WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
-  int status = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(10ms);
-  }
-  kill(pid, SIGKILL);
-  waitpid(pid, &status, 0);
-  return -1;
 }
 
 /// The local server (scripts/server) on free ports with its own data folder.
