@@ -421,6 +421,10 @@ void MainUI::OnChangePrefab(int index) {
   auto [p, ec] = std::from_chars(label.data(), label.data() + label.size(), skin);
   if (ec != std::errc() || p != label.data() + label.size()) return;  // "N": not owned
   UserInfo::Instance().SKIN = skin;
+  UseChangedSkin();
+}
+
+void MainUI::UseChangedSkin() {
   InRoom();
   if (ConnectionCenter* center = ConnectionCenter::Instance()) center->SendChangeSkin(nullptr, nullptr);
   CheckAlreadySelected();
@@ -430,18 +434,14 @@ void MainUI::Change2Before() {
   Highlight(1);
   if (_ready) return;
   UserInfo::Instance().SelectBeforePerson();
-  InRoom();
-  if (ConnectionCenter* center = ConnectionCenter::Instance()) center->SendChangeSkin(nullptr, nullptr);
-  CheckAlreadySelected();
+  UseChangedSkin();
 }
 
 void MainUI::Change2Next() {
   Highlight(1);
   if (_ready) return;
   UserInfo::Instance().SelectNextPerson();
-  InRoom();
-  if (ConnectionCenter* center = ConnectionCenter::Instance()) center->SendChangeSkin(nullptr, nullptr);
-  CheckAlreadySelected();
+  UseChangedSkin();
 }
 
 void MainUI::SetSlotTouch(bool takesTouches) {

@@ -103,6 +103,8 @@ class MainUI : public engine::Component {
   engine::Ref<engine::GameObject> _showcase;
 
  private:
+  /// After the own role or skin changed: redraw the own stand, tell the server, recheck ready.
+  void UseChangedSkin();
   engine::Transform* Slot(int i) const;
   engine::GameObject* Child(engine::GameObject* root, std::string_view path) const;
   void SetActive(engine::GameObject* root, std::string_view path, bool active) const;
