@@ -117,17 +117,7 @@ engine::GameObject* MainUI::Warn() const {
   return warn ? warn->gameObject() : nullptr;
 }
 
-void MainUI::ChangeColor() {
-  for (auto& ref : _images) {
-    engine::Image* image = ref.get();
-    if (!image || image->spriteName.empty()) continue;
-    std::string name = image->spriteName.substr(image->spriteName.rfind('/') + 1);
-    if (name.empty()) continue;
-    name.pop_back();
-    const engine::Sprite* sprite = IOCom::Instace().LoadSprite("UIPicture_2.0/" + name + std::to_string(ConnectionCenter::_colorType));
-    if (sprite) image->SetSprite(sprite);
-  }
-}
+void MainUI::ChangeColor() { ConnectionCenter::ApplyColorTheme(_images); }
 
 // ------------------------------------------------------------------------------ lifecycle
 

@@ -367,8 +367,8 @@ void ConnectionCenter::ShowCoin(int num) {
   SetText("Canvas/Coin/Text", std::to_string(num));
 }
 
-void ConnectionCenter::ChangeColor() {
-  for (auto& ref : _images) {
+void ConnectionCenter::ApplyColorTheme(const std::vector<engine::Ref<engine::Image>>& images) {
+  for (auto& ref : images) {
     engine::Image* image = ref.get();
     if (!image || image->spriteName.empty()) continue;
     // The catalogue name is a path; the sprite's own name is its last part.

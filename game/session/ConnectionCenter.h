@@ -68,7 +68,10 @@ class ConnectionCenter : public engine::Component {
   /// Hides the coin counter for 0 or less, otherwise shows `num`.
   void ShowCoin(int num);
   /// Puts the theme `_colorType` on every themed image.
-  void ChangeColor();
+  void ChangeColor() { ApplyColorTheme(_images); }
+  /// Swaps each image's sprite for the "UIPicture_2.0/" sprite of the same name ending in the
+  /// theme digit `_colorType`; the lobby themes its own images the same way.
+  static void ApplyColorTheme(const std::vector<engine::Ref<engine::Image>>& images);
   /// The intro wait is over.
   void LoginOver();
   /// The loading cover has closed over the log-in screen: on to the lobby.
