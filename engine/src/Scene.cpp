@@ -1,7 +1,4 @@
-#include <fstream>
-#include <sstream>
-
-#include "engine/Application.h"
+#include "AtomicFile.h"
 #include "engine/Log.h"
 #include "engine/Template.h"
 #include "engine/World.h"
@@ -18,14 +15,12 @@ bool World::LoadSceneNow(const std::string& name) {
   CompactBehaviours();
 
   std::string file = options_.contentRoot + "/Scenes/" + name + ".json";
-  std::ifstream in(file);
-  if (!in) {
+  std::string text;
+  if (!ReadWholeFile(file, text)) {
     Log::Error("Scene load error: no scene " + name + " (" + file + ")");
     return false;
   }
-  std::stringstream text;
-  text << in.rdbuf();
-  Json scene = Json::parse(text.str(), nullptr, false);
+  Json scene = Json::parse(text, nullptr, false);
   if (scene.is_discarded() || !scene.is_object()) {
     Log::Error("Scene load error in " + file + ": not a JSON object");
     return false;
