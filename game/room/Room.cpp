@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "character/AI.h"
+#include "character/Person.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "match/Logic.h"
@@ -47,9 +49,6 @@ void CallHud(std::string_view method, const engine::MethodArg& arg = {}) {
   if (engine::Component* hud = FindComponent("FightUI")) hud->Invoke(method, arg);
 }
 
-void CallPerson(const engine::Ref<engine::Component>& person, std::string_view method, const engine::MethodArg& arg = {}) {
-  if (engine::Component* p = person.get()) p->Invoke(method, arg);
-}
 
 }  // namespace
 
@@ -121,10 +120,13 @@ void Room::DelPlayer(const std::string& uid) {
   RankingList::DelPlayerAwake(uid);
 }
 
-engine::Component* Room::GetPerson(const std::string& uid) const {
+Person* Room::GetPerson(const std::string& uid) const {
   auto it = _personDic.find(uid);
   return it == _personDic.end() ? nullptr : it->second.script.get();
 }
+
+Person* Room::Self() const { return _self.get(); }
+void Room::Self(Person* person) { _self = person; }
 
 bool Room::IsControledAI(const std::string& uid) const {
   return std::find(_aiManager.begin(), _aiManager.end(), uid) != _aiManager.end();
@@ -138,7 +140,7 @@ void Room::AddAI(const std::string& mainId, const std::string& aiuid) {
 // ------------------------------------------------------------------------------ ghost
 
 void Room::SetGhost(const std::string& ghostId) {
-  if (auto it = _personDic.find(_ghostId); it != _personDic.end()) CallPerson(it->second.script, "SetGhost", engine::MethodArg::Int(0));
+  if (auto it = _personDic.find(_ghostId); it != _personDic.end() && it->second.script) it->second.script->SetGhost(false);
   _ghostId = ghostId;
   SetGhost();
 }
@@ -149,8 +151,7 @@ void Room::SetGhost() {
     list->UpdateUI(1);
     list->_oldGhostUid = list->_ghostUid;
   }
-  if (auto it = _personDic.find(_ghostId); it != _personDic.end() && it->second.script)
-    CallPerson(it->second.script, "SetGhost", engine::MethodArg::Int(1));
+  if (auto it = _personDic.find(_ghostId); it != _personDic.end() && it->second.script) it->second.script->SetGhost(true);
 }
 
 // ------------------------------------------------------------------------------ pushes
@@ -184,7 +185,7 @@ void Room::OnExitCallBack(const Message& message) {
   if (auto it = _personDic.find(uid); it != _personDic.end()) {
     engine::Log::Info("onExitRoom " + uid + " stand " + std::to_string(it->second.index));
     if (MainUI* lobby = MainUI::Instance()) lobby->ExitPlayer(it->second.index);
-    CallPerson(it->second.script, "Clear");
+    if (Person* person = it->second.script.get()) person->Clear();
     if (it->second.obj) engine::Destroy(it->second.obj);
     _personDic.erase(it);
   }
@@ -272,13 +273,13 @@ void Room::Release() {
   }
   _gameStart = true;
   engine::Log::Info("Room released");
-  for (auto& [uid, info] : _personDic) CallPerson(info.script, "RoomStart");
-  // The robot controller is added by name: it belongs to the robots' Part.
-  if (!engine::Registry::Get().Find("AI")) return;
+  for (auto& [uid, info] : _personDic)
+    if (Person* person = info.script.get()) person->RoomStart();
   for (const std::string& robot : _aiManager) {
     auto it = _personDic.find(robot);
     if (it == _personDic.end() || !it->second.obj) continue;
-    if (it->second.obj->AddComponent("AI")) CallPerson(it->second.script, "SetAI");
+    AI* ai = it->second.obj->AddComponent<AI>();
+    if (Person* person = it->second.script.get()) person->SetAI(ai);
   }
 }
 
