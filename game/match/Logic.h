@@ -13,6 +13,14 @@ class Logic : public engine::Component {
   /// Relayed records not yet applied: per sender uid, in order of the sender's first record.
   using InfoDic = std::vector<std::pair<std::string, std::vector<std::string>>>;
 
+  /// One player of the end ranking, from the end push's "playerList".
+  struct STUPlayerInfo {
+    std::string uid;
+    int sinkId = 0;
+    std::string beingTime;
+    int gold = 0;
+  };
+
   /// The live controller of the fight scene, null outside a match.
   static Logic* Instance() { return _instance; }
 
