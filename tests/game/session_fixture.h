@@ -63,6 +63,7 @@ class SessionTest : public ::testing::Test {
   static void ResetSingletons() {
     UserInfo::Instance() = UserInfo{};
     VertionConfig::Instance() = VertionConfig{};
+    ConnectionCenter::_reloginBackoff = 0;
     Room::_roomId.clear();
     Load::LOADNAME("FightScene");
     ConfigManager::ResetForTests();
