@@ -21,6 +21,7 @@
 #include "room/Room.h"
 #include "session/RelayEnvelope.h"
 #include "session/UDPCom.h"
+#include "session/MessageBody.h"
 #include "session/UserInfo.h"
 #include "session/VertionConfig.h"
 
@@ -39,21 +40,9 @@ constexpr double kReloginFirstWait = 1, kReloginLongestWait = 30;
 
 namespace {
 
-// "The text of" a member: a string as it is, anything else as its JSON text.
-std::string TextOf(const Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
-
-bool Has(const Json& body, const char* key) { return body.is_object() && body.contains(key); }
-
-// A member read as a JSON integer; anything else is absent.
-std::optional<int> IntOf(const Json& body, const char* key) {
-  if (!Has(body, key)) return std::nullopt;
-  const Json& v = body[key];
-  if (v.is_number_integer()) {
-    auto n = v.get<long long>();
-    if (n >= INT32_MIN && n <= INT32_MAX) return static_cast<int>(n);
-  }
-  return std::nullopt;
-}
+using MessageBody::Has;
+using MessageBody::IntOf;
+using MessageBody::TextOf;
 
 // Decimal text as an integer; nullopt when it is not one.
 std::optional<int> ParseDecimal(const std::string& text) {
