@@ -66,6 +66,7 @@ class SessionTest : public ::testing::Test {
   static void ResetSingletons() {
     UserInfo::Instance() = UserInfo{};
     VertionConfig::Instance() = VertionConfig{};
+    ConnectionCenter::_reloginBackoff = 0;
     Room::_roomId.clear();
     Logic::_posDic.clear();
     Logic::_condition = 0;
