@@ -1,0 +1,3 @@
+#include "items/Effect.h"
+TB_REGISTER_COMPONENT(Effect)
+void Effect::OnDestroy() {}
