@@ -50,16 +50,16 @@ const char* ToString(Skip s) {
 /// The field count of the record kind `letter`; 0 for a letter that is no kind.
 int FieldCount(char letter) {
   switch (letter) {
-    case STUACTION::kLetter: return STUACTION::kFieldCount;
-    case STUBOM::kLetter: return STUBOM::kFieldCount;
-    case STUCONTROL::kLetter: return STUCONTROL::kFieldCount;
-    case STUDEAD::kLetter: return STUDEAD::kFieldCount;
-    case STUITEM::kLetter: return STUITEM::kFieldCount;
-    case STUBUFF::kLetter: return STUBUFF::kFieldCount;
-    case STUPICKITEM::kLetter: return STUPICKITEM::kFieldCount;
-    case STUTHROW::kLetter: return STUTHROW::kFieldCount;
-    case STUSTATE::kLetter: return STUSTATE::kFieldCount;
-    case STUTIME::kLetter: return STUTIME::kFieldCount;
+    case STUACTION::kLetter: return STUACTION::FieldCount();
+    case STUBOM::kLetter: return STUBOM::FieldCount();
+    case STUCONTROL::kLetter: return STUCONTROL::FieldCount();
+    case STUDEAD::kLetter: return STUDEAD::FieldCount();
+    case STUITEM::kLetter: return STUITEM::FieldCount();
+    case STUBUFF::kLetter: return STUBUFF::FieldCount();
+    case STUPICKITEM::kLetter: return STUPICKITEM::FieldCount();
+    case STUTHROW::kLetter: return STUTHROW::FieldCount();
+    case STUSTATE::kLetter: return STUSTATE::FieldCount();
+    case STUTIME::kLetter: return STUTIME::FieldCount();
     default: return 0;
   }
 }
