@@ -19,6 +19,7 @@
 #include "engine/World.h"
 #include "items/BoxTouch.h"
 #include "items/Effect.h"
+#include "items/StopPerson.h"
 #include "items/TouchFish.h"
 #include "match/Logic.h"
 #include "match/MyTimeManager.h"
