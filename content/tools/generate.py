@@ -291,7 +291,7 @@ def marker(name, pos):
     return {"name": name, "transform": {"position": r3([x, y, z])}}
 
 
-def renderer(mesh, material, size, center=(0, 0, 0), color=None):
+def map_look(mesh, material, size, center=(0, 0, 0), color=None):
     r = {"type": "MeshRenderer", "mesh": mesh, "material": "DynamicLoad/Map/" + material,
          "size": r3(size), "center": r3(center)}
     if color:
@@ -299,7 +299,7 @@ def renderer(mesh, material, size, center=(0, 0, 0), color=None):
     return r
 
 
-def collider(size, center, trigger=False):
+def map_box(size, center, trigger=False):
     return {"type": "BoxCollider", "isTrigger": trigger, "center": r3(center), "size": r3(size)}
 
 
@@ -465,10 +465,10 @@ def map_materials():
 def tile_template(name, material, collider_name=None):
     # Kinematic while in place; a drop makes it fall. The first child carries the conveyor
     # animation; ice and glue are known by the name of the collider's object ("b", "j").
-    box = collider([TILE, 0.5, TILE], [0, -0.25, 0])
+    box = map_box([TILE, 0.5, TILE], [0, -0.25, 0])
     node = {"name": name, "layer": "GROUND",
             "components": [{"type": "Ground"}, {"type": "Rigidbody", "isKinematic": True, "useGravity": True},
-                           renderer("Box", material, [TILE, 0.5, TILE], [0, -0.25, 0])],
+                           map_look("Box", material, [TILE, 0.5, TILE], [0, -0.25, 0])],
             "children": [{"name": "Belt", "layer": "GROUND",
                           "components": [{"type": "Animator", "clips": [{"name": "Run", "length": 1.0, "loop": True}]}]}]}
     if collider_name:
@@ -480,13 +480,13 @@ def tile_template(name, material, collider_name=None):
 
 def grass_template(name, multy):
     # A patch with several overlapping volumes counts a character in once per volume.
-    volumes = [collider([2.4, 2, 2], [-0.9, 1, 0], True), collider([2.4, 2, 2], [0.9, 1, 0], True)] if multy \
-        else [collider([2, 2, 2], [0, 1, 0], True)]
+    volumes = [map_box([2.4, 2, 2], [-0.9, 1, 0], True), map_box([2.4, 2, 2], [0.9, 1, 0], True)] if multy \
+        else [map_box([2, 2, 2], [0, 1, 0], True)]
     width = 3.6 if multy else 2
     blades = [{"name": f"Blade{i}",
                "transform": {"position": r3([(i - 1) * width / 3, 0, 0])},
                "components": [{"type": "Animator", "clips": [{"name": "Sway", "length": 1.0, "loop": True}]},
-                              renderer("Box", "grass", [width / 3, 1.2, 1.8], [0, 0.6, 0])]}
+                              map_look("Box", "grass", [width / 3, 1.2, 1.8], [0, 0.6, 0])]}
               for i in range(3)]
     return {"name": name, "components": [{"type": "Grass", "_multy": multy}] + volumes, "children": blades}
 
@@ -494,8 +494,8 @@ def grass_template(name, multy):
 def wall_looks(parts):
     # Solid parts lie on "FSCENEOBJ": nothing is placed or revived there.
     return [{"name": n, "layer": "FSCENEOBJ" if solid else "SCENEOBJ", "active": active,
-             "components": ([collider([2, 1.5, 0.5], [0, 0.75, 0])] if solid else []) +
-                           [renderer("Box", material, [2, height, 0.5], [0, height / 2, 0])]}
+             "components": ([map_box([2, 1.5, 0.5], [0, 0.75, 0])] if solid else []) +
+                           [map_look("Box", material, [2, height, 0.5], [0, height / 2, 0])]}
             for n, material, height, solid, active in parts]
 
 
@@ -507,25 +507,25 @@ def write_map_parts():
     write_json(os.path.join(mapdir, "Tile_Glue.json"), tile_template("Tile_Glue", "glue", "j"))
     write_json(os.path.join(mapdir, "Obstacle.json"), {
         "name": "Obstacle", "layer": "FSCENEOBJ",
-        "components": [collider([1, 1.5, 1], [0, 0.75, 0]), renderer("Box", "rock", [1, 1.5, 1], [0, 0.75, 0])]})
+        "components": [map_box([1, 1.5, 1], [0, 0.75, 0]), map_look("Box", "rock", [1, 1.5, 1], [0, 0.75, 0])]})
     write_json(os.path.join(mapdir, "Grass.json"), grass_template("Grass", False))
     write_json(os.path.join(mapdir, "Grass_Multy.json"), grass_template("Grass_Multy", True))
     write_json(os.path.join(mapdir, "WallHit.json"), {
-        "name": "WallHit", "components": [renderer("Sphere", "hit", [0.6, 0.6, 0.6], [0, 0.8, 0])]})
+        "name": "WallHit", "components": [map_look("Sphere", "hit", [0.6, 0.6, 0.6], [0, 0.8, 0])]})
     write_json(os.path.join(mapdir, "Wall_Break.json"), {
         "name": "Wall_Break", "layer": "SCENEOBJ",
         "components": [{"type": "BrokenWall", "_hitEffect": "DynamicLoad/Map/WallHit"},
-                       collider([2.2, 1.6, 0.9], [0, 0.8, 0], True)],
+                       map_box([2.2, 1.6, 0.9], [0, 0.8, 0], True)],
         "children": wall_looks([("Intact", "wall", 1.5, True, True), ("Cracked", "wall_cracked", 1.2, True, False),
                                 ("Broken", "rubble", 0.2, False, False)])})
     write_json(os.path.join(mapdir, "Wall_Rebound.json"), {
         "name": "Wall_Rebound", "layer": "SCENEOBJ",
-        "components": [{"type": "ReboundWall"}, collider([2.2, 1.6, 0.9], [0, 0.8, 0], True)],
+        "components": [{"type": "ReboundWall"}, map_box([2.2, 1.6, 0.9], [0, 0.8, 0], True)],
         "children": wall_looks([("Look", "rebound", 1.5, True, True)])})
     write_json(os.path.join(DYN, "Scene_Object", "Bom.json"), {
         "name": "Bom", "layer": "ITEM",
-        "components": [{"type": "BomScript"}, collider([0.6, 0.6, 0.6], [0, 0, 0], True),
-                       renderer("Sphere", "bomb", [0.6, 0.6, 0.6])]})
+        "components": [{"type": "BomScript"}, map_box([0.6, 0.6, 0.6], [0, 0, 0], True),
+                       map_look("Sphere", "bomb", [0.6, 0.6, 0.6])]})
 
 
 def write_maps():

@@ -75,6 +75,7 @@ TEST_F(ArenaTest, AConveyorTurnsToItsFaceAndCarriesControllableCharactersWhileTh
   Person* rider = PersonAt("1", -5, -5, "T_2_2");
   rider->_lockControl = false;
   Person* locked = PersonAt("2", -5, -5, "T_2_2");
+  locked->_lockControl = true;
   gm->ChangeGround("T_2_2", "", Ground::kConveyor, {2, 4.0f});
   Ground* t = Tile("T_2_2");
   EXPECT_EQ(t->_state, Ground::kConveyor);
