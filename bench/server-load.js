@@ -76,7 +76,7 @@ async function playOne(c) {
 
 async function runN(n) {
   lat.length = 0; latByRoute.clear();
-  const srv = await harness.startServer({ env: MATCH_ENV });
+  const srv = await harness.startServer({ env: MATCH_ENV, base: harness.benchPortBase(1) });
   try {
     const t0 = Date.now();
     const clients = await Promise.all(Array.from({ length: n }, (_, i) => loginOne(srv.port, `bench-${n}-${i}`)));

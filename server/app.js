@@ -1,5 +1,5 @@
 'use strict';
-require('./lib/node-compat'); // must run before Pomelo starts any server
+const compat = require('./lib/node-compat'); // must run before Pomelo is loaded
 
 const fs = require('fs');
 const path = require('path');
@@ -28,6 +28,7 @@ const app = pomelo.createApp();
 app.set('name', 'tilebrawl');
 app.set('settings', settings);
 const serverId = app.getServerId();
+compat.bindInternalTo(app.getCurServer().host);
 const log = (msg) => logger.info(msg);
 
 process.on('uncaughtException', (e) => logger.error(`uncaught exception: ${e && e.stack}`));
@@ -77,6 +78,7 @@ process.on('SIGINT', shutdown);
 const frontend = {
   connector: pomelo.connectors.hybridconnector,
   heartbeat: settings.heartbeatSeconds,
+  setNoDelay: true, // pushes and answers are small and must not wait for the client's ACK
   useDict: true,
   // The development layout is for one machine: listen on its loopback host only.
   distinctHost: app.get('env') === 'development',

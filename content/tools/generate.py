@@ -240,6 +240,7 @@ def loot_table():
 ERRORS = [
     (500, 1, "Request failed"),
     (-1, 1, "Server busy, try again"),
+    (-2, 1, "Too many requests, wait a moment and try again"),
     (-50, 1, "Session expired, logging in again"),
     (-100, 1, "Bad request"),
     (-101, 1, "Wrong name or password"),

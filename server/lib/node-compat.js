@@ -14,3 +14,45 @@ TcpSocket.prototype.send = function (msg, encoding, cb) {
   if (typeof encoding !== 'string') encoding = undefined;
   return send.call(this, msg, encoding, cb);
 };
+
+// Internal links: the rpc sockets between servers (pomelo-rpc) and the master's links to its
+// monitors (pomelo-admin). Both libraries take the `net` module at load time and open plain
+// sockets, so Nagle's algorithm holds every small reply until the peer's delayed ACK (about
+// 40 ms each way on loopback), and their servers listen on every interface. Hand those two
+// libraries a `net` whose sockets send at once and whose servers listen on this server's own
+// host from the layout (bindInternalTo) unless they name one.
+const Module = require('module');
+const net = require('net');
+
+const INTERNAL = /[\\/]node_modules[\\/](pomelo-rpc|pomelo-admin)[\\/]/;
+let internalHost = '127.0.0.1';
+
+class InternalServer extends net.Server {
+  constructor(...args) {
+    super(...args);
+    this.on('connection', (socket) => socket.setNoDelay(true));
+  }
+
+  listen(...args) {
+    if (typeof args[0] === 'number' && (args.length === 1 || typeof args[1] === 'function')) args.splice(1, 0, internalHost);
+    return super.listen(...args);
+  }
+}
+
+const internalNet = Object.assign(Object.create(net), {
+  Server: InternalServer,
+  createServer: (...args) => new InternalServer(...args),
+  createConnection: (...args) => net.createConnection(...args).setNoDelay(true),
+  connect: (...args) => net.connect(...args).setNoDelay(true),
+});
+
+const load = Module._load;
+Module._load = function (request, parent, ...rest) {
+  if (request === 'net' && parent && INTERNAL.test(parent.filename)) return internalNet;
+  return load.call(this, request, parent, ...rest);
+};
+
+module.exports = {
+  /// The host the internal links of this process listen on (its layout entry's "host").
+  bindInternalTo(host) { if (typeof host === 'string' && host) internalHost = host; },
+};

@@ -4,7 +4,7 @@ const assert = require('node:assert/strict');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { ROOT, run, freePortBase } = require('./helpers');
+const { ROOT, run, testPortBase, checkPorts } = require('./helpers');
 const contentLib = require('../lib/content');
 const { parse, OrderedObject, Real } = require('../lib/ordered-json');
 const { TicketStore, LoginStore } = require('../lib/tickets');
@@ -66,7 +66,7 @@ test('the server refuses to start on bad content and says why', async () => {
   const dir = contentCopy();
   editJson(path.join(dir, 'StreamingAssets/Config/ErrorInfo.json'), (d) => { Object.values(d).find(Array.isArray).length = 3; });
   const data = fs.mkdtempSync(path.join(os.tmpdir(), 'tbserver-'));
-  const base = await freePortBase();
+  const base = await checkPorts(testPortBase(1));
   await assert.rejects(run(['start', '--port-base', String(base), '--data', data], { TB_CONTENT_DIR: dir }),
     (e) => /refuses to start: ErrorInfo\.json lacks/.test(e.stderr));
   assert.deepEqual(fs.readdirSync(path.join(data, 'run')), [], 'nothing left running');

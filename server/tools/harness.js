@@ -1,5 +1,5 @@
 'use strict';
-// Starts the real server (scripts/server) on free loopback ports with its own data folder;
+// Starts the real server (scripts/server) on loopback ports of a set base with its own data folder;
 // used by the tests and the load benchmark.
 const fs = require('fs');
 const os = require('os');
@@ -40,13 +40,40 @@ function udpFree(port) {
   });
 }
 
-async function freePortBase() {
-  for (let i = 0; i < 50; i++) {
-    const base = 20000 + 100 * Math.floor(Math.random() * 400);
-    const ok = await Promise.all([...TCP_OFFSETS.map((o) => tcpFree(base + o)), udpFree(base + UDP_OFFSET)]);
-    if (ok.every(Boolean)) return base;
-  }
-  throw new Error('no free port range');
+// Port ranges: the server's tests take theirs from TB_TEST_PORT_BASE (default 21000), each test
+// file its own SLOTS_PER_FILE ranges of SLOT_WIDTH ports, in the order of the file names; the
+// benchmarks take theirs from TB_BENCH_PORT_BASE (default 26000). Two runs on one machine
+// therefore collide only when they are given the same base.
+const SLOT_WIDTH = 100;
+const SLOTS_PER_FILE = 2;
+const TEST_DIR = path.join(__dirname, '..', 'test');
+
+function envBase(name, def) {
+  const text = process.env[name];
+  if (text === undefined || text === '') return def;
+  const n = Number(text);
+  if (!Number.isInteger(n) || n < 1024 || n > 60000) throw new Error(`${name}="${text}" is not a port base in 1024..60000`);
+  return n;
+}
+
+// The n-th port range of the running test file.
+function testPortBase(n = 0) {
+  const files = fs.readdirSync(TEST_DIR).filter((f) => f.endsWith('.test.js')).sort();
+  const index = files.indexOf(path.basename(process.argv[1] || ''));
+  if (index < 0) throw new Error('testPortBase is for the files in server/test');
+  if (n >= SLOTS_PER_FILE) throw new Error(`a test file has ${SLOTS_PER_FILE} port ranges`);
+  return envBase('TB_TEST_PORT_BASE', 21000) + SLOT_WIDTH * (index * SLOTS_PER_FILE + n);
+}
+
+function benchPortBase(n = 0) { return envBase('TB_BENCH_PORT_BASE', 26000) + SLOT_WIDTH * n; }
+
+// Refuses a range whose ports another process holds, naming the first such port.
+async function checkPorts(base) {
+  const ports = [...TCP_OFFSETS.map((o) => ['tcp', base + o]), ['udp', base + UDP_OFFSET]];
+  const free = await Promise.all(ports.map(([kind, p]) => (kind === 'tcp' ? tcpFree(p) : udpFree(p))));
+  const i = free.indexOf(false);
+  if (i >= 0) throw new Error(`${ports[i][0]} port ${ports[i][1]} of port base ${base} is in use; choose another base (TB_TEST_PORT_BASE, TB_BENCH_PORT_BASE)`);
+  return base;
 }
 
 function run(args, env) {
@@ -57,8 +84,8 @@ function run(args, env) {
   });
 }
 
-async function startServer({ env = {}, data } = {}) {
-  const base = await freePortBase();
+async function startServer({ env = {}, data, base = testPortBase() } = {}) {
+  await checkPorts(base);
   const own = !data;
   data = data || fs.mkdtempSync(path.join(os.tmpdir(), 'tbserver-'));
   const fullEnv = { ...TEST_ENV, ...env };
@@ -96,4 +123,4 @@ async function playToStart(clients, type = '0') {
   return { roomId: r.roomId, start: starts[0].body };
 }
 
-module.exports = { startServer, freePortBase, PomeloClient, login, sleep, playToStart, ROOT, run };
+module.exports = { startServer, testPortBase, benchPortBase, checkPorts, PomeloClient, login, sleep, playToStart, ROOT, run };
