@@ -20,7 +20,7 @@ class StopPerson : public TimedEffect {
   float _effect = 0;
 
  protected:
-  void Step(float) override;
+  bool Step(float) override;
   void Undo() override;
 
  private:

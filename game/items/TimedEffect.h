@@ -25,8 +25,8 @@ class TimedEffect : public engine::Component {
   void Begin(float endtime, std::function<void()> callback);
   /// Takes the change back (called once, when the effect ends).
   virtual void Undo() {}
-  /// One physics step while running, before the time is advanced.
-  virtual void Step(float) {}
+  /// One physics step while running, before the time is advanced; false ends the effect.
+  virtual bool Step(float) { return true; }
   /// Undoes, clears the flag and calls the callback, once.
   void End();
 };

@@ -5,6 +5,7 @@
 #include "engine/Log.h"
 #include "engine/Physics.h"
 #include "engine/Template.h"
+#include "engine/World.h"
 #include "items/ItemTime.h"
 #include "resources/IOCom.h"
 
