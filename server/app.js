@@ -4,6 +4,7 @@ const compat = require('./lib/node-compat'); // must run before Pomelo is loaded
 const fs = require('fs');
 const path = require('path');
 const settingsLib = require('./lib/settings');
+const runFiles = require('./lib/run-files');
 
 let settings;
 try {
@@ -31,7 +32,19 @@ const serverId = app.getServerId();
 compat.bindInternalTo(app.getCurServer().host);
 const log = (msg) => logger.info(msg);
 
-process.on('uncaughtException', (e) => logger.error(`uncaught exception: ${e && e.stack}`));
+// A server that cannot run says why in the run folder (scripts/server start prints it) and exits.
+function fatal(msg) {
+  console.error(msg);
+  logger.error(msg);
+  try { fs.writeFileSync(path.join(runDir, `${serverId}.error`), msg + '\n'); } catch (_) { /* reported above */ }
+  setTimeout(() => process.exit(1), 200);
+}
+app.set('fatal', fatal);
+
+process.on('uncaughtException', (e) => {
+  if (e && (e.syscall === 'listen' || e.syscall === 'bind')) fatal(`${serverId} cannot listen on ${e.address}:${e.port} (${e.code}); another process may hold the port`);
+  else logger.error(`uncaught exception: ${e && e.stack}`);
+});
 process.on('unhandledRejection', (e) => logger.error(`unhandled rejection: ${e && e.stack}`));
 
 // The content is checked by every process that uses it; the master checks it before it starts
@@ -40,10 +53,7 @@ function loadContent() {
   try {
     return content.load(settings.contentDir, log);
   } catch (e) {
-    const msg = `tilebrawl server refuses to start: ${e.message}`;
-    console.error(msg);
-    logger.error(msg);
-    setTimeout(() => process.exit(1), 200);
+    fatal(`tilebrawl server refuses to start: ${e.message}`);
     throw e;
   }
 }
@@ -54,7 +64,7 @@ process.on('exit', () => {
 });
 app.event.on('start_all', () => fs.writeFileSync(path.join(runDir, `${serverId}.ready`), String(process.pid)));
 
-// A clean stop: the master tells every server to stop, then stops itself.
+// A clean stop: the master tells every server to stop and stops itself once they have exited.
 let stopping = false;
 function shutdown() {
   if (stopping) return;
@@ -64,9 +74,13 @@ function shutdown() {
     const master = app.components.__master__ && app.components.__master__.master;
     const agent = master && master.masterConsole && master.masterConsole.agent;
     const ids = Object.keys(app.getServers()).filter((id) => id !== serverId);
+    const pids = runFiles.runPids(runDir).filter((e) => ids.includes(e.id)).map((e) => e.pid);
     app.set('stop_servers', ids);
     if (agent) try { agent.notifyAll('__console__', { signal: 'stop' }); } catch (e) { logger.error(e.stack); }
-    setTimeout(() => app.stop(true), 1500);
+    runFiles.whenGone(pids, 6000).then((gone) => {
+      if (!gone) logger.warn('servers still running after the stop; stopping the master anyway');
+      app.stop(true);
+    });
   } else {
     app.stop(true);
   }

@@ -1,5 +1,7 @@
 #include "engine/Registry.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Template.h"
@@ -82,13 +84,82 @@ std::string ReadFloats(const Json& v, float* out, int count) {
   return {};
 }
 
-Json WriteObjectRef(const GameObject* object, const SaveContext& ctx) {
-  if (!object) return nullptr;
+std::string ReadList(const Json& v, const std::function<void(size_t)>& resize,
+                     const std::function<std::string(size_t, const Json&)>& read) {
+  if (!v.is_array()) return "expected a list";
+  resize(v.size());
+  for (size_t i = 0; i < v.size(); ++i)
+    if (auto err = read(i, v[i]); !err.empty()) return "[" + std::to_string(i) + "]: " + err;
+  return {};
+}
+
+void WriteList(Json& out, size_t count, const std::function<void(size_t, Json&)>& write) {
+  out = Json::array();
+  for (size_t i = 0; i < count; ++i) {
+    Json e;
+    write(i, e);
+    out.push_back(std::move(e));
+  }
+}
+
+template <class M>
+std::string FieldCodec<M>::Read(const Json& v, M& out, LoadContext& ctx) {
+  if constexpr (std::is_same_v<M, bool>) {
+    if (!v.is_boolean()) return "expected true or false";
+    out = v.get<bool>();
+  } else if constexpr (std::is_arithmetic_v<M>) {
+    return ReadNumber(v, out);
+  } else if constexpr (std::is_same_v<M, std::string>) {
+    if (!v.is_string()) return "expected a text";
+    out = v.get<std::string>();
+  } else if constexpr (std::is_same_v<M, Quaternion>) {
+    Vector3 e;
+    if (auto err = FieldCodec<Vector3>::Read(v, e, ctx); !err.empty()) return err;
+    out = Quaternion::Euler(e);
+  } else if constexpr (std::is_same_v<M, TemplateRef>) {
+    if (v.is_null()) return out = TemplateRef{}, std::string{};
+    if (!v.is_string()) return "expected a template path";
+    out = TemplateRef(v.get<std::string>());
+  } else {
+    return ReadFloats(v, reinterpret_cast<float*>(&out), sizeof(M) / sizeof(float));
+  }
+  return {};
+}
+
+template <class M>
+void FieldCodec<M>::Write(const M& v, Json& out, const SaveContext& ctx) {
+  if constexpr (std::is_arithmetic_v<M> || std::is_same_v<M, std::string>) {
+    out = v;
+  } else if constexpr (std::is_same_v<M, Quaternion>) {
+    FieldCodec<Vector3>::Write(v.eulerAngles(), out, ctx);
+  } else if constexpr (std::is_same_v<M, TemplateRef>) {
+    out = v.path();
+  } else {
+    const float* f = reinterpret_cast<const float*>(&v);
+    out = Json::array();
+    for (size_t i = 0; i < sizeof(M) / sizeof(float); ++i) out.push_back(f[i]);
+  }
+}
+
+template struct FieldCodec<bool>;
+template struct FieldCodec<int>;
+template struct FieldCodec<float>;
+template struct FieldCodec<double>;
+template struct FieldCodec<std::string>;
+template struct FieldCodec<Vector2>;
+template struct FieldCodec<Vector3>;
+template struct FieldCodec<Vector4>;
+template struct FieldCodec<Color>;
+template struct FieldCodec<Quaternion>;
+template struct FieldCodec<TemplateRef>;
+
+void WriteObjectRef(const GameObject* object, Json& out, const SaveContext& ctx) {
+  if (!object) return void(out = nullptr);
   bool inside = false;
   std::string path = ctx.PathOf(object, inside);
-  if (inside) return path;
   // Outside the copy: keep pointing at the same live object.
-  return Json{{"$handle", object->handle().index}, {"$generation", object->handle().generation}};
+  if (inside) out = path;
+  else out = Json{{"$handle", object->handle().index}, {"$generation", object->handle().generation}};
 }
 
 std::string ReadObjectRef(const Json& v, LoadContext& ctx, std::function<void(GameObject*)> bind) {

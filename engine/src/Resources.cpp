@@ -3,6 +3,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <nlohmann/json.hpp>
 
 #include "AtomicFile.h"
 #include "engine/Application.h"

@@ -1,3 +1,5 @@
+#include <nlohmann/json.hpp>
+
 #include "AtomicFile.h"
 #include "engine/Log.h"
 #include "engine/Template.h"

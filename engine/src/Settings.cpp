@@ -2,6 +2,7 @@
 
 #include <set>
 #include <utility>
+#include <nlohmann/json.hpp>
 
 #include "AtomicFile.h"
 #include "engine/Log.h"

@@ -1,5 +1,7 @@
 #include "engine/Template.h"
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Log.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
@@ -187,9 +189,13 @@ class TreeBuilder {
 
 }  // namespace
 
+Template::Template(std::string path, std::string file, Json root)
+    : path_(std::move(path)), file_(std::move(file)), root_(std::make_unique<const Json>(std::move(root))) {}
+Template::~Template() = default;
+
 std::string Template::name() const {
-  auto it = root_.find("name");
-  return it != root_.end() && it->is_string() ? it->get<std::string>() : std::string{};
+  auto it = root_->find("name");
+  return it != root_->end() && it->is_string() ? it->get<std::string>() : std::string{};
 }
 
 GameObject* Instantiate(const Template& source, Transform* parent) {

@@ -1,13 +1,14 @@
 #include "room/Room.h"
 
 #include <algorithm>
-#include <optional>
 
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "match/Logic.h"
 #include "match/MyTimeManager.h"
 #include "room/MainUI.h"
 #include "session/ConnectionCenter.h"
+#include "session/MessageBody.h"
 #include "session/UserInfo.h"
 #include "ui/RankingList.h"
 
@@ -19,14 +20,9 @@ Room* Room::_instance = nullptr;
 
 namespace {
 
-bool Has(const Json& body, const char* key) { return body.is_object() && body.contains(key); }
-std::string TextOf(const Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
-std::optional<int> IntOf(const Json& body, const char* key) {
-  if (!Has(body, key) || !body[key].is_number_integer()) return std::nullopt;
-  long long n = body[key].get<long long>();
-  if (n < INT32_MIN || n > INT32_MAX) return std::nullopt;
-  return static_cast<int>(n);
-}
+using MessageBody::Has;
+using MessageBody::IntOf;
+using MessageBody::TextOf;
 
 engine::Component* FindIn(engine::GameObject& go, std::string_view type) {
   if (!go.activeInHierarchy()) return nullptr;
@@ -200,14 +196,14 @@ void Room::OnStartCallBack(const Message& message) {
   if (Has(b, "seatList") && b["seatList"].is_array()) {
     for (const Json& s : b["seatList"]) {
       auto seat = IntOf(s, "seat");
-      if (Has(s, "uid") && seat) _seatDic[TextOf(s["uid"])] = *seat;
+      if (Has(s, "uid") && seat) Logic::AddPos(TextOf(s["uid"]), *seat);
     }
   }
   if (auto type = IntOf(b, "mapType")) _roomType = *type != 0 ? ERoomType::whale : ERoomType::ghost;
   if (Has(b, "mapName")) _mapName = TextOf(b["mapName"]);
   if (Has(b, "ghost")) _ghostId = TextOf(b["ghost"]);
-  if (auto v = IntOf(b, "condition")) _condition = *v;
-  if (auto v = IntOf(b, "unitOfTimeNum")) _jumpNum = *v;
+  if (auto v = IntOf(b, "condition")) Logic::_condition = *v;
+  if (auto v = IntOf(b, "unitOfTimeNum")) Logic::_jumpNum = *v;
   if (auto v = IntOf(b, "time")) _gameTime = *v;
   if (Has(b, "skyName")) _skyName = TextOf(b["skyName"]);
   if (Has(b, "masterUid")) {

@@ -107,11 +107,6 @@ class Room : public engine::Component {
   bool _roomEnd = false;
   /// Robots this client drives, in the order the server named them.
   std::vector<std::string> _aiManager;
-  /// Facts of the start push the match controller reads: start point per uid, gold target,
-  /// time-round unit.
-  std::map<std::string, int> _seatDic;
-  int _condition = 0;
-  int _jumpNum = 0;
   /// The number the countdown shows next.
   int _countNum = 3;
 

@@ -1,5 +1,6 @@
 #include "session/ConnectionCenter.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstdio>
 
@@ -20,6 +21,7 @@
 #include "room/Room.h"
 #include "session/RelayEnvelope.h"
 #include "session/UDPCom.h"
+#include "session/MessageBody.h"
 #include "session/UserInfo.h"
 #include "session/VertionConfig.h"
 
@@ -30,24 +32,17 @@ ConnectionCenter* ConnectionCenter::_instance = nullptr;
 std::unique_ptr<tb::pomelo::Client> ConnectionCenter::_connection;
 ConnectionCenter::ClientFactory ConnectionCenter::_factory;
 int ConnectionCenter::_colorType = 1;
+double ConnectionCenter::_reloginBackoff = 0;
+
+namespace {
+constexpr double kReloginFirstWait = 1, kReloginLongestWait = 30;
+}  // namespace
 
 namespace {
 
-// "The text of" a member: a string as it is, anything else as its JSON text.
-std::string TextOf(const Json& v) { return v.is_string() ? v.get<std::string>() : v.dump(); }
-
-bool Has(const Json& body, const char* key) { return body.is_object() && body.contains(key); }
-
-// A member read as a JSON integer; anything else is absent.
-std::optional<int> IntOf(const Json& body, const char* key) {
-  if (!Has(body, key)) return std::nullopt;
-  const Json& v = body[key];
-  if (v.is_number_integer()) {
-    auto n = v.get<long long>();
-    if (n >= INT32_MIN && n <= INT32_MAX) return static_cast<int>(n);
-  }
-  return std::nullopt;
-}
+using MessageBody::Has;
+using MessageBody::IntOf;
+using MessageBody::TextOf;
 
 // Decimal text as an integer; nullopt when it is not one.
 std::optional<int> ParseDecimal(const std::string& text) {
@@ -143,6 +138,12 @@ void ConnectionCenter::Connect() {
 
 void ConnectionCenter::Update() {
   if (_instance != this) return;  // a replaced controller waiting for its destruction
+  if (_reloginAt >= 0 && engine::Time::time() >= _reloginAt) {
+    _reloginAt = -1;
+    engine::CollectGarbage();
+    engine::SceneManager::LoadScene("Login");
+    return;
+  }
   if (_connection) {
     _connection->Poll();
     return;
@@ -181,7 +182,7 @@ void ConnectionCenter::OnGateHandshake() {
 }
 
 void ConnectionCenter::OnEntryByDevice(const Message& m) {
-  if (!CheckCodeError(m)) return;
+  if (!CheckLoginStep(m)) return;
   for (const char* key : {"name", "password", "resServerHost", "resServerPort", "resPath", "versionPaht"})
     if (!Has(m.body, key)) return;
   // Name and one-time password go back exactly as the gate sent them.
@@ -192,7 +193,7 @@ void ConnectionCenter::OnEntryByDevice(const Message& m) {
 }
 
 void ConnectionCenter::OnQueryEntry(const Message& m) {
-  if (!CheckCodeError(m)) return;
+  if (!CheckLoginStep(m)) return;
   _connection->Disconnect();
   if (Has(m.body, "uid")) UserInfo::Instance().UID = TextOf(m.body["uid"]);
   if (!Has(m.body, "host") || !Has(m.body, "port")) {
@@ -220,12 +221,21 @@ void ConnectionCenter::OnConnectorHandshake() {
 }
 
 void ConnectionCenter::OnEntry(const Message& m) {
-  if (!CheckCodeError(m)) return;
+  if (!CheckLoginStep(m)) return;
   Send("city.cityHandler.getPlayerInfo", Body({{"uid", OwnUid()}}), &ConnectionCenter::OnPlayerInfo);
 }
 
+bool ConnectionCenter::CheckLoginStep(const Message& m) {
+  if (m.failed) {
+    Logout("Network error, reason: " + TextOf(m.body["reason"]));
+    return false;
+  }
+  return CheckCodeError(m);
+}
+
 void ConnectionCenter::OnPlayerInfo(const Message& m) {
-  if (!CheckCodeError(m)) return;
+  if (!CheckLoginStep(m)) return;
+  _reloginBackoff = 0;
   UserInfo& user = UserInfo::Instance();
   if (auto gold = IntOf(m.body, "gold")) user.GOLD = *gold;
   if (Has(m.body, "role") && m.body["role"].is_array()) {
@@ -282,6 +292,7 @@ void ConnectionCenter::OnUpenUpOver() {
 // ------------------------------------------------------------------------------ errors and panels
 
 bool ConnectionCenter::CheckCodeError(const Message& message) {
+  if (message.failed) return false;  // the protocol client's "error" event has told the player
   if (!Has(message.body, "code")) {
     Logout("NO CODE ERROR!");
     return false;
@@ -302,8 +313,10 @@ bool ConnectionCenter::CheckCodeError(const Message& message) {
     return false;
   }
   if (code == -50) {
-    engine::CollectGarbage();
-    engine::SceneManager::LoadScene("Login");
+    // The server refused the entry; log in again, waiting longer each time it refuses.
+    _reloginAt = engine::Time::time() + _reloginBackoff;
+    engine::Log::Warning("entry refused (-50): logging in again in " + Str(static_cast<float>(_reloginBackoff)) + " s");
+    _reloginBackoff = std::min(kReloginLongestWait, std::max(kReloginFirstWait, 2 * _reloginBackoff));
     return false;
   }
   if (code == -402) {
@@ -411,9 +424,19 @@ void ConnectionCenter::Send(const std::string& route, const Json& body, void (Co
     return;
   }
   engine::Ref<ConnectionCenter> self(this);
-  _connection->Request(route, body, [self, handler](const Message& m) {
-    if (ConnectionCenter* c = self.get()) (c->*handler)(m);
-  });
+  // A request that ends without an answer reaches its handler as a failed message, so the state
+  // set up for the answer (a join in progress, a queued text) unwinds exactly as on a refusal.
+  _connection->Request(
+      route, body,
+      [self, handler](const Message& m) {
+        if (ConnectionCenter* c = self.get()) (c->*handler)(m);
+      },
+      [self, handler, route](const std::string& reason) {
+        ConnectionCenter* c = self.get();
+        if (!c) return;
+        Message failed{route, Json{{"reason", reason}}, {}, true};
+        (c->*handler)(failed);
+      });
 }
 
 void ConnectionCenter::SendAddRoom(int roomType) {

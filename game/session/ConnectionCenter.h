@@ -120,6 +120,9 @@ class ConnectionCenter : public engine::Component {
 
   /// The colour theme of the run, 1 to 4.
   static int _colorType;
+  /// Seconds the next refused entry (-50) waits before logging in again: at once the first
+  /// time, then doubling from 1 to 30; a completed log-in resets it to 0.
+  static double _reloginBackoff;
   /// The log-in screen's hiding animator; disabled in the scene, enabled once to leave.
   engine::Ref<engine::Animator> _loginHide;
   /// The loading cover's animator.
@@ -168,6 +171,9 @@ class ConnectionCenter : public engine::Component {
   void OnConnectorHandshake();
   void OnEntry(const Message& m);
   void OnPlayerInfo(const Message& m);
+  /// A log-in step's answer: a failed request becomes a network warning, whose closing reloads
+  /// the log-in scene (the log-in would otherwise wait forever); then the code is checked.
+  bool CheckLoginStep(const Message& m);
   void HideLoginScreen();
 
   // Response handlers of the requests.
@@ -185,6 +191,8 @@ class ConnectionCenter : public engine::Component {
   engine::GameObject* Child(std::string_view path) const;
 
   bool _joining = false;
+  /// Game-clock time at which a refused entry (-50) logs in again; negative when none is due.
+  double _reloginAt = -1;
   static ConnectionCenter* _instance;
   static std::unique_ptr<tb::pomelo::Client> _connection;
   static ClientFactory _factory;

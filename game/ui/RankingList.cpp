@@ -5,6 +5,7 @@
 #include "config/SkinConfig.h"
 #include "engine/Animator.h"
 #include "engine/Log.h"
+#include "match/Logic.h"
 #include "resources/IOCom.h"
 
 using engine::Animator;
@@ -14,8 +15,6 @@ using engine::Transform;
 
 RankingList::ListDic RankingList::_listDic;
 RankingList* RankingList::_instance = nullptr;
-std::function<int()> RankingList::_conditionSource;
-std::function<int(const std::string&)> RankingList::_seatSource;
 
 void RankingList::Reflect(engine::TypeBuilder<RankingList>& t) {
   t.Field("_headL", &RankingList::_headL);
@@ -82,14 +81,13 @@ void RankingList::DictionarySort() {
 
 void RankingList::DictionarySortSeat() {
   if (_listDic.empty()) return;
-  auto seat = [](const std::string& uid) { return _seatSource ? _seatSource(uid) : 0; };
   std::stable_sort(_listDic.begin(), _listDic.end(),
-                   [&](const STUHeadInfo& a, const STUHeadInfo& b) { return seat(a.uid) > seat(b.uid); });
+                   [](const STUHeadInfo& a, const STUHeadInfo& b) { return Logic::GetPos(a.uid) > Logic::GetPos(b.uid); });
   for (size_t i = 0; i < _listDic.size(); ++i) _listDic[i].lastIndex = static_cast<int>(i);
 }
 
 float RankingList::Share(int gold) {
-  int target = _conditionSource ? _conditionSource() : 0;
+  int target = Logic::_condition;
   // No target yet (or a bad one): nothing is near it, rather than a division by zero.
   if (target <= 0) return 0;
   return static_cast<float>(gold) / static_cast<float>(target);

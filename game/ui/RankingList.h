@@ -3,7 +3,6 @@
 // against the match's gold target, a warning near the target, the ghost mark and the leader's
 // effect. The entry table is static: the room fills it while players gather, before the fight
 // screen (and this component) exists.
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -46,11 +45,6 @@ class RankingList : public engine::Component {
   static int GetPersonIndex(const std::string& uid);
   /// The entries in display order (read only).
   static const ListDic& Entries() { return _listDic; }
-
-  /// Where the drawing reads the match's gold target and each uid's start point index. The match
-  /// controller owns both; until it publishes them the target reads 0 and every seat 0.
-  static std::function<int()> _conditionSource;
-  static std::function<int(const std::string&)> _seatSource;
 
   /// Removes the entry and draws with sorting.
   void DelPlayer(const std::string& uid);

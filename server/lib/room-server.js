@@ -34,7 +34,7 @@ function setup(app, content, settings, log) {
   app.set('relay', relay);
   relay.listen(udpPort, udpHost).then(
     (a) => log(`relay listening on ${a.address}:${a.port}`),
-    (e) => { log(`relay cannot listen on ${udpHost}:${udpPort}: ${e.message}`); console.error(`relay cannot listen on ${udpHost}:${udpPort}: ${e.message}`); process.exit(1); });
+    (e) => app.get('fatal')(`${cur.id} relay cannot listen on ${udpHost}:${udpPort} (${e.code}); another process may hold the port`));
   process.on('exit', () => { service.close(); relay.close(); });
 }
 

@@ -7,6 +7,7 @@
 const fs = require('fs');
 const path = require('path');
 const { spawn } = require('child_process');
+const { runPids, alive, whenGone } = require('../lib/run-files');
 
 const SERVER_DIR = path.join(__dirname, '..');
 
@@ -19,27 +20,31 @@ function usage(msg) {
 function parseArgs(argv) {
   const cmd = argv[0];
   const opts = { portBase: 3000, data: path.join(SERVER_DIR, 'data') };
+  const value = (i) => {
+    if (i + 1 >= argv.length || argv[i + 1].startsWith('--')) usage(`${argv[i]} needs a value`);
+    return argv[i + 1];
+  };
   for (let i = 1; i < argv.length; i++) {
     const a = argv[i];
-    if (a === '--port-base' && i + 1 < argv.length) {
-      opts.portBase = Number(argv[++i]);
-      if (!Number.isInteger(opts.portBase) || opts.portBase < 1024 || opts.portBase > 65435) usage(`bad port base "${argv[i]}"`);
-    } else if (a === '--data' && i + 1 < argv.length) {
-      opts.data = path.resolve(argv[++i]);
+    if (a === '--port-base') {
+      const text = value(i++);
+      opts.portBase = Number(text);
+      if (!/^\d+$/.test(text) || opts.portBase < 1024 || opts.portBase > 65435) usage(`bad port base "${text}" (1024..65435)`);
+    } else if (a === '--data') {
+      opts.data = path.resolve(value(i++));
     } else usage(`unknown argument "${a}"`);
   }
   if (cmd !== 'start' && cmd !== 'stop') usage();
   return { cmd, opts };
 }
 
-const alive = (pid) => { try { process.kill(pid, 0); return true; } catch (e) { return e.code === 'EPERM'; } };
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
-function runPids(runDir) {
+// The first message a server left on failing, if any.
+function failure(runDir) {
   let files = [];
-  try { files = fs.readdirSync(runDir).filter((f) => f.endsWith('.pid')); } catch (_) { return []; }
-  return files.map((f) => ({ id: f.slice(0, -4), pid: Number(fs.readFileSync(path.join(runDir, f), 'utf8')) }))
-    .filter((e) => Number.isInteger(e.pid) && e.pid > 0);
+  try { files = fs.readdirSync(runDir).filter((f) => f.endsWith('.error')).sort(); } catch (_) { return null; }
+  return files.length ? fs.readFileSync(path.join(runDir, files[0]), 'utf8').trim() : null;
 }
 
 function expectedServers() {
@@ -68,17 +73,18 @@ async function start(opts) {
   const servers = expectedServers();
   const gate = servers.find((s) => s.id.startsWith('gate'));
   const deadline = Date.now() + 60000;
-  while (Date.now() < deadline) {
+  let failed = null;
+  while (Date.now() < deadline && !(failed = failure(runDir))) {
     const ready = servers.every((s) => fs.existsSync(path.join(runDir, `${s.id}.ready`)));
     if (ready) {
       console.log(`gate ${gate.clientHost} ${gate.clientPort + opts.portBase - 3000}`);
       return;
     }
-    if (!alive(child.pid)) break;
-    await sleep(100);
+    if (!alive(child.pid)) { failed = failure(runDir); break; }
+    await sleep(20);
   }
   const tail = fs.readFileSync(path.join(logDir, 'master.out'), 'utf8').split('\n').slice(-15).join('\n');
-  console.error(`scripts/server: the server did not come up (logs in ${logDir}):\n${tail}`);
+  console.error(failed ? `scripts/server: ${failed} (logs in ${logDir})` : `scripts/server: the server did not come up (logs in ${logDir}):\n${tail}`);
   await stop(opts, true);
   process.exit(1);
 }
@@ -92,15 +98,11 @@ async function stop(opts, quiet) {
   if (!procs.length) { if (!quiet) console.log('scripts/server: not running'); cleanup(runDir); return; }
   const master = procs.find((e) => e.id.startsWith('master'));
   try { process.kill((master || procs[0]).pid, 'SIGTERM'); } catch (_) { /* gone */ }
-  let deadline = Date.now() + 10000;
-  while (Date.now() < deadline && procs.some((e) => alive(e.pid))) await sleep(100);
+  const pids = procs.map((e) => e.pid);
   // Whatever did not follow the master's stop gets a SIGTERM of its own, then a SIGKILL.
-  for (const sig of ['SIGTERM', 'SIGKILL']) {
-    const left = procs.filter((e) => alive(e.pid));
-    if (!left.length) break;
-    for (const e of left) try { process.kill(e.pid, sig); } catch (_) { /* gone */ }
-    deadline = Date.now() + 3000;
-    while (Date.now() < deadline && left.some((e) => alive(e.pid))) await sleep(100);
+  for (const [sig, ms] of [[null, 10000], ['SIGTERM', 3000], ['SIGKILL', 3000]]) {
+    if (sig) for (const pid of pids.filter(alive)) try { process.kill(pid, sig); } catch (_) { /* gone */ }
+    if (await whenGone(pids, ms)) break;
   }
   cleanup(runDir);
   if (!quiet) console.log('scripts/server: stopped');

@@ -88,3 +88,22 @@ TEST_F(LobbyTest, TheFirstRunTipShowsOnlyAtTheFirstLobbyOfARun) {
   engine::Transform* tip = MainUI::Instance()->transform()->Find("Main/Tips1");
   EXPECT_FALSE(tip->gameObject()->activeSelf());
 }
+
+TEST_F(LobbyTest, TheWarningPanelIsDrawnAndHitAboveTheLobbyAndItsCloseReloadsLogIn) {
+  EnterLobby();
+  JoinRoom(Json::array({Player("10001", 0, 102)}));
+  ConnectionCenter* center = Center();
+  center->Logout("Network error, reason: connection reset by peer");
+  Frames();
+  std::vector<engine::Canvas*> canvases = engine::UI::RootCanvases();
+  ASSERT_FALSE(canvases.empty());
+  EXPECT_EQ(canvases.back()->gameObject(), center->gameObject()) << "the session canvas is drawn last, on top";
+
+  engine::GameObject* close = Child("Warn/Di/Close");
+  const engine::Vector2 at = close->GetComponent<engine::RectTransform>()->GetScreenRect().center();
+  EXPECT_EQ(engine::EventSystem::current().Raycast(at), close) << "a click there reaches the panel, not the room";
+  engine::EventSystem::current().PostClick(at);
+  Frames(3);
+  EXPECT_FALSE(Center() == center && WarnShown());
+  EXPECT_EQ(engine::SceneManager::GetActiveSceneName(), "Login");
+}

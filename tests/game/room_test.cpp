@@ -1,5 +1,9 @@
 // The room: its pushes, the start push, robots, the start countdown and its end.
 #include "game/lobby_fixture.h"
+#include "engine/Animator.h"
+#include "engine/Resources.h"
+#include "engine/Template.h"
+#include "match/Logic.h"
 #include "match/MyTimeManager.h"
 
 using namespace lobbytest;
@@ -44,10 +48,23 @@ class RoomStart : public LobbyTest {
     Frames();
     EXPECT_EQ(room->_roomType, c.type);
     EXPECT_EQ(room->_aiManager, c.robots);
-    EXPECT_EQ(room->_seatDic.size(), 2u);
-    EXPECT_EQ(room->_seatDic.at("20"), 3);
+    EXPECT_EQ(Logic::_posDic, (std::map<std::string, int>{{"10001", 0}, {"20", 3}})) << "an entry without uid is skipped";
+    EXPECT_EQ(Logic::GetPos("20"), 3);
     EXPECT_EQ(room->_gameTime, 90);
-    EXPECT_EQ(room->_condition, 600);
+    EXPECT_EQ(Logic::_condition, 600);
+    EXPECT_EQ(Logic::_jumpNum, 1);
+    // The ranking list reads the seats and the target where the start push left them.
+    RankingList::AddPlayer("10001", 0, 102, "Me");
+    RankingList::AddPlayer("20", 1, 201, "P20");
+    const engine::Template* screen = engine::Resources::LoadTemplate("DynamicLoad/UI_2.0/RankingList");
+    ASSERT_NE(screen, nullptr);
+    RankingList* rl = engine::Instantiate(*screen)->GetComponent<RankingList>();
+    rl->Init();
+    rl->UpdateUI(1);
+    EXPECT_EQ(RankingList::Entries().front().uid, "20") << "the highest seat starts on top";
+    rl->SetPlayerInfoTotal("10001", 481);
+    EXPECT_TRUE(rl->_headL[0]->Find("Num")->GetChild(0)->GetChild(0)->gameObject()->GetComponent<engine::Animator>()->enabled())
+        << "481 of 600 is above the warning share";
     EXPECT_TRUE(Lobby("RoomWin/CountDown")->activeSelf());
     pending.clear();
     TakeRequests();

@@ -236,3 +236,38 @@ TEST_F(SessionErrors, QuittingWithoutARoomOnlyDisconnects) {
   EXPECT_TRUE(TakeRequests().empty());
   EXPECT_EQ(ConnectionCenter::Connection()->GetState(), State::Disconnected);
 }
+
+TEST_F(SessionErrors, ALogInAnswerThatIsNoObjectShowsANetworkWarningWhoseClosingReloads) {
+  Start();
+  AcceptAndHandshake();
+  Sent entry = Expect("gate.gateHandler.getEntryByDevice");
+  Net()->Deliver(EncodePackage(PackageType::Data, EncodeMessage({MessageType::Response, entry.id, false, 0, "", "null"})));
+  Frames();
+  ASSERT_TRUE(WarnShown());
+  EXPECT_EQ(TextAt("Warn/Di/Text"), " Network error, reason: malformed response: gate.gateHandler.getEntryByDevice ");
+  ConnectionCenter* first = Center();
+  first->HideLog();
+  Frames(2);
+  EXPECT_NE(Center(), first) << "closing the warning logs in again";
+}
+
+TEST_F(SessionErrors, RefusedEntriesLogInAgainWithADoublingWait) {
+  Start();
+  Frames();
+  // The first refusal reloads at once, later ones wait 1, 2, 4 ... seconds, at most 30.
+  const std::vector<double> waits = {0, 1, 2, 4, 8, 16, 30, 30};
+  for (double wait : waits) {
+    ConnectionCenter* before = Center();
+    log.Clear();
+    EXPECT_FALSE(before->CheckCodeError(Body({{"code", -50}})));
+    char line[64];
+    std::snprintf(line, sizeof line, "entry refused (-50): logging in again in %g s", wait);
+    EXPECT_TRUE(log.Contains(line)) << wait;
+    if (wait > 0) {
+      world->RunFor(wait - 0.1);
+      EXPECT_EQ(Center(), before) << "still waiting " << wait;
+    }
+    world->RunFor(0.2);
+    EXPECT_NE(Center(), before) << "reloaded after " << wait;
+  }
+}

@@ -14,6 +14,7 @@
 #include "engine/Log.h"
 #include "engine/UI.h"
 #include "engine/World.h"
+#include "match/Logic.h"
 #include "platform/Pomelo.h"
 #include "resources/Load.h"
 #include "resources/LoadingUI.h"
@@ -63,7 +64,11 @@ class SessionTest : public ::testing::Test {
   static void ResetSingletons() {
     UserInfo::Instance() = UserInfo{};
     VertionConfig::Instance() = VertionConfig{};
+    ConnectionCenter::_reloginBackoff = 0;
     Room::_roomId.clear();
+    Logic::_posDic.clear();
+    Logic::_condition = 0;
+    Logic::_jumpNum = 0;
     Load::LOADNAME("FightScene");
     ConfigManager::ResetForTests();
     for (auto e : {LoadingUI::Event::OnUpenUpOver, LoadingUI::Event::OnCloseUpOver, LoadingUI::Event::UI_CloseDown,

@@ -294,3 +294,38 @@ TEST_F(SessionRequests, ARefusedJoinStopsTheChain) {
   EXPECT_TRUE(NoRequest("room.roomHandler.roomAddPlayer"));
   EXPECT_EQ(TextAt("Warn/Di/Text"), " Room is full ");
 }
+
+TEST_F(SessionRequests, AJoinThatTimesOutUnwindsSoTheNextJoinWorks) {
+  MakeRoom();
+  Center()->SendAddRoom(0);
+  Sent lost = Only();
+  EXPECT_TRUE(Center()->Joining());
+  Net()->Advance(std::chrono::seconds(11));
+  Frames();
+  EXPECT_FALSE(Center()->Joining()) << "the timeout ends the join as a refusal would";
+  EXPECT_EQ(TextAt("Warn/Di/Text"), " Error, reason: request timeout: room.roomHandler.getUnwantedRoomId ");
+  Respond(lost, {{"code", 200}, {"roomId", 5}});  // too late: dropped
+  Frames();
+  EXPECT_TRUE(NoRequest("room.roomHandler.roomAddPlayer"));
+
+  Center()->SendAddRoom(0);
+  Answer(Only(), {{"code", 200}, {"roomId", 31}});
+  EXPECT_EQ(Only().route, "room.roomHandler.roomAddPlayer");
+}
+
+TEST_F(SessionRequests, ATimedOutDroppedGoldRequestTakesItsTextWithIt) {
+  std::vector<std::string> got;
+  auto fun = [&](const std::string& p) { got.push_back(p); };
+  Center()->PickDownGold("10001", 10, "u1", "lost", fun);
+  Only();
+  Net()->Advance(std::chrono::seconds(11));
+  Frames();
+  EXPECT_TRUE(Center()->_queueUID.empty());
+  Center()->PickDownGold("10001", 10, "u2", "second", fun);
+  Sent b = Only();
+  Center()->PickDownGold("10001", 10, "u3", "third", fun);
+  Sent c = Only();
+  Answer(b, {{"code", 200}});
+  Answer(c, {{"code", 200}});
+  EXPECT_EQ(got, (std::vector<std::string>{"second", "third"}));
+}

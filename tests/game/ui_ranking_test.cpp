@@ -11,6 +11,7 @@
 #include "engine/Resources.h"
 #include "engine/Template.h"
 #include "engine/UI.h"
+#include "match/Logic.h"
 #include "support/EngineTest.h"
 #include "ui/RankingList.h"
 
@@ -38,8 +39,7 @@ class RankingTest : public tbtest::EngineTest {
     ConfigManager::ResetForTests();
     ASSERT_TRUE(ConfigManager::LoadTables(world->options().streamingAssetsPath));
     RankingList::ClearAllPlayer();
-    RankingList::_conditionSource = [this] { return target; };
-    RankingList::_seatSource = [this](const std::string& uid) { return seats.count(uid) ? seats.at(uid) : 0; };
+    SetTarget(100);
     const Template* t = Resources::LoadTemplate("DynamicLoad/UI_2.0/RankingList");
     ASSERT_NE(t, nullptr);
     screen = Instantiate(*t);
@@ -51,8 +51,8 @@ class RankingTest : public tbtest::EngineTest {
   }
   void TearDown() override {
     RankingList::ClearAllPlayer();
-    RankingList::_conditionSource = nullptr;
-    RankingList::_seatSource = nullptr;
+    Logic::_condition = 0;
+    Logic::_posDic.clear();
     ConfigManager::ResetForTests();
     EngineTest::TearDown();
   }
@@ -76,8 +76,12 @@ class RankingTest : public tbtest::EngineTest {
   Animator* Warning(int k) const { return Fill(k)->gameObject()->GetComponent<Animator>(); }
   Slider* Bar(int k) const { return Slot(k)->Find("Num")->gameObject()->GetComponent<Slider>(); }
 
-  int target = 100;
-  std::map<std::string, int> seats;
+  /// The match's gold target and seats live on the match controller, where the room's start
+  /// push puts them.
+  static void SetTarget(int gold) { Logic::_condition = gold; }
+  static void SetSeats(const std::map<std::string, int>& seats) {
+    for (auto& [uid, seat] : seats) Logic::AddPos(uid, seat);
+  }
   GameObject* screen = nullptr;
   RankingList* rl = nullptr;
 };
@@ -174,7 +178,7 @@ TEST_F(RankingTest, AddingAgainReplacesTheEntryAndTheSkinGivesTheHead) {
 
 TEST_F(RankingTest, InitRecordsEachSlotImageAndTheMatchStartsInSeatOrder) {
   AddPlayers(4);
-  seats = {{"A", 0}, {"B", 2}, {"C", 1}, {"D", 5}};
+  SetSeats({{"A", 0}, {"B", 2}, {"C", 1}, {"D", 5}});
   rl->Init();
   EXPECT_TRUE(rl->_headList.empty());
   EXPECT_TRUE(rl->_headUidIndex.empty());
@@ -256,7 +260,7 @@ TEST_F(RankingTest, WarningPlaysAboveEightyPercentOfTheTarget) {
     SCOPED_TRACE(testing::Message() << c.gold << " of " << c.target);
     RankingList::ClearAllPlayer();
     AddPlayers(2);
-    target = c.target;
+    SetTarget(c.target);
     rl->SetPlayerInfoTotal("A", c.gold);
     EXPECT_EQ(Warning(0)->enabled(), c.warn);
     EXPECT_FALSE(Warning(1)->enabled());
@@ -265,7 +269,7 @@ TEST_F(RankingTest, WarningPlaysAboveEightyPercentOfTheTarget) {
 
 TEST_F(RankingTest, BarsFollowTheGoldOnEveryFourthFrame) {
   AddPlayers(2);
-  target = 40;
+  SetTarget(40);
   rl->SetPlayerInfo("B", 10);
   for (int frame = 1; frame <= 3; ++frame) {
     world->Frame();

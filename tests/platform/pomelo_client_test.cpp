@@ -470,3 +470,63 @@ TEST_F(PomeloClient, AFailingHandlerIsLoggedAndLaterArrivalsStillArrive) {
   EXPECT_EQ(pushes[0].route, "onGood");
   EXPECT_TRUE(Logged("handler for onBad failed"));
 }
+
+TEST_F(PomeloClient, AnAnswerThatIsNoObjectOrNestsTooDeepFailsItsRequest) {
+  Open();
+  net->TakeSent();
+  const std::string deep = std::string(20000, '[') + std::string(20000, ']');
+  struct Case {
+    const char* name;
+    std::string body;
+  };
+  const std::vector<Case> cases = {{"null", "null"},
+                                   {"array", "[1,2]"},
+                                   {"string", R"("text")"},
+                                   {"bad UTF-8", "{\"uid\":\"\xff\xfe\"}"},
+                                   {"nested arrays in a member", R"({"uid":)" + deep + "}"},
+                                   {"nested too deep as a whole", deep}};
+  for (const Case& c : cases) {
+    events.clear();
+    int answers = 0;
+    std::vector<std::string> failures;
+    client->Request("gate.gateHandler.queryEntry", {}, [&](const Message&) { ++answers; },
+                    [&](const std::string& reason) { failures.push_back(reason); });
+    net->Deliver(Response(Sent(net->TakeSent()).messages.at(0).id, c.body));
+    client->Poll();
+    EXPECT_EQ(answers, 0) << c.name;
+    EXPECT_EQ(failures, std::vector<std::string>{"malformed response: gate.gateHandler.queryEntry"}) << c.name;
+    EXPECT_EQ(events, std::vector<std::string>{"error: malformed response: gate.gateHandler.queryEntry"}) << c.name;
+    EXPECT_EQ(client->PendingRequests(), 0u) << c.name;
+  }
+  // Nesting within the bound is an ordinary answer.
+  bool answered = false;
+  client->Request("a.b.c", {}, [&](const Message& m) { answered = m.body["x"].is_array(); });
+  net->Deliver(Response(Sent(net->TakeSent()).messages.at(0).id, R"({"x":)" + std::string(200, '[') + std::string(200, ']') + "}"));
+  client->Poll();
+  EXPECT_TRUE(answered);
+}
+
+TEST_F(PomeloClient, TimeoutsAndUnsentRequestsReachTheFailureHandler) {
+  std::vector<std::string> failures;
+  auto onFailure = [&](const std::string& reason) { failures.push_back(reason); };
+  client->Request("x.y.z", {}, [](const Message&) {}, onFailure);
+  client->Poll();
+  Open(R"({"code":200,"sys":{}})");  // no heartbeats: only the request can time out
+  net->TakeSent();
+  client->Request("gate.nothing", {}, [](const Message&) { ADD_FAILURE() << "no answer expected"; }, onFailure);
+  net->Advance(11s);
+  client->Poll();
+  EXPECT_EQ(failures, (std::vector<std::string>{"request x.y.z not sent: not connected", "request timeout: gate.nothing"}));
+}
+
+TEST_F(PomeloClient, APushOnAnEventNameIsDroppedAndRaisesNoEvent) {
+  Open();
+  for (const char* name : {"disconnect", "error", "kick"}) {
+    net->Deliver(Push(name, R"({"reason":"fake"})"));
+    client->Poll();
+    EXPECT_TRUE(Logged(std::string("push on the event name ") + name + " dropped")) << name;
+  }
+  EXPECT_TRUE(events.empty());
+  EXPECT_TRUE(pushes.empty());
+  EXPECT_EQ(client->GetState(), State::Connected);
+}

@@ -8,17 +8,17 @@
 //   TB_REGISTER_COMPONENT(LoadingUI)
 #include <functional>
 #include <map>
-#include <nlohmann/json.hpp>
 #include <string>
 #include <typeindex>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
 #include "engine/GameObject.h"
+#include "engine/JsonFwd.h"
 
 namespace engine {
 
-using Json = nlohmann::ordered_json;
 class Template;
 
 /// A template referenced by resource path ("DynamicLoad/Item/Xueqiu"); loaded on first use.
@@ -68,11 +68,34 @@ class SaveContext {
   const Transform* root_;
 };
 
-/// Reading and writing one field type. Specialised for bool, int, float, double, std::string,
-/// Vector2/3/4, Quaternion (Euler degrees), Color, Ref<GameObject>, Ref<component>, TemplateRef and
-/// std::vector of these. Read returns an error text, empty on success.
-template <class M, class Enable = void>
-struct FieldCodec;
+template <class M>
+inline constexpr bool kPlainField =
+    std::is_same_v<M, bool> || std::is_same_v<M, int> || std::is_same_v<M, float> || std::is_same_v<M, double> ||
+    std::is_same_v<M, std::string> || std::is_same_v<M, Vector2> || std::is_same_v<M, Vector3> ||
+    std::is_same_v<M, Vector4> || std::is_same_v<M, Color> || std::is_same_v<M, Quaternion> ||
+    std::is_same_v<M, TemplateRef>;
+
+/// Reading and writing one field type: bool, int, float, double, std::string, Vector2/3/4,
+/// Quaternion (Euler degrees), Color and TemplateRef are read and written by the engine; Ref<GameObject>,
+/// Ref<component> and std::vector of these below. Read returns an error text, empty on success.
+/// Codecs reach JSON values only through engine functions, so components need no JSON library.
+template <class M>
+struct FieldCodec {
+  static_assert(kPlainField<M>, "no field codec for this member type");
+  static std::string Read(const Json& v, M& out, LoadContext& ctx);
+  static void Write(const M& v, Json& out, const SaveContext& ctx);
+};
+extern template struct FieldCodec<bool>;
+extern template struct FieldCodec<int>;
+extern template struct FieldCodec<float>;
+extern template struct FieldCodec<double>;
+extern template struct FieldCodec<std::string>;
+extern template struct FieldCodec<Vector2>;
+extern template struct FieldCodec<Vector3>;
+extern template struct FieldCodec<Vector4>;
+extern template struct FieldCodec<Color>;
+extern template struct FieldCodec<Quaternion>;
+extern template struct FieldCodec<TemplateRef>;
 
 struct FieldInfo {
   std::string name;
@@ -168,66 +191,20 @@ bool RegisterComponent(const char* name) {
 #define TB_REGISTER_COMPONENT(T) \
   [[maybe_unused]] static const bool tb_registered_component_##T = ::engine::RegisterComponent<T>(#T);
 
-// ---- field codecs for the supported types ----
+// ---- JSON access for the codecs (defined in the engine) ----
 
 std::string ReadNumber(const Json& v, int& out);
 std::string ReadNumber(const Json& v, float& out);
 std::string ReadNumber(const Json& v, double& out);
 std::string ReadFloats(const Json& v, float* out, int count);
-
-template <> struct FieldCodec<bool> {
-  static std::string Read(const Json& v, bool& out, LoadContext&) {
-    if (!v.is_boolean()) return "expected true or false";
-    out = v.get<bool>();
-    return {};
-  }
-  static void Write(const bool& v, Json& out, const SaveContext&) { out = v; }
-};
-template <class N>
-struct FieldCodec<N, std::enable_if_t<std::is_same_v<N, int> || std::is_same_v<N, float> || std::is_same_v<N, double>>> {
-  static std::string Read(const Json& v, N& out, LoadContext&) { return ReadNumber(v, out); }
-  static void Write(const N& v, Json& out, const SaveContext&) { out = v; }
-};
-template <> struct FieldCodec<std::string> {
-  static std::string Read(const Json& v, std::string& out, LoadContext&) {
-    if (!v.is_string()) return "expected a text";
-    out = v.get<std::string>();
-    return {};
-  }
-  static void Write(const std::string& v, Json& out, const SaveContext&) { out = v; }
-};
-template <class V>
-struct FieldCodec<V, std::enable_if_t<std::is_same_v<V, Vector2> || std::is_same_v<V, Vector3> ||
-                                      std::is_same_v<V, Vector4> || std::is_same_v<V, Color>>> {
-  static constexpr int kCount = sizeof(V) / sizeof(float);
-  static std::string Read(const Json& v, V& out, LoadContext&) { return ReadFloats(v, reinterpret_cast<float*>(&out), kCount); }
-  static void Write(const V& v, Json& out, const SaveContext&) {
-    const float* f = reinterpret_cast<const float*>(&v);
-    out = Json::array();
-    for (int i = 0; i < kCount; ++i) out.push_back(f[i]);
-  }
-};
-template <> struct FieldCodec<Quaternion> {
-  static std::string Read(const Json& v, Quaternion& out, LoadContext& ctx) {
-    Vector3 e;
-    if (auto err = FieldCodec<Vector3>::Read(v, e, ctx); !err.empty()) return err;
-    out = Quaternion::Euler(e);
-    return {};
-  }
-  static void Write(const Quaternion& v, Json& out, const SaveContext& ctx) { FieldCodec<Vector3>::Write(v.eulerAngles(), out, ctx); }
-};
-template <> struct FieldCodec<TemplateRef> {
-  static std::string Read(const Json& v, TemplateRef& out, LoadContext&) {
-    if (v.is_null()) return out = TemplateRef{}, std::string{};
-    if (!v.is_string()) return "expected a template path";
-    out = TemplateRef(v.get<std::string>());
-    return {};
-  }
-  static void Write(const TemplateRef& v, Json& out, const SaveContext&) { out = v.path(); }
-};
+/// Reads a list: `resize(count)` once, then `read(i, element)` for each element in order.
+std::string ReadList(const Json& v, const std::function<void(size_t)>& resize,
+                     const std::function<std::string(size_t, const Json&)>& read);
+/// Writes a list of `count` elements, each by `write(i, element)`.
+void WriteList(Json& out, size_t count, const std::function<void(size_t, Json&)>& write);
 
 /// References inside the copied subtree are written as paths; others keep the object by handle.
-Json WriteObjectRef(const GameObject* object, const SaveContext& ctx);
+void WriteObjectRef(const GameObject* object, Json& out, const SaveContext& ctx);
 /// Binds a path (deferred) or a kept handle to `bind`.
 std::string ReadObjectRef(const Json& v, LoadContext& ctx, std::function<void(GameObject*)> bind);
 
@@ -243,28 +220,20 @@ struct FieldCodec<Ref<C>> {
   }
   static void Write(const Ref<C>& v, Json& out, const SaveContext& ctx) {
     C* c = v.get();
-    if constexpr (std::is_same_v<C, GameObject>) out = WriteObjectRef(c, ctx);
-    else out = WriteObjectRef(c ? c->gameObject() : nullptr, ctx);
+    if constexpr (std::is_same_v<C, GameObject>) WriteObjectRef(c, out, ctx);
+    else WriteObjectRef(c ? c->gameObject() : nullptr, out, ctx);
   }
 };
 template <class E>
 struct FieldCodec<std::vector<E>> {
   static std::string Read(const Json& v, std::vector<E>& out, LoadContext& ctx) {
-    if (!v.is_array()) return "expected a list";
-    // Reserve first: deferred references point into the elements.
-    out.clear();
-    out.resize(v.size());
-    for (size_t i = 0; i < v.size(); ++i)
-      if (auto err = FieldCodec<E>::Read(v[i], out[i], ctx); !err.empty()) return "[" + std::to_string(i) + "]: " + err;
-    return {};
+    // Sized before reading: deferred references point into the elements.
+    return ReadList(
+        v, [&out](size_t n) { out.clear(), out.resize(n); },
+        [&out, &ctx](size_t i, const Json& e) { return FieldCodec<E>::Read(e, out[i], ctx); });
   }
   static void Write(const std::vector<E>& v, Json& out, const SaveContext& ctx) {
-    out = Json::array();
-    for (auto& e : v) {
-      Json j;
-      FieldCodec<E>::Write(e, j, ctx);
-      out.push_back(std::move(j));
-    }
+    WriteList(out, v.size(), [&v, &ctx](size_t i, Json& e) { FieldCodec<E>::Write(v[i], e, ctx); });
   }
 };
 

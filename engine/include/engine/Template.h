@@ -2,6 +2,7 @@
 // Templates (prefabs) and their instantiation. A template is a loaded JSON tree of objects in the
 // format of content/Resources; instantiating builds live objects, sets their fields, resolves
 // references inside the tree and then wakes the tree (Awake, OnEnable) in depth-first order.
+#include <memory>
 #include <string>
 
 #include "engine/Registry.h"
@@ -10,16 +11,17 @@ namespace engine {
 
 class Template {
  public:
-  Template(std::string path, std::string file, Json root) : path_(std::move(path)), file_(std::move(file)), root_(std::move(root)) {}
+  Template(std::string path, std::string file, Json root);
+  ~Template();
   const std::string& path() const { return path_; }  ///< resource path, "DynamicLoad/Map/Map1"
   const std::string& file() const { return file_; }  ///< file it was read from, for messages
-  const Json& root() const { return root_; }
+  const Json& root() const { return *root_; }
   /// The name of the template's root object.
   std::string name() const;
 
  private:
   std::string path_, file_;
-  Json root_;
+  std::unique_ptr<const Json> root_;  // held apart so this header needs no JSON library
 };
 
 /// A copy of `source` under `parent` (local pose from the template). Null, with a log line naming

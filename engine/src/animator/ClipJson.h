@@ -1,6 +1,7 @@
 #pragma once
 // Reading and writing animator controllers and clips in their JSON form.
 #include <string>
+#include <nlohmann/json.hpp>
 
 #include "engine/Animator.h"
 #include "engine/Registry.h"

@@ -2,6 +2,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include <nlohmann/json.hpp>
+
 #include "engine/Log.h"
 #include "engine/Registry.h"
 #include "engine/UI.h"
@@ -41,7 +43,7 @@ struct FieldCodec<UIBinding> {
   }
   static void Write(const UIBinding& b, Json& out, const SaveContext& ctx) {
     out = Json::object();
-    if (b.hasTarget) out["target"] = WriteObjectRef(b.target.get(), ctx);
+    if (b.hasTarget) WriteObjectRef(b.target.get(), out["target"], ctx);
     out["method"] = b.method;
     if (!b.component.empty()) out["component"] = b.component;
     switch (b.arg.kind) {

@@ -52,6 +52,10 @@ const char* ToString(MessageType type);
 
 /// Largest body the 24-bit length field can carry (bytes, header not counted).
 inline constexpr std::size_t kMaxBodyLength = 0xFFFFFF;
+/// Deepest nesting of arrays and objects accepted in a server body; deeper ones are malformed
+/// (a body of tens of thousands of levels would exhaust the stack of the JSON writer).
+inline constexpr int kMaxJsonDepth = 256;
+
 /// Largest request id; ids wrap back to 1 after it.
 inline constexpr std::uint32_t kMaxRequestId = 0x7FFFFFFF;
 
@@ -174,6 +178,9 @@ struct Message {
   std::string route;  ///< request route for a response, push route, or event name
   tb::Json body;      ///< JSON body, an object ({} when the payload was empty)
   std::string raw;    ///< body text as received (events: the dumped body)
+  /// Set by callers that pass a failed request to their response handlers, so that one handler
+  /// unwinds both ends of a request; the client itself never sets it.
+  bool failed = false;
 };
 
 /// Tuning of a client.
@@ -186,16 +193,20 @@ struct ClientOptions {
 };
 
 using MessageHandler = std::function<void(const Message&)>;
+/// Told why a request ended without a usable answer (not sent, timed out, malformed answer).
+using FailureHandler = std::function<void(const std::string& reason)>;
 using LogSink = std::function<void(const std::string& line)>;
 
 /// A Pomelo protocol client. Create, Connect, Handshake in the connect callback, then Request,
 /// Notify and listen. Call Poll once per frame: all callbacks run there, on the calling thread.
 ///
-/// Bodies that are not JSON objects are logged and dropped.
+/// Bodies that are not JSON objects, or nested deeper than kMaxJsonDepth, are logged and dropped;
+/// a response like that ends its request as a failure.
 ///
 /// Events ("On"): "disconnect" (the link failed or the server closed it) and "error" (a request
 /// could not be made or timed out), each with body {"reason": text}; "kick" with the server's
-/// {"reason"}; any other name is a push route. A kick is followed by a quiet close. Disconnect()
+/// {"reason"}; any other name is a push route (a push on one of the event names is dropped, so the
+/// server cannot fake the client's own events). A kick is followed by a quiet close. Disconnect()
 /// raises no event. Events, pushes and responses of a connection that was closed by
 /// Disconnect() are dropped, so a callback may Disconnect and Connect again.
 class Client {
@@ -213,10 +224,13 @@ public:
   /// Sends the handshake with `user` as the user object; `onDone` receives the server's answer
   /// ({"code":200,"sys":{...},"user":...}) once the handshake is acknowledged.
   void Handshake(const tb::Json& user, std::function<void(const tb::Json& handshakeData)> onDone);
-  /// Sends a request; `onResponse` receives the response. Failures go to the "error" event.
-  /// Requests made before the handshake completes are held and sent after it; requests made by
-  /// callbacks inside Poll go out together when Poll returns.
-  void Request(const std::string& route, const tb::Json& body, MessageHandler onResponse);
+  /// Sends a request; `onResponse` receives the response. Failures (not sent, timed out, an
+  /// answer that is not a JSON object) go to the "error" event and, in Poll, to `onFailure`, so
+  /// the caller can unwind what it set up for the answer. Requests made before the handshake
+  /// completes are held and sent after it; requests made by callbacks inside Poll go out
+  /// together when Poll returns.
+  void Request(const std::string& route, const tb::Json& body, MessageHandler onResponse,
+               FailureHandler onFailure = nullptr);
   /// Sends a notify (never answered).
   void Notify(const std::string& route, const tb::Json& body);
   /// Adds a listener for an event name or a push route.
@@ -241,15 +255,17 @@ private:
   struct Pending {
     std::string route;
     MessageHandler callback;
+    FailureHandler failure;
     Transport::Clock::time_point deadline;
   };
   struct Queued {
-    enum class Kind { Connected, Handshake, Response, Event, Push } kind = Kind::Event;
+    enum class Kind { Connected, Handshake, Response, Failure, Event, Push } kind = Kind::Event;
     std::uint64_t generation = 0;
     Message message;
     std::function<void()> connected;
     std::function<void(const tb::Json&)> handshake;
     MessageHandler response;
+    FailureHandler failure;
   };
 
   void OnConnected(std::uint64_t generation, std::function<void()> onConnected);
@@ -261,10 +277,13 @@ private:
   void HandlePackage(const PackageView& package);
   void HandleHandshake(std::string_view body);
   void HandleData(std::string_view body);
-  void SendLocked(MessageType type, const std::string& route, const tb::Json& body, std::uint32_t id);
+  // False (with an "error" event) when the message could not be encoded.
+  bool SendLocked(MessageType type, const std::string& route, const tb::Json& body, std::uint32_t id);
   void FailLocked(const std::string& reason);  // closes the link and raises "disconnect"
   void ResetConnectionLocked();
   void PushEventLocked(const std::string& name, const std::string& reason);
+  // The "error" event (unless already raised), then `failure` (when set) in Poll.
+  void FailRequestLocked(FailureHandler failure, const std::string& reason, bool raiseEvent = true);
   void EnqueueLocked(Queued&& item);
   std::uint32_t NextIdLocked();
   void Log(const std::string& line);

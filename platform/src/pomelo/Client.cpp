@@ -15,6 +15,34 @@ std::string Dump(const tb::Json& body) {
   return body.dump(-1, ' ', false, tb::Json::error_handler_t::replace);
 }
 
+// How deep arrays and objects nest in `text`, counted outside strings; stops early past `limit`.
+int NestingDepth(std::string_view text, int limit) {
+  int depth = 0, deepest = 0;
+  bool inString = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (inString) {
+      if (c == '\\') ++i;
+      else if (c == '"') inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > deepest && (deepest = depth) > limit) break;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return deepest;
+}
+
+// A server body as JSON; discarded when it is not JSON or nests deeper than kMaxJsonDepth.
+tb::Json ParseServerBody(std::string_view text) {
+  if (NestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) return tb::Json(tb::Json::value_t::discarded);
+  return tb::Json::parse(text, nullptr, false);
+}
+
+bool IsEventName(std::string_view route) { return route == "disconnect" || route == "error" || route == "kick"; }
+
 std::string PayloadOf(const tb::Json& body) {
   // The server's reader breaks on an empty data body, and handlers expect an object.
   if (body.is_null() || body.is_discarded()) return "{}";
@@ -137,7 +165,7 @@ std::uint32_t Client::NextIdLocked() {
   }
 }
 
-void Client::SendLocked(MessageType type, const std::string& route, const tb::Json& body, std::uint32_t id) {
+bool Client::SendLocked(MessageType type, const std::string& route, const tb::Json& body, std::uint32_t id) {
   std::optional<std::uint16_t> code;
   if (useDict_) {
     if (auto it = routeToCode_.find(route); it != routeToCode_.end()) code = it->second;
@@ -146,15 +174,15 @@ void Client::SendLocked(MessageType type, const std::string& route, const tb::Js
   std::string message;
   if (const WireError e = AppendMessage(message, type, id, route, code, payload); e != WireError::None) {
     PushEventLocked("error", std::string(ToString(type)) + " " + route + " not sent: " + ToString(e));
-    return;
+    return false;
   }
   std::string bytes;
   if (AppendPackage(bytes, PackageType::Data, message) != WireError::None) {
     PushEventLocked("error", std::string(ToString(type)) + " " + route + " not sent: body too long");
-    return;
+    return false;
   }
   if (type == MessageType::Request) {
-    pending_[id] = Pending{route, nullptr, transport_->Now() + options_.requestTimeout};
+    pending_[id] = Pending{route, nullptr, nullptr, transport_->Now() + options_.requestTimeout};
   }
   if (phase_ == Phase::Working) {
     if (inPoll_) {
@@ -166,17 +194,24 @@ void Client::SendLocked(MessageType type, const std::string& route, const tb::Js
     // The server drops data sent before the handshake ack.
     heldUntilAck_.push_back(std::move(bytes));
   }
+  return true;
 }
 
-void Client::Request(const std::string& route, const tb::Json& body, MessageHandler onResponse) {
+void Client::Request(const std::string& route, const tb::Json& body, MessageHandler onResponse,
+                     FailureHandler onFailure) {
   std::lock_guard lock(mutex_);
   if (state_ == State::Disconnected) {
-    PushEventLocked("error", "request " + route + " not sent: not connected");
+    FailRequestLocked(std::move(onFailure), "request " + route + " not sent: not connected");
     return;
   }
   const std::uint32_t id = NextIdLocked();
-  SendLocked(MessageType::Request, route, body, id);
-  if (auto it = pending_.find(id); it != pending_.end()) it->second.callback = std::move(onResponse);
+  if (!SendLocked(MessageType::Request, route, body, id)) {
+    FailRequestLocked(std::move(onFailure), "request " + route + " not sent", /*raiseEvent=*/false);
+    return;
+  }
+  Pending& pending = pending_.at(id);
+  pending.callback = std::move(onResponse);
+  pending.failure = std::move(onFailure);
 }
 
 void Client::Notify(const std::string& route, const tb::Json& body) {
@@ -202,6 +237,16 @@ void Client::Disconnect() {
   state_ = State::Disconnected;
   ResetConnectionLocked();
   transport_->Close();
+}
+
+void Client::FailRequestLocked(FailureHandler failure, const std::string& reason, bool raiseEvent) {
+  if (raiseEvent) PushEventLocked("error", reason);
+  if (!failure) return;
+  Queued q;
+  q.kind = Queued::Kind::Failure;
+  q.failure = std::move(failure);
+  q.message.body = tb::Json{{"reason", reason}};
+  EnqueueLocked(std::move(q));
 }
 
 void Client::EnqueueLocked(Queued&& item) {
@@ -301,7 +346,7 @@ void Client::HandlePackage(const PackageView& package) {
       return;
     case PackageType::Kick: {
       std::string reason = "kick";
-      const tb::Json body = tb::Json::parse(package.body, nullptr, false);
+      const tb::Json body = ParseServerBody(package.body);
       if (body.is_object() && body.contains("reason")) {
         reason = body["reason"].is_string() ? body["reason"].get<std::string>() : Dump(body["reason"]);
       }
@@ -329,7 +374,7 @@ void Client::HandleHandshake(std::string_view body) {
     Log("unexpected handshake answer ignored");
     return;
   }
-  tb::Json answer = tb::Json::parse(body, nullptr, false);
+  tb::Json answer = ParseServerBody(body);
   if (!answer.is_object()) {
     FailLocked("bad handshake answer: " + std::string(body.substr(0, 200)));
     return;
@@ -387,6 +432,7 @@ void Client::HandleData(std::string_view body) {
     return;
   }
   Queued q;
+  FailureHandler failure;
   if (m.type == MessageType::Response) {
     const auto it = pending_.find(m.id);
     if (it == pending_.end()) {
@@ -396,6 +442,7 @@ void Client::HandleData(std::string_view body) {
     q.kind = Queued::Kind::Response;
     q.message.route = std::move(it->second.route);
     q.response = std::move(it->second.callback);
+    failure = std::move(it->second.failure);
     pending_.erase(it);
   } else if (m.type == MessageType::Push) {
     q.kind = Queued::Kind::Push;
@@ -409,6 +456,10 @@ void Client::HandleData(std::string_view body) {
     } else {
       q.message.route = std::move(m.route);
     }
+    if (IsEventName(q.message.route)) {
+      Log("push on the event name " + q.message.route + " dropped");
+      return;
+    }
   } else {
     Log(std::string("unexpected ") + ToString(m.type) + " from the server dropped");
     return;
@@ -416,10 +467,11 @@ void Client::HandleData(std::string_view body) {
   if (m.body.empty()) {
     q.message.body = tb::Json::object();
   } else {
-    q.message.body = tb::Json::parse(m.body, nullptr, false);
+    q.message.body = ParseServerBody(m.body);
     if (!q.message.body.is_object()) {  // handlers read members by name
       Log("malformed JSON in " + std::string(ToString(m.type)) + " " + q.message.route + " dropped: " +
           m.body.substr(0, 200));
+      if (q.kind == Queued::Kind::Response) FailRequestLocked(std::move(failure), "malformed response: " + q.message.route);
       return;
     }
   }
@@ -448,7 +500,7 @@ void Client::OnTick(std::uint64_t generation) {
   for (auto it = pending_.begin(); it != pending_.end();) {
     if (now >= it->second.deadline) {
       Log("request " + std::to_string(it->first) + " " + it->second.route + " timed out");
-      PushEventLocked("error", "request timeout: " + it->second.route);
+      FailRequestLocked(std::move(it->second.failure), "request timeout: " + it->second.route);
       it = pending_.erase(it);
     } else {
       ++it;
@@ -491,6 +543,9 @@ void Client::Poll() {
           break;
         case Queued::Kind::Response:
           if (q.response) q.response(q.message);
+          break;
+        case Queued::Kind::Failure:
+          q.failure(q.message.body["reason"].get<std::string>());
           break;
         case Queued::Kind::Event:
         case Queued::Kind::Push: {

@@ -1,0 +1,59 @@
+'use strict';
+const test = require('node:test');
+const assert = require('node:assert/strict');
+const fs = require('fs');
+const os = require('os');
+const net = require('net');
+const path = require('path');
+const { run, testPortBase, checkPorts } = require('./helpers');
+const { runPids, alive } = require('../lib/run-files');
+
+const GATE_OFFSET = 14;
+const tempData = () => fs.mkdtempSync(path.join(os.tmpdir(), 'tbserver-'));
+
+test('bad arguments are refused with the reason', async () => {
+  const cases = [
+    [['start', '--port-base'], /--port-base needs a value/],
+    [['start', '--port-base', '--data', '/tmp/x'], /--port-base needs a value/],
+    [['start', '--data'], /--data needs a value/],
+    [['start', '--port-base', '30x0'], /bad port base "30x0"/],
+    [['start', '--port-base', '80'], /bad port base "80"/],
+    [['restart'], /usage/],
+  ];
+  for (const [args, msg] of cases) {
+    await assert.rejects(run(args), (e) => e.code === 2 && msg.test(e.stderr), args.join(' '));
+  }
+});
+
+test('start fails naming the gate port another process holds, and leaves nothing running', async () => {
+  const base = await checkPorts(testPortBase(0));
+  const holder = net.createServer();
+  await new Promise((res) => holder.listen(base + GATE_OFFSET, '127.0.0.1', res));
+  const data = tempData();
+  try {
+    await assert.rejects(run(['start', '--port-base', String(base), '--data', data]),
+      (e) => e.code === 1 && e.stderr.includes(`127.0.0.1:${base + GATE_OFFSET}`) && /EADDRINUSE/.test(e.stderr));
+    assert.deepEqual(fs.readdirSync(path.join(data, 'run')), []);
+  } finally {
+    holder.close();
+    fs.rmSync(data, { recursive: true, force: true });
+  }
+});
+
+test('stop returns once every server process has exited', async () => {
+  const base = await checkPorts(testPortBase(1));
+  const data = tempData();
+  try {
+    const { stdout } = await run(['start', '--port-base', String(base), '--data', data]);
+    assert.equal(stdout.trim(), `gate 127.0.0.1 ${base + GATE_OFFSET}`);
+    const procs = runPids(path.join(data, 'run'));
+    assert.equal(procs.length, 5, 'master, gate, connector, city and room');
+    assert.ok(procs.every((p) => alive(p.pid)));
+    assert.match((await run(['stop', '--data', data])).stdout, /stopped/);
+    assert.deepEqual(procs.filter((p) => alive(p.pid)).map((p) => p.id), []);
+    assert.match((await run(['stop', '--data', data])).stdout, /not running/);
+  } finally {
+    await run(['stop', '--data', data]);
+    fs.rmSync(data, { recursive: true, force: true });
+  }
+});
