@@ -1,6 +1,8 @@
 #include "items/ItemRelay.h"
 
 #include "character/Person.h"
+#include "engine/Physics.h"
+#include "engine/Settings.h"
 #include "engine/World.h"
 #include "match/ToolManager.h"
 #include "room/Room.h"
@@ -21,6 +23,19 @@ bool Controls(const Person* person) {
   if (!person) return false;
   if (person->_isSelf) return true;
   return Room::Instance() && Room::Instance()->IsControledAI(person->_uid);
+}
+
+Person* AnyPerson(engine::Collider& other) {
+  engine::GameObject* go = other.gameObject();
+  return go ? go->GetComponentInParent<Person>() : nullptr;
+}
+
+Person* ControlledPerson(engine::Collider& other) {
+  const int self = engine::LayerMask::NameToLayer("SELF");
+  const int ai = engine::LayerMask::NameToLayer("AI");
+  engine::GameObject* go = other.gameObject();
+  if (!go || (go->layer != self && go->layer != ai)) return nullptr;
+  return AnyPerson(other);
 }
 
 void Send(const std::string& uid, const std::string& info) {

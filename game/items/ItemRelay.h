@@ -7,12 +7,19 @@
 #include "engine/Math.h"
 
 class Person;
+namespace engine {
+class Collider;
+}
 
 namespace ItemRelay {
 /// The game clock in seconds, as records carry it.
 float Clock();
 /// Whether this client decides for `person`: the local player, or a robot it drives.
 bool Controls(const Person* person);
+/// The character of a body on layer "SELF" or "AI" (a character this client decides for), or null.
+Person* ControlledPerson(engine::Collider& other);
+/// The character of any body, or null.
+Person* AnyPerson(engine::Collider& other);
 /// Relays the record text `info` under `uid`.
 void Send(const std::string& uid, const std::string& info);
 /// A heap worth `gold` falls out of `person` onto `point`: placed here, reported to the server

@@ -17,3 +17,15 @@ void SlowPerson::Init(Person* person, float speedSlow, float time, std::function
 void SlowPerson::Undo() {
   if (Person* p = _person.get()) p->OUTSPEED(p->OUTSPEED() - _speedChanged);
 }
+
+SlowPerson* SlowPerson::RefreshOrAdd(Person* person, float speedSlow, float time, std::function<void()> callback) {
+  if (!person) return nullptr;
+  for (SlowPerson* s : person->gameObject()->GetComponents<SlowPerson>())
+    if (s->_start && s->_speedChanged == speedSlow) {
+      s->ReFresh();
+      return s;
+    }
+  SlowPerson* s = person->gameObject()->AddComponent<SlowPerson>();
+  s->Init(person, speedSlow, time, std::move(callback));
+  return s;
+}

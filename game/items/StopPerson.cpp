@@ -52,3 +52,14 @@ void StopPerson::Unflatten() {
     p->Freeze(0);
   }
 }
+
+StopPerson* StopPerson::Hold(engine::GameObject* obj, float time, float effect, std::function<void()> callback) {
+  if (!obj) return nullptr;
+  StopPerson* s = obj->GetComponent<StopPerson>();
+  if (s)
+    s->ReFresh();
+  else
+    s = obj->AddComponent<StopPerson>();
+  s->Init(obj, time, effect, std::move(callback));
+  return s;
+}

@@ -29,3 +29,15 @@ void TimedEffect::End() {
   // The callback may destroy objects (an item's holder), never this component's state.
   if (auto callback = std::move(_endcallback)) callback();
 }
+
+void TimedEffect::Remove() {
+  End();
+  engine::Destroy(this);
+}
+
+void TimedEffect::AlsoOnEnd(std::function<void()> more) {
+  _endcallback = [first = std::move(_endcallback), more = std::move(more)] {
+    if (first) first();
+    if (more) more();
+  };
+}

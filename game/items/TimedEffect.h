@@ -11,6 +11,10 @@ class TimedEffect : public engine::Component {
  public:
   /// Restarts the elapsed time: the effect lasts its full time again from now.
   virtual void ReFresh() { _time = 0; }
+  /// Ends the effect now (undone, callback called) and removes the component.
+  void Remove();
+  /// Chains `more` after the end callback.
+  void AlsoOnEnd(std::function<void()> more);
 
   void FixedUpdate() override;
   void OnDestroy() override;
