@@ -42,7 +42,14 @@ std::string Usage() {
          "  --autoplay               the local player presses play and ready by itself\n"
          "  --autoplay-players N     autoplay readies once the room holds N players (1..6, default 1)\n"
          "  --autoplay-stay          autoplay joins a room but never readies\n"
-         "  --help                   this text\n";
+         "  --window WxH             window size in pixels (default: the largest 16:9 that fits the display)\n"
+         "  --screenshot FILE        write a PNG of the window (and FILE.json, what it shows where); repeatable\n"
+         "  --screenshot-at WHEN     when to take the last --screenshot: SECONDS after start, or SCENE+SECONDS\n"
+         "                           after that scene loaded (default 0: the first frame)\n"
+         "  --help                   this text\n"
+         "In the window: left mouse or touch presses and drags (the joystick too), W A S D or the arrows\n"
+         "steer, 1 2 3 use the items, Esc opens (and closes) the settings panel; closing the window\n"
+         "quits like the end of a run: the server session is closed and the settings are kept.\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -105,6 +112,21 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     } else if (arg == "--autoplay-stay") {
       o.autoplay = true;
       o.autoplayStay = true;
+    } else if (arg == "--window") {
+      if (!value(v)) return std::nullopt;
+      size_t x = v.find('x');
+      if (x == std::string::npos || !ParseNumber(v.substr(0, x), o.window.width) ||
+          !ParseNumber(v.substr(x + 1), o.window.height) || o.window.width < 64 || o.window.height < 64)
+        return error = "--window takes WIDTHxHEIGHT, each 64 or more", std::nullopt;
+    } else if (arg == "--screenshot") {
+      ScreenshotRequest shot;
+      if (!value(shot.file)) return std::nullopt;
+      o.window.screenshots.push_back(shot);
+    } else if (arg == "--screenshot-at") {
+      if (!value(v)) return std::nullopt;
+      if (o.window.screenshots.empty()) return error = "--screenshot-at follows a --screenshot", std::nullopt;
+      if (!ParseScreenshotMoment(v, o.window.screenshots.back()))
+        return error = "--screenshot-at takes SECONDS or SCENE+SECONDS", std::nullopt;
     } else if (arg == "--log") {
       if (!value(o.logFile)) return std::nullopt;
     } else {
@@ -145,7 +167,7 @@ int Run(int argc, char** argv) {
     return true;
   };
   // Without a display the window front end declines and the same loop runs headless.
-  if (options->engine.headless || !RunWindow(world, keepRunning))
+  if (options->engine.headless || !RunWindow(world, keepRunning, options->window))
     while (!world.quitRequested() && keepRunning()) world.Frame();
   world.RequestQuit();
   return 0;

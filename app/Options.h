@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/World.h"
+#include "window/Window.h"
 
 namespace tb::app {
 
@@ -15,6 +16,7 @@ struct Options {
   bool autoplay = false;      ///< the local player plays by itself (app/Autoplay)
   int autoplayPlayers = 1;    ///< players in the room before autoplay readies
   bool autoplayStay = false;  ///< autoplay joins a room but never readies
+  WindowOptions window;       ///< size and screenshots of the window front end
   bool help = false;
 };
 

@@ -13,6 +13,7 @@
 #include "engine/Template.h"
 #include "engine/UI.h"
 #include "support/EngineTest.h"
+#include "support/GameReset.h"
 #include "ui/SoundCom.h"
 #include "ui/SoundManager.h"
 #include "ui/SoundSet.h"
@@ -26,10 +27,10 @@ class SoundTest : public tbtest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    SoundSet::ResetForTests();
+    tbtest::ResetSoundChannels();
   }
   void TearDown() override {
-    SoundSet::ResetForTests();
+    tbtest::ResetSoundChannels();
     EngineTest::TearDown();
   }
   /// One of the sound templates, started (registered with its channel).
@@ -101,7 +102,7 @@ TEST_F(SoundTest, StoredValuesAreReadAndWrongKindsFallBackToTheFirstRunValues) {
     SCOPED_TRACE(c.name);
     prefs::DeleteAll();
     c.store();
-    SoundSet::ResetForTests();
+    tbtest::ResetSoundChannels();
     SoundSet& set = SoundSet::Instance();
     EXPECT_FLOAT_EQ(set.SOUND(), c.sound);
     EXPECT_FLOAT_EQ(set.MUSIC(), c.music);
@@ -122,7 +123,7 @@ TEST_F(SoundTest, AWrongKindIsLoggedAndAWrongRememberedVolumeIsDropped) {
   prefs::SetString("OldMusicNum", "x");
   prefs::SetFloat("OldSoundNum", 0.6f);
   LogCapture log;
-  SoundSet::Instance();
+  tbtest::ResetSoundChannels();
   EXPECT_TRUE(log.Contains("\"SOUND\""));
   EXPECT_TRUE(log.Contains("\"OldMusicNum\""));
   EXPECT_FALSE(prefs::HasKey("OldMusicNum"));
@@ -168,6 +169,7 @@ TEST_F(SoundTest, ChannelChangesReachEveryLiveSourceOfThatChannelOnly) {
 TEST_F(SoundTest, ASourceOnASwitchedOffChannelStaysSilent) {
   prefs::SetFloat("SOUND", 0.5f);
   prefs::SetInt("HAVEMUSIC", 2);
+  tbtest::ResetSoundChannels();
   GameObject* go = GameObject::Create("Bgm");
   auto* src = go->AddComponent<AudioSource>();
   src->clip = "bgm_main";
