@@ -1,11 +1,14 @@
 #include "items/ReversePerson.h"
 
 #include "character/Person.h"
+#include "match/hud/FightUI.h"
 
 TB_REGISTER_COMPONENT(ReversePerson)
 
 namespace {
-void ShowSign(bool) {}
+void ShowSign(bool show) {
+  if (FightUI* ui = FightUI::Instance()) ui->ShowMoveBack(show);
+}
 }  // namespace
 
 void ReversePerson::Init(Person* person, float time, std::function<void()> callback) {
