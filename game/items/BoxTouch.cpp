@@ -79,22 +79,14 @@ void BoxTouch::Touch(engine::Collider& other) {
   }
 }
 
-int BoxTouch::GetMouneyId() const {
+// One side of the heap's name "<value>|<heap id>"; 0 and the error "!" without "|".
+int BoxTouch::NamePart(bool id) const {
   const std::string& name = gameObject()->name;
   size_t bar = name.find('|');
   if (bar == std::string::npos) {
     engine::Log::Error("!");
     return 0;
   }
-  return RecordText::ParseInt(std::string_view(name).substr(bar + 1));
-}
-
-int BoxTouch::GetMouneyNum() const {
-  const std::string& name = gameObject()->name;
-  size_t bar = name.find('|');
-  if (bar == std::string::npos) {
-    engine::Log::Error("!");
-    return 0;
-  }
-  return RecordText::ParseInt(std::string_view(name).substr(0, bar));
+  std::string_view n(name);
+  return RecordText::ParseInt(id ? n.substr(bar + 1) : n.substr(0, bar));
 }
