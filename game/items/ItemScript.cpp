@@ -33,7 +33,7 @@ void ItemScript::OnDestroy() {
 
 Person* ItemScript::Owner() const {
   Room* room = Room::Instance();
-  return room ? dynamic_cast<Person*>(room->GetPerson(_uid)) : nullptr;
+  return room ? room->GetPerson(_uid) : nullptr;
 }
 
 engine::Transform* ItemScript::Holder() const {

@@ -28,13 +28,13 @@ const engine::TemplateRef& Xitieshi::CoinFor(const ToolManager& tm, int value) {
 void Xitieshi::FlyCoin(engine::Vector3 from, const std::string& uid, int value) {
   ToolManager* tm = ToolManager::Instance();
   Room* room = Room::Instance();
-  Person* target = room ? dynamic_cast<Person*>(room->GetPerson(uid)) : nullptr;
+  Person* target = room ? room->GetPerson(uid) : nullptr;
   const engine::Template* tpl = tm ? CoinFor(*tm, value).get() : nullptr;
   engine::GameObject* coin = tpl && target ? engine::Instantiate(*tpl, from, engine::Quaternion::identity()) : nullptr;
   if (!coin) return;
   coin->AddComponent<FlytoPerson>()->Init(target->gameObject(), COINFLYSPEED, [uid, value] {
     Room* r = Room::Instance();
-    Person* p = r ? dynamic_cast<Person*>(r->GetPerson(uid)) : nullptr;
+    Person* p = r ? r->GetPerson(uid) : nullptr;
     if (p && Logic::Instance()) Logic::Instance()->EatMoney(p, value);
   });
 }
@@ -48,7 +48,7 @@ void Xitieshi::Start() {
   ToolManager* tm = ToolManager::Instance();
   SkillSystem* ss = SkillSystem::Instance();
   Room* room = Room::Instance();
-  auto* self = room ? dynamic_cast<Person*>(room->Self()) : nullptr;
+  auto* self = room ? room->Self() : nullptr;
   if (owner && tm && ss && ItemRelay::Controls(owner) && !(self && self->_isGhost)) {
     int goldLayer = engine::LayerMask::NameToLayer("GOLD");
     for (engine::Collider* c : ss->GetRangeObjs(owner->transform()->position(), goldLayer, _r)) {

@@ -1,6 +1,7 @@
 #include "match/ToolManager.h"
 
 #include "arena/GroundManager.h"
+#include "character/Person.h"
 #include "engine/Log.h"
 #include "engine/Physics.h"
 #include "engine/Template.h"
@@ -59,7 +60,7 @@ int ToolManager::SetLogicGold(engine::Vector3 pos, int gold, const std::string& 
     coin->transform()->SetPosition({pos.x, 0, pos.z});
   } else {
     if (auto* box = CoinCollider(coin)) box->SetEnabled(false);
-    engine::Component* thrower = Room::Instance() ? Room::Instance()->GetPerson(uId) : nullptr;
+    Person* thrower = Room::Instance() ? Room::Instance()->GetPerson(uId) : nullptr;
     if (thrower) {
       ThrowFlight(coin, thrower->transform()->position() + engine::Vector3{0, 1, 0}, pos);
     } else if (ConnectionCenter* cc = ConnectionCenter::Instance()) {
