@@ -721,6 +721,10 @@ def write_catalogues():
         sprites[f"DynamicLoad/Icon_2.0/icon_{script.lower()}"] = {"size": [160, 160]}
     for n in range(10):
         sprites[f"DynamicLoad/Number_2.0/num_{n}"] = {"size": [64, 96]}
+    # The match clock's green, yellow and red digits and separators.
+    for tint, colour in (("g", (0.35, 0.9, 0.35, 1)), ("y", (1, 0.85, 0.2, 1)), ("r", (1, 0.25, 0.2, 1))):
+        for n in [str(d) for d in range(10)] + ["sep"]:
+            sprites[f"DynamicLoad/Number_2.0/time_{tint}_{n}"] = {"size": [64, 96], "color": list(colour)}
     for name in ("ghost", "ghost_head", "marker_arrow", "loading_cover", "coin"):
         sprites[f"DynamicLoad/UIPicture_2.0/{name}"] = {"size": [128, 128]}
     write_json(os.path.join(RES, "Sprites.json"), {"sprites": sprites})
