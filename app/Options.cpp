@@ -152,7 +152,9 @@ int Run(int argc, char** argv) {
 
   engine::World world(options->engine);
   if (!world.LoadSceneNow("Login")) {
-    engine::Log::Error("tilebrawl: the first scene \"Login\" could not be loaded");
+    // Nothing can run without it; the loader has logged why.
+    std::cerr << "tilebrawl: the first scene \"Login\" could not be loaded (see the log)\n";
+    return 1;
   }
   if (options->autoplay) {
     engine::GameObject* driver = engine::GameObject::Create("Autoplay");

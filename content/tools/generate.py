@@ -462,35 +462,95 @@ def rigidbody(kinematic=False, gravity=True):
     return {"type": "Rigidbody", "isKinematic": kinematic, "useGravity": gravity}
 
 
+# Roles whose body is two meshes (materials "_A" and "_B"); the others have one.
+TWO_MESH_ROLES = {"penguin", "tiger"}
+# Animation states every character plays: name, loops.
+PERSON_STATES = [("Idle", True), ("Run", True), ("Skill", False), ("SkillRun", False), ("Blown", True),
+                 ("State5", True), ("Fly", True), ("State7", True), ("Drop", True), ("State9", True),
+                 ("Out", True)]
+# A still character keeps its trigger on the ground: no gravity, no tipping, no sinking.
+PERSON_CONSTRAINTS = 4 | 112  # FreezePositionY | FreezeRotation
+
+
+def renderer(mesh, size, center=(0, 0, 0), material="", color=None, skinned=True):
+    node = {"type": "SkinnedMeshRenderer" if skinned else "MeshRenderer", "mesh": mesh,
+            "size": list(size), "center": list(center)}
+    if material:
+        node["material"] = material
+    if color:
+        node["color"] = list(color)
+    return node
+
+
+def person_body(skin, role):
+    """The body node of one skin: an animator, then its mesh as the first child, or (two-mesh
+    skins) a bone first and the two meshes under the second child."""
+    mat = "DynamicLoad/" + skin["mat"]
+    body = {"name": "body", "components": [{"type": "Animator", "controller": "Anim/Person"}]}
+    if role in TWO_MESH_ROLES:
+        body["children"] = [
+            {"name": "Bone"},
+            {"name": "Model", "children": [
+                {"name": "MeshA", "components": [renderer("Capsule", (0.8, 1.0, 0.8), (0, 0.5, 0), mat + "_A")]},
+                {"name": "MeshB", "components": [renderer("Sphere", (0.6, 0.6, 0.6), (0, 1.2, 0), mat + "_B")]}]}]
+    else:
+        body["children"] = [{"name": "Mesh", "components": [renderer("Capsule", (0.8, 1.3, 0.8), (0, 0.65, 0), mat)]}]
+    return body
+
+
 def write_people():
     people = os.path.join(DYN, "People_2.0")
+    write_json(os.path.join(RES, "Anim", "Person.json"), {
+        "parameter": "state", "default": "Idle",
+        "clips": [{"name": name, "value": k, "length": 0.6 if not loop else 1.0, "loop": loop}
+                  for k, (name, loop) in enumerate(PERSON_STATES)]})
     write_json(os.path.join(people, "Base", "Person.json"), {
         "name": "Person", "layer": "PERSON",
-        "components": [sphere(0.5), rigidbody()],
+        "components": [
+            sphere(0.6, center=(0, 0.6, 0)),
+            {"type": "Rigidbody", "isKinematic": False, "useGravity": False, "constraints": PERSON_CONSTRAINTS},
+            {"type": "StateCom"},
+            {"type": "Person", "_footEffect": "DynamicLoad/People_2.0/RunEffects_2.0/er_r_foot"},
+            {"type": "CTTouch", "_self": ""}],
         "children": [
-            {"name": "body", "children": [{"name": "Mesh"}, {"name": "MeshO"}]},
-            {"name": "TW"}, {"name": "TX"}, {"name": "ZD", "transform": {"position": [0, 0.6, 0.6]}},
+            {"name": "TW", "transform": {"position": [0, 0.05, 0]}},
+            # One slot per effect name: item effects are placed under "TX/<effect name>".
+            {"name": "TX", "children": [{"name": fx} for fx in HIT_EFFECTS]},
+            {"name": "ZD", "transform": {"position": [0, 0.6, 0.6]}},
         ]})
     write_json(os.path.join(people, "Base", "PersonUI.json"), {
         "name": "PersonUI", "layer": "UI", "children": [{"name": "body", "children": [{"name": "Mesh"}]}]})
-    for role in skins():
+    for r, role in enumerate(skins()):
+        key = ROLES[r][0]
         for skin in role:
             write_json(os.path.join(DYN, skin["prefab"] + ".json"),
                        {"name": os.path.basename(skin["prefab"]),
-                        "template": "DynamicLoad/People_2.0/Base/Person"})
+                        "template": "DynamicLoad/People_2.0/Base/Person",
+                        "children": [person_body(skin, key)]})
             write_json(os.path.join(DYN, skin["uiprefab"] + ".json"),
                        {"name": os.path.basename(skin["uiprefab"]),
                         "template": "DynamicLoad/People_2.0/Base/PersonUI"})
+    # The carried or lying fish has a body of its own so that its trigger reports to the fish,
+    # not to the character carrying it.
     write_json(os.path.join(people, "m_r_fish_01.json"), {
-        "name": "m_r_fish_01", "layer": "FISH", "components": [sphere(0.6)],
-        "children": [{"name": "body", "children": [{"name": "Bone001", "children": [
-            {"name": "PeoplePoint", "transform": {"position": [0, 0.4, 0]}}]}]}]})
+        "name": "m_r_fish_01", "layer": "FISH",
+        "components": [sphere(0.6), rigidbody(kinematic=True, gravity=False), {"type": "TouchFish"}],
+        "children": [{"name": "body", "components": [renderer("Capsule", (0.5, 1.4, 0.5), (0, 0.3, 0), color=(0.3, 0.6, 1, 1), skinned=False)],
+                      "children": [{"name": "Bone001", "children": [
+                          {"name": "PeoplePoint", "transform": {"position": [0, 0.4, 0]}}]}]}]})
+    # The ghost model: the mesh first, its own kinematic body (GhostTouch hears its child's
+    # trigger) and the trigger on the grandchild "Touch" with GhostTouchT.
     write_json(os.path.join(people, "m_r_ghost.json"), {
         "name": "m_r_ghost", "layer": "GHOST",
-        "children": [{"name": "Mesh"}, {"name": "Touch", "layer": "GHOST", "components": [sphere(0.6)]}]})
-    for fx in ("er_r_ghost", "numberOne", "er_r_foot"):
-        write_json(os.path.join(people, "RunEffects_2.0", fx + ".json"), {"name": fx})
-    write_json(os.path.join(DYN, "peoplefoot.json"), {"name": "peoplefoot"})
+        "components": [{"type": "Animator", "controller": "Anim/Person"},
+                       rigidbody(kinematic=True, gravity=False), {"type": "GhostTouch"}],
+        "children": [{"name": "Mesh", "components": [renderer("Capsule", (0.9, 1.4, 0.9), (0, 0.8, 0), "DynamicLoad/ghost")]},
+                     {"name": "Touch", "layer": "GHOST", "components": [sphere(0.6, center=(0, 0.6, 0)), {"type": "GhostTouchT"}]}]})
+    for fx, colour in (("er_r_ghost", (0.7, 0.7, 1, 0.6)), ("numberOne", (1, 0.85, 0.2, 1)), ("er_r_foot", (1, 1, 1, 0.5))):
+        write_json(os.path.join(people, "RunEffects_2.0", fx + ".json"),
+                   {"name": fx, "components": [renderer("Quad", (0.8, 1, 0.8), color=colour, skinned=False)]})
+    write_json(os.path.join(DYN, "peoplefoot.json"),
+               {"name": "peoplefoot", "components": [renderer("Quad", (1.2, 1, 1.2), (0, 0.02, 0), color=(0.2, 1, 0.3, 0.7), skinned=False)]})
 
 
 ITEM_CHILDREN = {

@@ -466,7 +466,10 @@ void ConnectionCenter::OnRoomAddPlayer(const Message& m) {
   if (Has(m.body, "udpIp") && Has(m.body, "udpPort")) udpPort = ParseDecimal(TextOf(m.body["udpPort"]));
   if (udpPort) {
     if (UDPCom* udp = UDPCom::Instance()) {
-      udp->SetUDPInfo(TextOf(m.body["udpIp"]), *udpPort);
+      // Without the relay nobody would see this player move: say so instead of playing on.
+      if (!udp->SetUDPInfo(TextOf(m.body["udpIp"]), *udpPort))
+        Logout("Network error, reason: relay " + TextOf(m.body["udpIp"]) + " port " + std::to_string(*udpPort) +
+               " cannot be used");
       Room* room = Room::Instance();
       MyTimeManager* timers = room ? room->GetComponent<MyTimeManager>() : nullptr;
       if (timers) UDPCom::StartRegistration(*timers);
