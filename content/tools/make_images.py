@@ -15,6 +15,8 @@ import re
 import struct
 import zlib
 
+from generate import ROLE_COLOURS, TAG_COLOURS  # the colours of the material catalogue
+
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RES = os.path.join(ROOT, "Resources")
 MAX_SIDE = 128  # pixels; the UI scales images to their rectangles
@@ -41,16 +43,6 @@ FONT = {
     "8": "01110 10001 10001 01110 10001 10001 01110", "9": "01110 10001 10001 01111 00001 00010 01100",
     "$": "00100 01111 10100 01110 00101 11110 00100", "?": "01110 10001 00001 00010 00100 00000 00100",
 }
-
-# The four theme colours come from the catalogue; these are the skin colour tags of the skin
-# table and one colour per animal role.
-TAGS = {"white": (0.95, 0.95, 0.95), "yellow": (1.0, 0.85, 0.2), "blue": (0.3, 0.55, 1.0),
-        "green": (0.35, 0.8, 0.35), "purple": (0.65, 0.4, 0.9), "red": (0.95, 0.3, 0.3)}
-ROLE_COLOURS = {"cat": (0.95, 0.65, 0.35), "dog": (0.75, 0.55, 0.35), "rabbit": (0.95, 0.8, 0.85),
-                "panda": (0.9, 0.9, 0.9), "fox": (0.95, 0.45, 0.15), "pig": (1.0, 0.7, 0.75),
-                "bear": (0.55, 0.38, 0.25), "duck": (1.0, 0.9, 0.3), "frog": (0.45, 0.8, 0.35),
-                "monkey": (0.7, 0.5, 0.3), "penguin": (0.3, 0.35, 0.45), "tiger": (1.0, 0.6, 0.1)}
-
 
 class Canvas:
     def __init__(self, w, h):
@@ -132,7 +124,7 @@ def draw_icon(c, key):
 
 def draw_head(c, kind, role, tag):
     face = ROLE_COLOURS.get(role, hue(role))
-    ring = TAGS.get(tag, (1, 1, 1))
+    ring = TAG_COLOURS.get(tag, (1, 1, 1))
     cx, cy, r = c.w / 2, c.h / 2 + c.h * 0.04, c.w * 0.36
     if kind != "headpic":
         c.circle(c.w / 2, c.h / 2, c.w * 0.49, ring)
@@ -202,7 +194,7 @@ def draw(name, entry):
     if folder == "Icon_2.0":
         draw_icon(c, key.replace("icon_", ""))
     elif head:
-        tags = list(TAGS)
+        tags = list(TAG_COLOURS)
         draw_head(c, head.group(1), head.group(2), tags[(int(head.group(3)) - 1) % len(tags)])
     elif folder == "Number_2.0":
         c.text(key.split("_")[-1], w / 2, h / 2, h * 0.8, (1, 1, 1))
