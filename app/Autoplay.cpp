@@ -1,8 +1,12 @@
 #include "Autoplay.h"
 
+#include "arena/GroundManager.h"
+#include "character/Person.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
+#include "engine/UI.h"
 #include "engine/World.h"
+#include "match/Logic.h"
 #include "room/MainUI.h"
 #include "room/Room.h"
 
@@ -11,6 +15,10 @@ namespace tb::app {
 TB_REGISTER_COMPONENT(Autoplay)
 
 void Autoplay::Update() {
+  if (Logic* logic = Logic::Instance()) {
+    PlayMatch(*logic);
+    return;
+  }
   MainUI* lobby = MainUI::Instance();
   if (!lobby) {
     _wasInLobby = false;
@@ -50,6 +58,41 @@ void Autoplay::Update() {
     lobby->Ready();
   }
   _waitUntil = now + 0.5;
+}
+
+void Autoplay::PlayMatch(Logic& logic) {
+  const double now = engine::Time::time();
+  if (_match.get() != &logic) {
+    _match = &logic;
+    _endSeen = -1;
+    _leaving = false;
+    _nextTarget = 0;
+  }
+  if (logic.IsGameEnd()) {
+    if (_endSeen < 0) _endSeen = now;
+    if (_leaving || now < _endSeen + kEndScreenSeconds) return;
+    _leaving = true;
+    engine::Log::Info("autoplay: back to the lobby");
+    engine::GameObject* canvas = logic.GetCanvas();
+    engine::Transform* back = canvas ? canvas->transform()->Find("End/Back") : nullptr;
+    engine::Button* button = back ? back->gameObject()->GetComponent<engine::Button>() : nullptr;
+    if (button && back->gameObject()->activeInHierarchy() && button->IsInteractable()) button->Press();
+    else logic.OnBackMainUI();
+    return;
+  }
+  Room* room = Room::Instance();
+  Person* self = room ? room->Self() : nullptr;
+  GroundManager* arena = logic.GetGM();
+  if (!room || !room->_gameStart || !self || !arena) return;
+  engine::Vector3 to = _target - self->transform()->position();
+  to.y = 0;
+  if (now >= _nextTarget || to.magnitude() < 0.5f) {
+    _target = arena->GetPos(engine::Random::Range(0, 6));
+    _nextTarget = now + engine::Random::Range(2.0f, 4.0f);
+    return;
+  }
+  to = to.normalized();
+  self->SetSelfControl(to.x, to.z);
 }
 
 }  // namespace tb::app

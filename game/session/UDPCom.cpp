@@ -89,11 +89,11 @@ bool UDPCom::SetUDPInfo(const std::string& ip, int port) {
   return true;
 }
 
-void UDPCom::Send(std::string_view info) {
+bool UDPCom::Send(std::string_view info) {
   Logic* logic = Logic::Instance();
-  if (logic && logic->IsGameEnd()) return;
-  if (!_client) return;
-  _client->Send(RelayEnvelope::ToAscii(info));
+  if (logic && logic->IsGameEnd()) return false;
+  if (!_client) return false;
+  return _client->Send(RelayEnvelope::ToAscii(info));
 }
 
 void UDPCom::FixedUpdate() {
