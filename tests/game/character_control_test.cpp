@@ -282,3 +282,45 @@ TEST_F(CharacterTest, OnIceTheSlideCarriesOverAndFadesWithoutInput) {
 
 }  // namespace
 }  // namespace chartest
+
+namespace chartest {
+namespace {
+
+TEST_F(CharacterTest, DraggingTheKnobSteersTheLocalPlayerAndLettingGoReleasesIt) {
+  Person* me = Spawn(kSelf, true, 0, 0);
+  engine::GameObject* canvas = engine::GameObject::Create("FightCanvas");
+  canvas->AddComponent<engine::Canvas>();
+  engine::GameObject* pad = engine::Instantiate(*engine::Resources::LoadTemplate("DynamicLoad/UI_2.0/JoyStick"), canvas->transform());
+  ASSERT_NE(pad, nullptr);
+  Frames();
+  auto* knob = pad->transform()->Find("JoyStick")->gameObject()->GetComponent<engine::RectTransform>();
+  engine::Vector2 centre = knob->GetScreenRect().center();
+  float unit = canvas->GetComponent<engine::Canvas>()->scaleFactor();
+  auto& events = engine::EventSystem::current();
+  Child("Login")->SetActive(false);  // the log-in screen is gone by the time of a match
+  ASSERT_EQ(events.Raycast(centre), knob->gameObject());
+
+  struct Case {
+    float degrees;  // clockwise from up
+    float reach;    // knob travel, canvas units (the rim is at 110)
+    Vector3 direction;
+  };
+  for (Case c : {Case{45, 55, {1, 1, 0}}, Case{20, 55, {0.42f, 1, 0}}, Case{180, 200, {0, -1, 0}}, Case{-90, 30, {-1, 0, 0}}}) {
+    SCOPED_TRACE(c.degrees);
+    float a = c.degrees * engine::kDeg2Rad;
+    events.PostPointerDown(centre);
+    events.PostPointerMove(centre + engine::Vector2{std::sin(a), std::cos(a)} * (c.reach * unit));
+    Frames(2);
+    EXPECT_EQ(me->_directSaved, c.direction);
+    EXPECT_TRUE(me->_addForce);
+    engine::Vector2 travel = knob->anchoredPosition - engine::Vector2{410, 380};
+    EXPECT_LE(travel.magnitude(), 110.5f) << "the knob stays within its radius";
+    events.PostPointerUp(centre);
+    Frames();
+    EXPECT_FALSE(me->_addForce) << "released in the same frame";
+    EXPECT_EQ(knob->anchoredPosition, (engine::Vector2{410, 380}));
+  }
+}
+
+}  // namespace
+}  // namespace chartest
