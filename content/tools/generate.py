@@ -700,11 +700,11 @@ ITEM_PARTS = {
                         "children": [{"name": "Effect", "active": False,
                                       "components": [look("Sphere", (0.6, 0.6, 0.6), (1, 1, 1, 0.5))]}]}]),
     "Tiantianquan": ([item_script("Tiantianquan", _stopTime=1.0)],
-                     [{"name": "Ring", "layer": "ITEM", "transform": BEHIND,
+                     [{"name": "Ring", "layer": "ITEM", "transform": {"position": [0, 0, -1.5]},
                        "components": [{"type": "OnTrigger"}, sphere(0.7),
                                       look("Cylinder", (1.2, 0.3, 1.2), (1, 0.5, 0.7, 1))]}]),
     "Jiaoshui": ([item_script("Jiaoshui", _stopTime=1.0, _glussSpeed=-0.5, _buffEffect="glue_buff"), sphere(1.2)], []),
-    "JinBi": ([item_script("JinBi", _moneyNum=10)], []),
+    "JinBi": ([item_script("JinBi", _moneyNum=10), sphere(0.4, center=(0, 0.4, -1.2))], []),
     "Xitieshi": ([item_script("Xitieshi", _r=4.0, _flyspeed=5.0)], []),
     "Tuitui": ([item_script("Tuitui", _moveDistance=3.0, _moveSpeed=6.0)], []),
     "Shoutao": ([item_script("Shoutao", _moveTime=1.0, _stopTime=1.0, _blowDistance=3.0, _hitEffect="hit_shoutao"),
@@ -733,7 +733,7 @@ ITEM_LOOKS = {
     "Yuci": look("Box", (0.15, 0.15, 0.8), (0.9, 0.9, 0.8, 1), (0, 0.4, 0)),
     "Yilaguan": look("Cylinder", (0.5, 0.7, 0.5), (0.9, 0.2, 0.2, 1), (0, 0.35, 0)),
     "Jiaoshui": look("Cylinder", (2.4, 0.05, 2.4), (0.6, 0.9, 0.3, 0.7)),
-    "JinBi": look("Cylinder", (0.5, 0.1, 0.5), (1, 0.85, 0.2, 1), (0, 0.3, 0), glow=0.5),
+    "JinBi": look("Cylinder", (0.5, 0.1, 0.5), (1, 0.85, 0.2, 1), (0, 0.3, -1.2), glow=0.5),
     "Shoutao": look("Sphere", (0.6, 0.6, 0.6), (1, 0.3, 0.3, 1), (0, 0.6, 0.8)),
 }
 EFFECTS = {
