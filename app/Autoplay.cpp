@@ -4,7 +4,6 @@
 #include "character/Person.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
-#include "engine/UI.h"
 #include "engine/World.h"
 #include "match/Logic.h"
 #include "room/MainUI.h"
@@ -64,22 +63,9 @@ void Autoplay::PlayMatch(Logic& logic) {
   const double now = engine::Time::time();
   if (_match.get() != &logic) {
     _match = &logic;
-    _endSeen = -1;
-    _leaving = false;
     _nextTarget = 0;
   }
-  if (logic.IsGameEnd()) {
-    if (_endSeen < 0) _endSeen = now;
-    if (_leaving || now < _endSeen + kEndScreenSeconds) return;
-    _leaving = true;
-    engine::Log::Info("autoplay: back to the lobby");
-    engine::GameObject* canvas = logic.GetCanvas();
-    engine::Transform* back = canvas ? canvas->transform()->Find("End/Back") : nullptr;
-    engine::Button* button = back ? back->gameObject()->GetComponent<engine::Button>() : nullptr;
-    if (button && back->gameObject()->activeInHierarchy() && button->IsInteractable()) button->Press();
-    else logic.OnBackMainUI();
-    return;
-  }
+  if (logic.IsGameEnd()) return;
   Room* room = Room::Instance();
   Person* self = room ? room->Self() : nullptr;
   GroundManager* arena = logic.GetGM();

@@ -1,9 +1,9 @@
 #pragma once
 // The local player's stand-in for headless runs: in the lobby it presses play and, after a
 // short random wait, ready (moving to the next role when its skin is taken); in the match it
-// runs from start point to start point and, once the end screen has had its time, presses the
-// way back. So a run plays whole matches on its own. Added by the executable for --autoplay;
-// the game knows nothing of it.
+// runs from start point to start point. So a run plays whole matches on its own (the end screen
+// leads back to the lobby by itself). Added by the executable for --autoplay; the game knows
+// nothing of it.
 #include "engine/GameObject.h"
 #include "engine/Math.h"
 #include "engine/Registry.h"
@@ -21,9 +21,6 @@ class Autoplay : public engine::Component {
 
   void Update() override;
 
-  /// Seconds of game clock between the end of a match and pressing the way back.
-  static constexpr double kEndScreenSeconds = 4;
-
  private:
   void PlayMatch(Logic& logic);
 
@@ -32,8 +29,6 @@ class Autoplay : public engine::Component {
   bool _wasInLobby = false;
   // In the match.
   engine::Ref<Logic> _match;  ///< the match the state below belongs to
-  double _endSeen = -1;       ///< game clock when the match was seen ended; -1 = running
-  bool _leaving = false;
   engine::Vector3 _target{};  ///< where the character runs to
   double _nextTarget = 0;
 };

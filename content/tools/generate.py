@@ -268,8 +268,11 @@ def error_table():
 
 
 def config_json():
+    # The analytics collector listens on the local server's port base (3000) + 90.
     return {"VersionShow": "1.0.0", "IP": "127.0.0.1", "PORT": 3014,
-            "VersionRes1": 1, "VersionRes2": 0, "VersionRes3": 0}
+            "VersionRes1": 1, "VersionRes2": 0, "VersionRes3": 0,
+            "AnalyticsUrl": "http://127.0.0.1:3090/events",
+            "AnalyticsKey": "7f3c2a9e4b1d4c8e9a6f0b2d5e8c1a47", "AnalyticsChannel": "local"}
 
 
 # ---------------------------------------------------------------------------------------

@@ -157,7 +157,9 @@ void Person::SendStep(float clock) {
 
 void Person::ReplayStep(float clock) {
   if (_dead) return;
-  if (_otherControlQueue.size() >= 2) _currentTime = 0;
+  // A waiting record is replayed in this step, so a backlog drains one record per step; the
+  // pacing only decides how long the last record stays in force when no new one comes.
+  if (!_otherControlQueue.empty()) _currentTime = 0;
   if (clock - _currentTime >= Setting::CONTROLTIME) {
     _currentTime = clock;
     if (_otherControlQueue.empty()) {
@@ -173,8 +175,6 @@ void Person::ReplayStep(float clock) {
     float d = Vector3::Distance(pos, target);
     transform()->SetPosition(Vector3::Lerp(pos, target, engine::Clamp01(d)));
     transform()->SetRotation(engine::Quaternion::Euler(0, static_cast<float>(_currentContol.r), 0));
-  } else if (!_otherControlQueue.empty()) {
-    _currentTime = 0;
   }
 }
 

@@ -50,7 +50,7 @@ std::string ShortHash(const std::string& text) {
   return out;
 }
 
-float Round2(float v) { return std::round(v * 100) / 100; }
+double Round2(float v) { return std::round(static_cast<double>(v) * 100) / 100; }
 
 }  // namespace
 

@@ -33,6 +33,7 @@ class ArenaTest : public tbtest::EngineTest {
     Application::SetTargetFrameRate(50);
     room = GameObject::Create("Room")->AddComponent<Room>();
     room->_gameStart = true;
+    BeforeBuild();
     gm = GameObject::Create("GroundManager")->AddComponent<GroundManager>();
     gm->InitGround(Map());
     world->RunFrames(1);
@@ -42,6 +43,8 @@ class ArenaTest : public tbtest::EngineTest {
     EngineTest::TearDown();
   }
   virtual std::string Map() const { return "Map/Map1"; }
+  /// Sets up the scene the arena looks for (cameras, match controller) before it is built.
+  virtual void BeforeBuild() {}
 
   /// The tile of that name (null when it is not a tile or its component is gone).
   Ground* Tile(const std::string& name) const {
@@ -63,8 +66,8 @@ class ArenaTest : public tbtest::EngineTest {
     if (!tile.empty()) gm->ChangeOnGround(p, "", tile);
     return p;
   }
-  /// Runs whole physics steps for `seconds` of game clock.
-  void Run(double seconds) { world->RunFrames(static_cast<int>(seconds * 50 + 0.5)); }
+  /// Runs frames for `seconds` of game clock.
+  void Run(double seconds) { world->RunFor(seconds); }
 
   Room* room = nullptr;
   GroundManager* gm = nullptr;

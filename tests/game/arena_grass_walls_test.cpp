@@ -47,6 +47,7 @@ TEST_F(ArenaObjects, GrassRustlesWhenTheLocalPlayerEntersOrLeavesAndIgnoresOther
   self->transform()->SetPosition({7, 0, -9});
   Step();
   EXPECT_FLOAT_EQ(BladeSpeed(g), 2.5f);
+  EXPECT_EQ(self->GetInGrassName(), (std::vector<std::string>{"Grass_1"})) << "the player hides";
   struct Mark {
     double after;
     float speed;
@@ -58,6 +59,7 @@ TEST_F(ArenaObjects, GrassRustlesWhenTheLocalPlayerEntersOrLeavesAndIgnoresOther
   self->transform()->SetPosition({3, 0, -9});
   Step();
   EXPECT_FLOAT_EQ(BladeSpeed(g), 2.5f) << "leaving rustles too";
+  EXPECT_TRUE(self->GetInGrassName().empty());
 }
 
 TEST_F(ArenaObjects, GrassWithSeveralVolumesCountsThemAndLetsGoAfterTheLast) {
@@ -78,6 +80,7 @@ TEST_F(ArenaObjects, GrassWithSeveralVolumesCountsThemAndLetsGoAfterTheLast) {
     auto it = g->_inGrassDic.find("1");
     EXPECT_EQ(it == g->_inGrassDic.end() ? -1 : it->second, m.count) << "at x " << m.x;
     EXPECT_FLOAT_EQ(BladeSpeed(g), m.rustles ? 2.5f : Grass::kRestSpeed) << "at x " << m.x;
+    EXPECT_EQ(self->GetInGrassName().size(), m.count > 0 ? 1u : 0u) << "hidden at x " << m.x;
     Run(1.6);
   }
 }
