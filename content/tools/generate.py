@@ -741,6 +741,8 @@ def write_catalogues():
         materials["DynamicLoad/" + name] = {"shader": "ToonAlpha" if "alpha" in name else "Toon"}
     for spec in MAPS:
         materials[f"DynamicLoad/Sky_2.0/sky_{spec['sky']}"] = {"shader": "Sky"}
+    # The translucent copies of the after-image trail.
+    materials["Materials/AfterImage"] = {"color": [0.8, 0.9, 1, 0.45], "shader": "ToonAlpha"}
     materials.update(map_materials())
     write_json(os.path.join(RES, "Materials.json"), {"materials": materials})
 
