@@ -650,7 +650,7 @@ def write_people():
     # not to the character carrying it.
     write_json(os.path.join(people, "m_r_fish_01.json"), {
         "name": "m_r_fish_01", "layer": "FISH",
-        "components": [sphere(0.6), rigidbody(kinematic=True, gravity=False), {"type": "TouchFish"}],
+        "components": [sphere(0.6), rigidbody(kinematic=True, gravity=False), {"type": "TouchFish", "_collider": ""}],
         "children": [{"name": "body", "components": [renderer("Capsule", (0.5, 1.4, 0.5), (0, 0.3, 0), color=(0.3, 0.6, 1, 1), skinned=False)],
                       "children": [{"name": "Bone001", "children": [
                           {"name": "PeoplePoint", "transform": {"position": [0, 0.4, 0]}}]}]}]})
