@@ -5,6 +5,7 @@
 #include "character/ControlManager.h"
 #include "character/JoyStick.h"
 #include "character/Setting.h"
+#include "engine/Application.h"
 #include "game/character_fixture.h"
 
 namespace chartest {
@@ -17,6 +18,7 @@ void ExpectTimes(const std::vector<STUCONTROL>& records, const std::vector<doubl
 }
 
 TEST_F(CharacterTest, AHeldKnobSendsInTheFirstStepOfEveryFrameAndReleaseSendsOneStopRecord) {
+  engine::Application::SetTargetFrameRate(Logic::kFrameRate);  // some frames hold two steps
   Person* me = Spawn(kSelf, true, 0, 0);
   engine::GameObject::Create("Controls")->AddComponent<ControlManager>();
   engine::GameObject::Create("Knob")->AddComponent<JoyStick>();
@@ -49,6 +51,7 @@ TEST_F(CharacterTest, AHeldKnobSendsInTheFirstStepOfEveryFrameAndReleaseSendsOne
   EXPECT_EQ(stop.dz, 0);
   EXPECT_EQ(stop.state, 0);
   EXPECT_NEAR(stop.time - sent[held - 1].time, 0.16, 1e-3) << "the first step 0.15 s after the last send";
+  EXPECT_GT(probe->steps.size() - probe->firstOfFrame.size(), 0u) << "frames with two steps were met";
   EXPECT_NEAR(stop.px, me->transform()->position().x, 0.05);
   EXPECT_GT(me->transform()->position().x, 1.0f) << "moved while held";
 }
