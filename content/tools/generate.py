@@ -763,6 +763,8 @@ def write_catalogues():
     for spec in MAPS:
         materials[f"DynamicLoad/Sky_2.0/sky_{spec['sky']}"] = {
             "shader": "Sky", "color": list(SKY_COLOURS.get(spec["sky"], (0.55, 0.78, 0.95))) + [1.0]}
+    # The translucent copies of the after-image trail.
+    materials["Materials/AfterImage"] = {"color": [0.8, 0.9, 1, 0.45], "shader": "ToonAlpha"}
     materials.update(map_materials())
     write_json(os.path.join(RES, "Materials.json"), {"materials": materials})
 
