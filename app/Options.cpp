@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "Autoplay.h"
 #include "engine/World.h"
+#include "match/MatchTrace.h"
 #include "window/Window.h"
 
 namespace tb::app {
@@ -39,6 +40,7 @@ std::string Usage() {
          "  --device-id ID           device identifier to log in with\n"
          "  --seed N                 seed of the random source\n"
          "  --log FILE               also write the log to FILE\n"
+         "  --record FILE            write a match trace (JSON lines) to FILE\n"
          "  --autoplay               the local player presses play and ready by itself\n"
          "  --autoplay-players N     autoplay readies once the room holds N players (1..6, default 1)\n"
          "  --autoplay-stay          autoplay joins a room but never readies\n"
@@ -129,6 +131,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         return error = "--screenshot-at takes SECONDS or SCENE+SECONDS", std::nullopt;
     } else if (arg == "--log") {
       if (!value(o.logFile)) return std::nullopt;
+    } else if (arg == "--record") {
+      if (!value(o.recordFile)) return std::nullopt;
+      if (o.recordFile.empty()) return error = "--record needs a file", std::nullopt;
     } else {
       error = "unknown option " + arg;
       return std::nullopt;
@@ -149,10 +154,13 @@ int Run(int argc, char** argv) {
     return 0;
   }
   if (!options->logFile.empty()) engine::Log::SetFile(options->logFile);
+  if (!options->recordFile.empty() && !MatchTrace::Open(options->recordFile)) return 1;
 
   engine::World world(options->engine);
   if (!world.LoadSceneNow("Login")) {
-    engine::Log::Error("tilebrawl: the first scene \"Login\" could not be loaded");
+    // Nothing can run without it; the loader has logged why.
+    std::cerr << "tilebrawl: the first scene \"Login\" could not be loaded (see the log)\n";
+    return 1;
   }
   if (options->autoplay) {
     engine::GameObject* driver = engine::GameObject::Create("Autoplay");
@@ -161,7 +169,9 @@ int Run(int argc, char** argv) {
     autoplay->players = options->autoplayPlayers;
     autoplay->stay = options->autoplayStay;
   }
+  std::string tracedScene;
   auto keepRunning = [&] {
+    if (MatchTrace::On() && world.activeScene != tracedScene) MatchTrace::Scene(tracedScene = world.activeScene);
     if (options->frames && world.frameCount() >= *options->frames) return false;
     if (options->quitAfter && world.unscaledTime() >= *options->quitAfter - 1e-9) return false;
     return true;
@@ -170,6 +180,7 @@ int Run(int argc, char** argv) {
   if (options->engine.headless || !RunWindow(world, keepRunning, options->window))
     while (!world.quitRequested() && keepRunning()) world.Frame();
   world.RequestQuit();
+  MatchTrace::Close();
   return 0;
 }
 

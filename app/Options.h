@@ -13,6 +13,7 @@ struct Options {
   std::optional<long> frames;          ///< quit after this many frames
   std::optional<double> quitAfter;     ///< quit after this many seconds of game clock
   std::string logFile;
+  std::string recordFile;     ///< match trace (JSON lines); empty = none
   bool autoplay = false;      ///< the local player plays by itself (app/Autoplay)
   int autoplayPlayers = 1;    ///< players in the room before autoplay readies
   bool autoplayStay = false;  ///< autoplay joins a room but never readies

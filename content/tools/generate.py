@@ -268,14 +268,20 @@ def error_table():
 
 
 def config_json():
+    # The analytics collector listens on the local server's port base (3000) + 90.
     return {"VersionShow": "1.0.0", "IP": "127.0.0.1", "PORT": 3014,
-            "VersionRes1": 1, "VersionRes2": 0, "VersionRes3": 0}
+            "VersionRes1": 1, "VersionRes2": 0, "VersionRes3": 0,
+            "AnalyticsUrl": "http://127.0.0.1:3090/events",
+            "AnalyticsKey": "7f3c2a9e4b1d4c8e9a6f0b2d5e8c1a47", "AnalyticsChannel": "local"}
 
 
 # ---------------------------------------------------------------------------------------
-# Maps
+# Maps. A map is a grid of tiles (TILE units square, top at height 0) with holes, breaking
+# tiles "TG_<n>", ice and glue tiles, moving tiles over holes, grass, walls, obstacles and the
+# marker groups. Markers that characters or items use must lie on plain ground.
 
-TILE = 2.0  # tile edge in world units; the tile's top is the ground surface (height 0)
+TILE = 2.0
+BASE_TILE = "Map/Tile"
 
 
 def r3(v):
@@ -283,58 +289,99 @@ def r3(v):
 
 
 def marker(name, pos):
-    return {"name": name, "transform": {"position": r3(pos)}}
+    x, z = pos[0], pos[-1]
+    y = pos[1] if len(pos) == 3 else 0
+    return {"name": name, "transform": {"position": r3([x, y, z])}}
 
 
-def tile_node(name, x, z, template="DynamicLoad/Map/Tile"):
-    return {"name": name, "layer": "GROUND", "template": template,
+def map_look(mesh, material, size, center=(0, 0, 0), color=None):
+    r = {"type": "MeshRenderer", "mesh": mesh, "material": "DynamicLoad/Map/" + material,
+         "size": r3(size), "center": r3(center)}
+    if color:
+        r["color"] = list(color)
+    return r
+
+
+def map_box(size, center, trigger=False):
+    return {"type": "BoxCollider", "isTrigger": trigger, "center": r3(center), "size": r3(size)}
+
+
+def placed(name, template, x, z, layer=None, rotation=None):
+    node = {"name": name, "template": "DynamicLoad/" + template,
             "transform": {"position": r3([x, 0, z])}}
+    if rotation:
+        node["transform"]["rotation"] = r3(rotation)
+    if layer:
+        node["layer"] = layer
+    return node
+
+
+class Grid:
+    """Cell coordinates (column, row) to world x, z of the cell's centre and back."""
+
+    def __init__(self, cols, rows):
+        self.cols, self.rows = cols, rows
+        self.cx, self.cz = (cols - 1) * TILE / 2, (rows - 1) * TILE / 2
+
+    def world(self, c, r):
+        return c * TILE - self.cx, r * TILE - self.cz
+
+    def cell(self, x, z):
+        return round((x + self.cx) / TILE), round((z + self.cz) / TILE)
 
 
 def build_map(spec):
-    cols, rows = spec["size"]
-    holes = set(spec.get("holes", []))
-    breaking = spec.get("breaking", {})
-    special = spec.get("special", {})
+    grid = Grid(*spec["size"])
+    holes = set(spec["holes"])
+    breaking, special = spec["breaking"], spec["special"]
     children = []
-    cx = (cols - 1) * TILE / 2
-    cz = (rows - 1) * TILE / 2
-    for r in range(rows):
-        for c in range(cols):
+    for r in range(grid.rows):
+        for c in range(grid.cols):
             if (c, r) in holes:
                 continue
-            x, z = c * TILE - cx, r * TILE - cz
-            name = breaking.get((c, r), f"T_{c}_{r}")
-            template = special.get((c, r), "DynamicLoad/Map/Tile")
-            children.append(tile_node(name, x, z, template))
-    # Start points on a ring, one per seat.
-    seats = spec["seats"]
-    children.append({"name": "P", "children": [marker(str(i), (x, 0, z))
-                                               for i, (x, z) in enumerate(seats)]})
-    children.append({"name": "M", "children": [marker(n, (x, 0, z))
-                                               for n, (x, z) in spec["waypoints"].items()]})
-    children.append({"name": "I", "children": [marker(f"I{i}", (x, 0, z))
-                                               for i, (x, z) in enumerate(spec["items"])]})
-    children.append({"name": "C", "children": [marker(f"C{i}", p)
-                                               for i, p in enumerate(spec["camera"])]})
-    groups = []
-    for group, coins in spec["gold"].items():
-        groups.append({"name": group, "children": [marker(str(kind), (x, 0, z))
-                                                   for kind, x, z in coins]})
-    children.append({"name": "G", "children": groups})
-    children.append({"name": "B", "children": [marker(f"Fish{i + 1}", (x, 0, z))
-                                               for i, (x, z) in enumerate(spec["fish"])]})
-    for obj in spec.get("obstacles", []):
-        children.append({"name": obj["name"], "layer": "FSCENEOBJ",
-                         "template": "DynamicLoad/Map/Obstacle",
-                         "transform": {"position": r3(obj["pos"])}})
+            x, z = grid.world(c, r)
+            if (c, r) in breaking:
+                children.append(placed(breaking[(c, r)], "Map/Tile_Break", x, z, "GROUND"))
+            else:
+                children.append(placed(f"T_{c}_{r}", special.get((c, r), BASE_TILE), x, z, "GROUND"))
+    for name, (c, r) in spec["movers"].items():
+        assert (c, r) in holes, f"{spec['name']}: mover {name} must start over a hole"
+        children.append(placed(name, BASE_TILE, *grid.world(c, r), "GROUND"))
+    children.append({"name": "P", "children": [marker(str(i), p) for i, p in enumerate(spec["seats"])]})
+    children.append({"name": "M", "children": [marker(n, p) for n, p in spec["waypoints"].items()]})
+    children.append({"name": "I", "children": [marker(f"I{i}", p) for i, p in enumerate(spec["items"])]})
+    children.append({"name": "C", "children": [marker(f"C{i}", p) for i, p in enumerate(spec["camera"])]})
+    children.append({"name": "G", "children": [
+        {"name": group, "children": [marker(str(kind), (x, z)) for kind, x, z in coins]}
+        for group, coins in spec["gold"].items()]})
+    children.append({"name": "B", "children": [marker(f"Fish{i + 1}", p) for i, p in enumerate(spec["fish"])]})
+    for name, (x, z) in spec["obstacles"].items():
+        children.append(placed(name, "Map/Obstacle", x, z, "FSCENEOBJ"))
+    for name, (x, z, multy) in spec["grass"].items():
+        children.append(placed(name, "Map/Grass_Multy" if multy else "Map/Grass", x, z))
+    for name, (x, z, yaw) in spec["walls"].items():
+        template = "Map/Wall_Break" if name.startswith("BWall") else "Map/Wall_Rebound"
+        children.append(placed(name, template, x, z, rotation=(0, yaw, 0)))
+    check_map(spec, grid)
     return {"name": spec["name"], "layer": "GROUND", "children": children}
 
 
-def ring(n, radius):
-    import math
-    return [(round(radius * math.cos(2 * math.pi * i / n), 2),
-             round(radius * math.sin(2 * math.pi * i / n), 2)) for i in range(n)]
+def check_map(spec, grid):
+    """Seats, item points and fish points lie on plain free tiles; coins on any lasting one."""
+    lasting = set(spec["holes"]) | set(spec["breaking"])
+    lasting |= {grid.cell(x, z) for x, z in spec["obstacles"].values()}
+    lasting |= {grid.cell(x, z) for x, z, _ in spec["walls"].values()}
+    plain = lasting | set(spec["special"])
+    points = [("seat", p, plain) for p in spec["seats"]] + [("item", p, plain) for p in spec["items"]]
+    points += [("fish", p, plain) for p in spec["fish"]]
+    points += [("coin", (x, z), lasting) for coins in spec["gold"].values() for _, x, z in coins]
+    for what, (x, z), bad in points:
+        cell = grid.cell(x, z)
+        ok = 0 <= cell[0] < grid.cols and 0 <= cell[1] < grid.rows and cell not in bad
+        assert ok, f"{spec['name']}: {what} at {(x, z)} is not on a fitting tile"
+    names = [f"T_{c}_{r}" for c in range(grid.cols) for r in range(grid.rows)]
+    names += list(spec["breaking"].values()) + list(spec["movers"])
+    assert len(names) == len(set(names)), f"{spec['name']}: a tile name is used twice"
 
 
 def line_coins(kinds, start, step):
@@ -343,81 +390,145 @@ def line_coins(kinds, start, step):
 
 MAPS = [
     {
+        # 10 x 10 tiles; a channel down the middle that a moving tile travels round.
         "id": 1, "name": "Map1", "sky": 1, "roomTypes": [0, 1],
         "size": (10, 10),
-        "holes": [(4, 4), (5, 5)],
-        "breaking": {(1, 1): "TG_3", (8, 8): "TG_4", (1, 8): "TG_5", (8, 1): "TG_6"},
-        "special": {(3, 6): "DynamicLoad/Map/Tile_Ice", (6, 3): "DynamicLoad/Map/Tile_Glue"},
-        "seats": ring(6, 6.0),
-        "waypoints": {"1": (-4, -4), "2": (4, -4), "3": (4, 4), "4": (-4, 4)},
-        "items": [(-6, -6), (6, -6), (6, 6), (-6, 6), (0, -7), (0, 7), (-7, 0), (7, 0),
-                  (-2, 2), (2, -2)],
+        "holes": [(c, r) for c in (4, 5) for r in range(2, 8)],
+        "movers": {"Move_1": (4, 2)},
+        "waypoints": {"1": (-1, -5), "2": (-1, 5), "3": (1, 5), "4": (1, -5)},
+        "breaking": {(1, 1): "TG_3", (8, 8): "TG_4", (1, 8): "TG_5", (8, 1): "TG_2"},
+        "special": {(2, 6): "Map/Tile_Ice", (7, 3): "Map/Tile_Ice",
+                    (6, 6): "Map/Tile_Glue", (3, 3): "Map/Tile_Glue"},
+        "seats": [(-7, -1), (7, 1), (-3, 7), (3, -7), (-7, 5), (7, -5)],
+        "items": [(-5, -5), (5, 5), (-5, 5), (5, -5), (-1, -9), (1, 9), (-9, 1), (9, -1),
+                  (-3, 1), (3, -1)],
         "camera": [(0, 14, -18), (12, 10, -8), (8, 8, 8)],
         "gold": {
-            "1": line_coins([1, 1, 2, 2, 3], (-6, -2), (1.5, 0)),
-            "2": line_coins([1, 2, 3, 2, 1], (-2, -6), (0, 1.5)),
-            "3": line_coins([3, 3, 2, 1], (2, 4), (1, -1)),
+            "1": line_coins([1, 1, 2, 3], (-9, -3), (2, 0)),
+            "2": line_coins([1, 2, 3, 2, 1], (5, -9), (0, 2)),
+            "3": line_coins([3, 3, 2, 1], (-9, 9), (2, 0)),
         },
-        "fish": [(-5, 0), (5, 0), (0, -5), (0, 5)],
-        "obstacles": [{"name": "Rock1", "pos": (-3, 0, 5)}, {"name": "Rock2", "pos": (3, 0, -5)}],
+        "fish": [(-5, -1), (5, 1), (-3, -9), (3, 9)],
+        "obstacles": {"Rock1": (-3, 5), "Rock2": (3, -5)},
+        "grass": {"Grass_1": (7, -9, False), "Grass_2": (-7, 9, True)},
+        "walls": {"BWall_1": (9, 7, 90), "RWall_1": (-9, -5, 90)},
         "bombs": ["Bom1", "Bom2"],
+        "replacements": ["Map/Tile_Ice", "Map/Tile_Glue"],
     },
     {
+        # 12 x 8 tiles without corners; a channel across the middle with a moving tile.
         "id": 2, "name": "Map2", "sky": 2, "roomTypes": [0, 1],
         "size": (12, 8),
-        "holes": [(0, 0), (11, 0), (0, 7), (11, 7), (5, 3), (6, 4)],
+        "holes": [(0, 0), (11, 0), (0, 7), (11, 7)] + [(c, r) for c in range(3, 9) for r in (3, 4)],
+        "movers": {"Move_1": (3, 3)},
+        "waypoints": {"1": (-5, -1), "2": (5, -1), "3": (5, 1), "4": (-5, 1)},
         "breaking": {(2, 2): "TG_2", (9, 5): "TG_3", (2, 5): "TG_4", (9, 2): "TG_5"},
-        "special": {(4, 1): "DynamicLoad/Map/Tile_Ice", (7, 6): "DynamicLoad/Map/Tile_Ice",
-                    (3, 4): "DynamicLoad/Map/Tile_Glue"},
-        "seats": [(-8, -4), (-8, 4), (0, -6), (0, 6), (8, -4), (8, 4)],
-        "waypoints": {"1": (-6, 0), "2": (-2, 0), "3": (2, 0), "4": (6, 0)},
-        "items": [(-9, 0), (9, 0), (-4, -5), (4, -5), (-4, 5), (4, 5), (0, 0), (-6, 3),
-                  (6, -3), (0, -3)],
+        "special": {(4, 1): "Map/Tile_Ice", (7, 6): "Map/Tile_Ice", (4, 6): "Map/Tile_Glue",
+                    (7, 1): "Map/Tile_Glue"},
+        "seats": [(-9, -1), (9, 1), (-5, -5), (5, 5), (-1, 7), (1, -7)],
+        "items": [(-9, 5), (9, -5), (-1, -3), (1, 3), (-9, -5), (9, 5), (-1, 5), (1, -5),
+                  (-11, 1), (11, -1)],
         "camera": [(-16, 12, -12), (0, 12, -14), (14, 9, -6)],
         "gold": {
-            "1": line_coins([1, 2, 3, 2, 1], (-7, -2), (1.5, 0)),
-            "2": line_coins([1, 1, 2, 3], (3, 2), (1.2, 0.6)),
-            "3": line_coins([2, 3, 3, 2], (-1, -6), (0.7, 1.6)),
+            "1": line_coins([1, 2, 3, 2, 1], (-9, -7), (2, 0)),
+            "2": line_coins([1, 1, 2, 3], (1, 7), (2, 0)),
+            "3": line_coins([2, 3, 3, 2], (-11, -3), (0, 2)),
         },
-        "fish": [(-7, 0), (7, 0), (0, -4), (0, 4)],
-        "obstacles": [{"name": "Rock1", "pos": (-2, 0, 3)}],
+        "fish": [(-9, 1), (9, -1), (-3, -3), (3, 3)],
+        "obstacles": {"Rock1": (-1, -5)},
+        "grass": {"Grass_1": (-9, -3, False), "Grass_2": (9, 3, True)},
+        "walls": {"BWall_1": (-5, 7, 0), "RWall_1": (7, -7, 0)},
         "bombs": ["Bom1", "Bom3"],
+        "replacements": ["Map/Tile_Ice"],
     },
 ]
 
-# Bomb salvos: child names are the flight styles "1" to "4".
+# Bomb salvos: child names are the flight styles "1" to "4"; (style, x) along the arena's
+# near edge, flying across it (+z).
 SALVOS = {
-    "Bom1": [("1", (-1, 0)), ("1", (0, 0)), ("1", (1, 0))],
-    "Bom2": [("2", (-1, 0)), ("3", (1, 0))],
-    "Bom3": [("4", (0, 0)), ("1", (-2, 0)), ("1", (2, 0))],
+    "Bom1": [("1", -4), ("1", 0), ("1", 4)],
+    "Bom2": [("2", -3), ("3", 3)],
+    "Bom3": [("4", 0), ("1", -6), ("1", 6)],
+}
+
+MAP_MATERIALS = {
+    "tile": (0.85, 0.8, 0.65, 1), "tile_break": (0.75, 0.55, 0.4, 1), "ice": (0.7, 0.9, 1, 0.9),
+    "glue": (0.95, 0.85, 0.3, 1), "grass": (0.3, 0.75, 0.3, 1), "wall": (0.6, 0.6, 0.65, 1),
+    "wall_cracked": (0.5, 0.45, 0.45, 1), "rubble": (0.4, 0.38, 0.35, 1),
+    "rebound": (0.4, 0.6, 0.95, 1), "rock": (0.45, 0.42, 0.4, 1), "hit": (1, 0.9, 0.6, 1),
+    "bomb": (0.2, 0.2, 0.2, 1),
 }
 
 
-def tile_template(name, collider_name=None):
-    # The box's top is the ground surface (height 0); ice and glue are known by the name
-    # of the collider's object, so those tiles carry it on a child.
-    box = {"type": "BoxCollider", "center": [0, -0.25, 0], "size": [TILE, 0.5, TILE]}
-    node = {"name": name, "layer": "GROUND", "components": [], "children": []}
+def map_materials():
+    return {"DynamicLoad/Map/" + name: {"color": list(colour), "shader": "Toon"}
+            for name, colour in MAP_MATERIALS.items()}
+
+
+def tile_template(name, material, collider_name=None):
+    # Kinematic while in place; a drop makes it fall. The first child carries the conveyor
+    # animation; ice and glue are known by the name of the collider's object ("b", "j").
+    box = map_box([TILE, 0.5, TILE], [0, -0.25, 0])
+    node = {"name": name, "layer": "GROUND",
+            "components": [{"type": "Ground"}, {"type": "Rigidbody", "isKinematic": True, "useGravity": True},
+                           map_look("Box", material, [TILE, 0.5, TILE], [0, -0.25, 0])],
+            "children": [{"name": "Belt", "layer": "GROUND",
+                          "components": [{"type": "Animator", "clips": [{"name": "Run", "length": 1.0, "loop": True}]}]}]}
     if collider_name:
-        node["children"].append({"name": collider_name, "layer": "GROUND",
-                                 "components": [box]})
+        node["children"].insert(0, {"name": collider_name, "layer": "GROUND", "components": [box]})
     else:
-        node["components"].append(box)
-    if not node["children"]:
-        del node["children"]
+        node["components"].insert(2, box)
     return node
 
 
+def grass_template(name, multy):
+    # A patch with several overlapping volumes counts a character in once per volume.
+    volumes = [map_box([2.4, 2, 2], [-0.9, 1, 0], True), map_box([2.4, 2, 2], [0.9, 1, 0], True)] if multy \
+        else [map_box([2, 2, 2], [0, 1, 0], True)]
+    width = 3.6 if multy else 2
+    blades = [{"name": f"Blade{i}",
+               "transform": {"position": r3([(i - 1) * width / 3, 0, 0])},
+               "components": [{"type": "Animator", "clips": [{"name": "Sway", "length": 1.0, "loop": True}]},
+                              map_look("Box", "grass", [width / 3, 1.2, 1.8], [0, 0.6, 0])]}
+              for i in range(3)]
+    return {"name": name, "components": [{"type": "Grass", "_multy": multy}] + volumes, "children": blades}
+
+
+def wall_looks(parts):
+    # Solid parts lie on "FSCENEOBJ": nothing is placed or revived there.
+    return [{"name": n, "layer": "FSCENEOBJ" if solid else "SCENEOBJ", "active": active,
+             "components": ([map_box([2, 1.5, 0.5], [0, 0.75, 0])] if solid else []) +
+                           [map_look("Box", material, [2, height, 0.5], [0, height / 2, 0])]}
+            for n, material, height, solid, active in parts]
+
+
 def write_map_parts():
-    write_json(os.path.join(DYN, "Map", "Tile.json"), tile_template("Tile"))
-    write_json(os.path.join(DYN, "Map", "Tile_Ice.json"), tile_template("Tile_Ice", "b"))
-    write_json(os.path.join(DYN, "Map", "Tile_Glue.json"), tile_template("Tile_Glue", "j"))
-    write_json(os.path.join(DYN, "Map", "Obstacle.json"), {
+    mapdir = os.path.join(DYN, "Map")
+    write_json(os.path.join(mapdir, "Tile.json"), tile_template("Tile", "tile"))
+    write_json(os.path.join(mapdir, "Tile_Break.json"), tile_template("Tile_Break", "tile_break"))
+    write_json(os.path.join(mapdir, "Tile_Ice.json"), tile_template("Tile_Ice", "ice", "b"))
+    write_json(os.path.join(mapdir, "Tile_Glue.json"), tile_template("Tile_Glue", "glue", "j"))
+    write_json(os.path.join(mapdir, "Obstacle.json"), {
         "name": "Obstacle", "layer": "FSCENEOBJ",
-        "components": [{"type": "BoxCollider", "center": [0, 0.75, 0], "size": [1, 1.5, 1]}]})
+        "components": [map_box([1, 1.5, 1], [0, 0.75, 0]), map_look("Box", "rock", [1, 1.5, 1], [0, 0.75, 0])]})
+    write_json(os.path.join(mapdir, "Grass.json"), grass_template("Grass", False))
+    write_json(os.path.join(mapdir, "Grass_Multy.json"), grass_template("Grass_Multy", True))
+    write_json(os.path.join(mapdir, "WallHit.json"), {
+        "name": "WallHit", "components": [map_look("Sphere", "hit", [0.6, 0.6, 0.6], [0, 0.8, 0])]})
+    write_json(os.path.join(mapdir, "Wall_Break.json"), {
+        "name": "Wall_Break", "layer": "SCENEOBJ",
+        "components": [{"type": "BrokenWall", "_hitEffect": "DynamicLoad/Map/WallHit"},
+                       map_box([2.2, 1.6, 0.9], [0, 0.8, 0], True)],
+        "children": wall_looks([("Intact", "wall", 1.5, True, True), ("Cracked", "wall_cracked", 1.2, True, False),
+                                ("Broken", "rubble", 0.2, False, False)])})
+    write_json(os.path.join(mapdir, "Wall_Rebound.json"), {
+        "name": "Wall_Rebound", "layer": "SCENEOBJ",
+        "components": [{"type": "ReboundWall"}, map_box([2.2, 1.6, 0.9], [0, 0.8, 0], True)],
+        "children": wall_looks([("Look", "rebound", 1.5, True, True)])})
     write_json(os.path.join(DYN, "Scene_Object", "Bom.json"), {
         "name": "Bom", "layer": "ITEM",
-        "components": [{"type": "BoxCollider", "isTrigger": True, "size": [0.6, 0.6, 0.6]}]})
+        "components": [{"type": "BomScript"}, map_box([0.6, 0.6, 0.6], [0, 0, 0], True),
+                       map_look("Sphere", "bomb", [0.6, 0.6, 0.6])]})
 
 
 def write_maps():
@@ -426,10 +537,11 @@ def write_maps():
     for spec in MAPS:
         write_json(os.path.join(DYN, "Map", spec["name"] + ".json"), build_map(spec))
         map_name = f"Map/{spec['name']}"
+        edge = -(spec["size"][1] * TILE / 2 + 2)
         for salvo in spec["bombs"]:
             kids = [{"name": style, "template": "DynamicLoad/Scene_Object/Bom",
-                     "transform": {"position": r3([x, 0.5, z])}}
-                    for style, (x, z) in SALVOS[salvo]]
+                     "transform": {"position": r3([x, 0.5, edge])}}
+                    for style, x in SALVOS[salvo]]
             write_json(os.path.join(DYN, "Scene_Object", "Map", f"{spec['name']}_{salvo}.json"),
                        {"name": f"{spec['name']}_{salvo}", "children": kids})
         entries.append({
@@ -442,6 +554,10 @@ def write_maps():
             "skyName": f"Sky_2.0/sky_{spec['sky']}",
             "bombs": spec["bombs"],
             "seats": len(spec["seats"]),
+            # Arena events: moving tiles with their waypoint loop, models a tile may take.
+            "movers": [{"tile": name, "waypoints": list(spec["waypoints"])} for name in spec["movers"]],
+            "baseTile": BASE_TILE,
+            "replacements": spec["replacements"],
         })
     write_json(os.path.join(ROOT, "maps.json"), {"maps": entries})
 
@@ -462,35 +578,95 @@ def rigidbody(kinematic=False, gravity=True):
     return {"type": "Rigidbody", "isKinematic": kinematic, "useGravity": gravity}
 
 
+# Roles whose body is two meshes (materials "_A" and "_B"); the others have one.
+TWO_MESH_ROLES = {"penguin", "tiger"}
+# Animation states every character plays: name, loops.
+PERSON_STATES = [("Idle", True), ("Run", True), ("Skill", False), ("SkillRun", False), ("Blown", True),
+                 ("State5", True), ("Fly", True), ("State7", True), ("Drop", True), ("State9", True),
+                 ("Out", True)]
+# A still character keeps its trigger on the ground: no gravity, no tipping, no sinking.
+PERSON_CONSTRAINTS = 4 | 112  # FreezePositionY | FreezeRotation
+
+
+def renderer(mesh, size, center=(0, 0, 0), material="", color=None, skinned=True):
+    node = {"type": "SkinnedMeshRenderer" if skinned else "MeshRenderer", "mesh": mesh,
+            "size": list(size), "center": list(center)}
+    if material:
+        node["material"] = material
+    if color:
+        node["color"] = list(color)
+    return node
+
+
+def person_body(skin, role):
+    """The body node of one skin: an animator, then its mesh as the first child, or (two-mesh
+    skins) a bone first and the two meshes under the second child."""
+    mat = "DynamicLoad/" + skin["mat"]
+    body = {"name": "body", "components": [{"type": "Animator", "controller": "Anim/Person"}]}
+    if role in TWO_MESH_ROLES:
+        body["children"] = [
+            {"name": "Bone"},
+            {"name": "Model", "children": [
+                {"name": "MeshA", "components": [renderer("Capsule", (0.8, 1.0, 0.8), (0, 0.5, 0), mat + "_A")]},
+                {"name": "MeshB", "components": [renderer("Sphere", (0.6, 0.6, 0.6), (0, 1.2, 0), mat + "_B")]}]}]
+    else:
+        body["children"] = [{"name": "Mesh", "components": [renderer("Capsule", (0.8, 1.3, 0.8), (0, 0.65, 0), mat)]}]
+    return body
+
+
 def write_people():
     people = os.path.join(DYN, "People_2.0")
+    write_json(os.path.join(RES, "Anim", "Person.json"), {
+        "parameter": "state", "default": "Idle",
+        "clips": [{"name": name, "value": k, "length": 0.6 if not loop else 1.0, "loop": loop}
+                  for k, (name, loop) in enumerate(PERSON_STATES)]})
     write_json(os.path.join(people, "Base", "Person.json"), {
         "name": "Person", "layer": "PERSON",
-        "components": [sphere(0.5), rigidbody()],
+        "components": [
+            sphere(0.6, center=(0, 0.6, 0)),
+            {"type": "Rigidbody", "isKinematic": False, "useGravity": False, "constraints": PERSON_CONSTRAINTS},
+            {"type": "StateCom"},
+            {"type": "Person", "_footEffect": "DynamicLoad/People_2.0/RunEffects_2.0/er_r_foot"},
+            {"type": "CTTouch", "_self": ""}],
         "children": [
-            {"name": "body", "children": [{"name": "Mesh"}, {"name": "MeshO"}]},
-            {"name": "TW"}, {"name": "TX"}, {"name": "ZD", "transform": {"position": [0, 0.6, 0.6]}},
+            {"name": "TW", "transform": {"position": [0, 0.05, 0]}},
+            # One slot per effect name: item effects are placed under "TX/<effect name>".
+            {"name": "TX", "children": [{"name": fx} for fx in HIT_EFFECTS]},
+            {"name": "ZD", "transform": {"position": [0, 0.6, 0.6]}},
         ]})
     write_json(os.path.join(people, "Base", "PersonUI.json"), {
         "name": "PersonUI", "layer": "UI", "children": [{"name": "body", "children": [{"name": "Mesh"}]}]})
-    for role in skins():
+    for r, role in enumerate(skins()):
+        key = ROLES[r][0]
         for skin in role:
             write_json(os.path.join(DYN, skin["prefab"] + ".json"),
                        {"name": os.path.basename(skin["prefab"]),
-                        "template": "DynamicLoad/People_2.0/Base/Person"})
+                        "template": "DynamicLoad/People_2.0/Base/Person",
+                        "children": [person_body(skin, key)]})
             write_json(os.path.join(DYN, skin["uiprefab"] + ".json"),
                        {"name": os.path.basename(skin["uiprefab"]),
                         "template": "DynamicLoad/People_2.0/Base/PersonUI"})
+    # The carried or lying fish has a body of its own so that its trigger reports to the fish,
+    # not to the character carrying it.
     write_json(os.path.join(people, "m_r_fish_01.json"), {
-        "name": "m_r_fish_01", "layer": "FISH", "components": [sphere(0.6)],
-        "children": [{"name": "body", "children": [{"name": "Bone001", "children": [
-            {"name": "PeoplePoint", "transform": {"position": [0, 0.4, 0]}}]}]}]})
+        "name": "m_r_fish_01", "layer": "FISH",
+        "components": [sphere(0.6), rigidbody(kinematic=True, gravity=False), {"type": "TouchFish"}],
+        "children": [{"name": "body", "components": [renderer("Capsule", (0.5, 1.4, 0.5), (0, 0.3, 0), color=(0.3, 0.6, 1, 1), skinned=False)],
+                      "children": [{"name": "Bone001", "children": [
+                          {"name": "PeoplePoint", "transform": {"position": [0, 0.4, 0]}}]}]}]})
+    # The ghost model: the mesh first, its own kinematic body (GhostTouch hears its child's
+    # trigger) and the trigger on the grandchild "Touch" with GhostTouchT.
     write_json(os.path.join(people, "m_r_ghost.json"), {
         "name": "m_r_ghost", "layer": "GHOST",
-        "children": [{"name": "Mesh"}, {"name": "Touch", "layer": "GHOST", "components": [sphere(0.6)]}]})
-    for fx in ("er_r_ghost", "numberOne", "er_r_foot"):
-        write_json(os.path.join(people, "RunEffects_2.0", fx + ".json"), {"name": fx})
-    write_json(os.path.join(DYN, "peoplefoot.json"), {"name": "peoplefoot"})
+        "components": [{"type": "Animator", "controller": "Anim/Person"},
+                       rigidbody(kinematic=True, gravity=False), {"type": "GhostTouch"}],
+        "children": [{"name": "Mesh", "components": [renderer("Capsule", (0.9, 1.4, 0.9), (0, 0.8, 0), "DynamicLoad/ghost")]},
+                     {"name": "Touch", "layer": "GHOST", "components": [sphere(0.6, center=(0, 0.6, 0)), {"type": "GhostTouchT"}]}]})
+    for fx, colour in (("er_r_ghost", (0.7, 0.7, 1, 0.6)), ("numberOne", (1, 0.85, 0.2, 1)), ("er_r_foot", (1, 1, 1, 0.5))):
+        write_json(os.path.join(people, "RunEffects_2.0", fx + ".json"),
+                   {"name": fx, "components": [renderer("Quad", (0.8, 1, 0.8), color=colour, skinned=False)]})
+    write_json(os.path.join(DYN, "peoplefoot.json"),
+               {"name": "peoplefoot", "components": [renderer("Quad", (1.2, 1, 1.2), (0, 0.02, 0), color=(0.2, 1, 0.3, 0.7), skinned=False)]})
 
 
 ITEM_CHILDREN = {
@@ -548,6 +724,10 @@ def write_catalogues():
         sprites[f"DynamicLoad/Icon_2.0/icon_{script.lower()}"] = {"size": [160, 160]}
     for n in range(10):
         sprites[f"DynamicLoad/Number_2.0/num_{n}"] = {"size": [64, 96]}
+    # The match clock's green, yellow and red digits and separators.
+    for tint, colour in (("g", (0.35, 0.9, 0.35, 1)), ("y", (1, 0.85, 0.2, 1)), ("r", (1, 0.25, 0.2, 1))):
+        for n in [str(d) for d in range(10)] + ["sep"]:
+            sprites[f"DynamicLoad/Number_2.0/time_{tint}_{n}"] = {"size": [64, 96], "color": list(colour)}
     for name in ("ghost", "ghost_head", "marker_arrow", "loading_cover", "coin"):
         sprites[f"DynamicLoad/UIPicture_2.0/{name}"] = {"size": [128, 128]}
     write_json(os.path.join(RES, "Sprites.json"), {"sprites": sprites})
@@ -561,6 +741,7 @@ def write_catalogues():
         materials["DynamicLoad/" + name] = {"shader": "ToonAlpha" if "alpha" in name else "Toon"}
     for spec in MAPS:
         materials[f"DynamicLoad/Sky_2.0/sky_{spec['sky']}"] = {"shader": "Sky"}
+    materials.update(map_materials())
     write_json(os.path.join(RES, "Materials.json"), {"materials": materials})
 
 

@@ -290,3 +290,27 @@ TEST_F(SoundPanelTest, SwitchingMusicOffRemembersTheVolumeAndOnRestoresIt) {
     EXPECT_FLOAT_EQ(s->volume, 0.7f);
   }
 }
+
+TEST_F(SoundPanelTest, MusicSwitchedOffIsStoredSilentAndTheNextPanelShowsItSo) {
+  SliderOf("Music")->SetValue(0.7f);
+  ToggleOf("Music")->SetIsOn(false);
+  EXPECT_FLOAT_EQ(prefs::GetFloat("MUSIC"), 0) << "the slider's move to 0 is a volume change";
+  EXPECT_FLOAT_EQ(SoundSet::Instance().MUSIC(), 0);
+
+  // The next lobby's panel reads what was stored.
+  Destroy(panel);
+  world->Frame();
+  panel = Instantiate(*Resources::LoadTemplate("DynamicLoad/UI_2.0/SoundPanel"));
+  mgr = panel->GetComponent<SoundManager>();
+  world->Frame();
+  EXPECT_FLOAT_EQ(mgr->MUSICNUM(), 0);
+  EXPECT_EQ(mgr->HAVEMUSIC(), 2);
+  EXPECT_FALSE(SoundSet::Instance().HAVEMUSIC());
+  // The lobby sets the controls from those values; switching on brings the remembered volume.
+  ToggleOf("Music")->SetIsOnWithoutNotify(mgr->HAVEMUSIC() == 1);
+  SliderOf("Music")->SetValueWithoutNotify(mgr->MUSICNUM());
+  ToggleOf("Music")->SetIsOn(true);
+  EXPECT_FLOAT_EQ(SliderOf("Music")->value, 0.7f);
+  EXPECT_FLOAT_EQ(prefs::GetFloat("MUSIC"), 0.7f);
+  EXPECT_EQ(prefs::GetInt("HAVEMUSIC"), 1);
+}

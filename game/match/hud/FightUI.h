@@ -164,6 +164,42 @@ class FightUI : public engine::Component {
   std::vector<STUINFO> _delList;
 
  private:
+  static constexpr float kBannerSeconds = 4;
+  static constexpr int kGreenAbove = 90;   ///< clock seconds above which it is green
+  static constexpr int kYellowAbove = 30;  ///< ... yellow; red at 30 and below
+  static constexpr int kSeparator = 10;    ///< sprite set element of the separator
+  static constexpr float kPanelCloseSeconds = 1.5f;
+  static constexpr float kFadeStep = 0.05f;  ///< frame opacity change per frame
+  static constexpr int kJumpFrames = 11;
+  static constexpr float kJumpStep = 0.1f;   ///< world units per shake frame
+  static constexpr float kEndSeconds = 3;
+  static constexpr float kModelScale = 230;
+  static constexpr float kHeadRaise = 2;     ///< world units above a character's feet for markers and bars
+
+  /// The wired ranking list, or the live one.
+  RankingList* List() const;
+  /// Runs `fn` on this HUD after `seconds` of the room's timer service (dropped once it is gone).
+  void After(float seconds, std::function<void(FightUI&)> fn);
+  engine::GameObject* SlotIcon(int index) const;
+  engine::Transform* SlotParent(int index) const;
+  engine::Button* SlotButton(int index) const;
+  void UpdateJump();
+  /// Moves the camera by `own` in its own space.
+  void MoveCamera(engine::Vector3 own);
+  void UpdateRebound();
+  void UpdateTimeRounds();
+  /// Places the markers every second frame; false when a marker's character is back on screen,
+  /// which ends this frame's HUD work.
+  bool UpdateMarkers();
+  /// The visibility check of the other characters (twice a second).
+  void CheckVisibility();
+  void InitCorners();
+  void ClearMarkers();
+  /// Screen pixels of `world` relative to the screen centre.
+  engine::Vector3 FromCentre(engine::Vector3 world) const;
+
   static FightUI* _instance;
   bool _destroying = false;
+  bool _goldCredited = false;
+  engine::Vector3 _jumpOffset;  ///< camera-space offset the running shake has applied
 };
