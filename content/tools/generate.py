@@ -483,8 +483,9 @@ def tile_template(name, material, collider_name=None):
 
 def grass_template(name, multy):
     # A patch with several overlapping volumes counts a character in once per volume.
-    volumes = [map_box([2.4, 2, 2], [-0.9, 1, 0], True), map_box([2.4, 2, 2], [0.9, 1, 0], True)] if multy \
-        else [map_box([2, 2, 2], [0, 1, 0], True)]
+    # The volumes start above the tiles' tops so that they meet characters, not tiles.
+    volumes = [map_box([2.4, 1.8, 2], [-0.9, 1.1, 0], True), map_box([2.4, 1.8, 2], [0.9, 1.1, 0], True)] if multy \
+        else [map_box([2, 1.8, 2], [0, 1.1, 0], True)]
     width = 3.6 if multy else 2
     blades = [{"name": f"Blade{i}",
                "transform": {"position": r3([(i - 1) * width / 3, 0, 0])},
