@@ -149,6 +149,9 @@ async function startedRoom(svc, uids, type) {
 test('a player reaching the gold target ends the match at once and is credited', async () => {
   const { svc, pushes, credited } = service();
   const { room, ctx, roomId } = await startedRoom(svc, ['100001'], 1);
+  assert.equal(svc.pickUpGold(ctx('100001'), { uid: '100001', roomId, gold: '10', goldUid: '1000011' }).code, -300, 'no item coin before a box');
+  svc.broadcast(room, '0,0,3');
+  assert.equal(svc.pickUpBox(ctx('100001'), { uid: '100001', roomId, boxId: '3' }).code, 200);
   for (const n of ['1', '2']) {
     assert.equal(svc.pickUpGold(ctx('100001'), { uid: '100001', roomId, gold: '10', goldUid: '100001' + n }).code, 200);
   }
