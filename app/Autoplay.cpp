@@ -1,8 +1,11 @@
 #include "Autoplay.h"
 
+#include "arena/GroundManager.h"
+#include "character/Person.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/World.h"
+#include "match/Logic.h"
 #include "room/MainUI.h"
 #include "room/Room.h"
 
@@ -11,6 +14,10 @@ namespace tb::app {
 TB_REGISTER_COMPONENT(Autoplay)
 
 void Autoplay::Update() {
+  if (Logic* logic = Logic::Instance()) {
+    PlayMatch(*logic);
+    return;
+  }
   MainUI* lobby = MainUI::Instance();
   if (!lobby) {
     _wasInLobby = false;
@@ -50,6 +57,28 @@ void Autoplay::Update() {
     lobby->Ready();
   }
   _waitUntil = now + 0.5;
+}
+
+void Autoplay::PlayMatch(Logic& logic) {
+  const double now = engine::Time::time();
+  if (_match.get() != &logic) {
+    _match = &logic;
+    _nextTarget = 0;
+  }
+  if (logic.IsGameEnd()) return;
+  Room* room = Room::Instance();
+  Person* self = room ? room->Self() : nullptr;
+  GroundManager* arena = logic.GetGM();
+  if (!room || !room->_gameStart || !self || !arena) return;
+  engine::Vector3 to = _target - self->transform()->position();
+  to.y = 0;
+  if (now >= _nextTarget || to.magnitude() < 0.5f) {
+    _target = arena->GetPos(engine::Random::Range(0, 6));
+    _nextTarget = now + engine::Random::Range(2.0f, 4.0f);
+    return;
+  }
+  to = to.normalized();
+  self->SetSelfControl(to.x, to.z);
 }
 
 }  // namespace tb::app

@@ -1,9 +1,14 @@
 #pragma once
 // The local player's stand-in for headless runs: in the lobby it presses play and, after a
-// short random wait, ready (moving to the next role when its skin is taken), so a run reaches
-// the match on its own. Added by the executable for --autoplay; the game knows nothing of it.
+// short random wait, ready (moving to the next role when its skin is taken); in the match it
+// runs from start point to start point. So a run plays whole matches on its own (the end screen
+// leads back to the lobby by itself). Added by the executable for --autoplay; the game knows
+// nothing of it.
 #include "engine/GameObject.h"
+#include "engine/Math.h"
 #include "engine/Registry.h"
+
+class Logic;
 
 namespace tb::app {
 
@@ -17,9 +22,15 @@ class Autoplay : public engine::Component {
   void Update() override;
 
  private:
+  void PlayMatch(Logic& logic);
+
   double _waitUntil = -1;  ///< game clock at which the next step may run; -1 = not waiting
   bool _played = false;    ///< play pressed in the current lobby
   bool _wasInLobby = false;
+  // In the match.
+  engine::Ref<Logic> _match;  ///< the match the state below belongs to
+  engine::Vector3 _target{};  ///< where the character runs to
+  double _nextTarget = 0;
 };
 
 }  // namespace tb::app

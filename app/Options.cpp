@@ -7,6 +7,7 @@
 #include "engine/Log.h"
 #include "Autoplay.h"
 #include "engine/World.h"
+#include "match/MatchTrace.h"
 #include "window/Window.h"
 
 namespace tb::app {
@@ -39,10 +40,18 @@ std::string Usage() {
          "  --device-id ID           device identifier to log in with\n"
          "  --seed N                 seed of the random source\n"
          "  --log FILE               also write the log to FILE\n"
+         "  --record FILE            write a match trace (JSON lines) to FILE\n"
          "  --autoplay               the local player presses play and ready by itself\n"
          "  --autoplay-players N     autoplay readies once the room holds N players (1..6, default 1)\n"
          "  --autoplay-stay          autoplay joins a room but never readies\n"
-         "  --help                   this text\n";
+         "  --window WxH             window size in pixels (default: the largest 16:9 that fits the display)\n"
+         "  --screenshot FILE        write a PNG of the window (and FILE.json, what it shows where); repeatable\n"
+         "  --screenshot-at WHEN     when to take the last --screenshot: SECONDS after start, or SCENE+SECONDS\n"
+         "                           after that scene loaded (default 0: the first frame)\n"
+         "  --help                   this text\n"
+         "In the window: left mouse or touch presses and drags (the joystick too), W A S D or the arrows\n"
+         "steer, 1 2 3 use the items, Esc opens (and closes) the settings panel; closing the window\n"
+         "quits like the end of a run: the server session is closed and the settings are kept.\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -105,8 +114,26 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     } else if (arg == "--autoplay-stay") {
       o.autoplay = true;
       o.autoplayStay = true;
+    } else if (arg == "--window") {
+      if (!value(v)) return std::nullopt;
+      size_t x = v.find('x');
+      if (x == std::string::npos || !ParseNumber(v.substr(0, x), o.window.width) ||
+          !ParseNumber(v.substr(x + 1), o.window.height) || o.window.width < 64 || o.window.height < 64)
+        return error = "--window takes WIDTHxHEIGHT, each 64 or more", std::nullopt;
+    } else if (arg == "--screenshot") {
+      ScreenshotRequest shot;
+      if (!value(shot.file)) return std::nullopt;
+      o.window.screenshots.push_back(shot);
+    } else if (arg == "--screenshot-at") {
+      if (!value(v)) return std::nullopt;
+      if (o.window.screenshots.empty()) return error = "--screenshot-at follows a --screenshot", std::nullopt;
+      if (!ParseScreenshotMoment(v, o.window.screenshots.back()))
+        return error = "--screenshot-at takes SECONDS or SCENE+SECONDS", std::nullopt;
     } else if (arg == "--log") {
       if (!value(o.logFile)) return std::nullopt;
+    } else if (arg == "--record") {
+      if (!value(o.recordFile)) return std::nullopt;
+      if (o.recordFile.empty()) return error = "--record needs a file", std::nullopt;
     } else {
       error = "unknown option " + arg;
       return std::nullopt;
@@ -127,10 +154,13 @@ int Run(int argc, char** argv) {
     return 0;
   }
   if (!options->logFile.empty()) engine::Log::SetFile(options->logFile);
+  if (!options->recordFile.empty() && !MatchTrace::Open(options->recordFile)) return 1;
 
   engine::World world(options->engine);
   if (!world.LoadSceneNow("Login")) {
-    engine::Log::Error("tilebrawl: the first scene \"Login\" could not be loaded");
+    // Nothing can run without it; the loader has logged why.
+    std::cerr << "tilebrawl: the first scene \"Login\" could not be loaded (see the log)\n";
+    return 1;
   }
   if (options->autoplay) {
     engine::GameObject* driver = engine::GameObject::Create("Autoplay");
@@ -139,15 +169,18 @@ int Run(int argc, char** argv) {
     autoplay->players = options->autoplayPlayers;
     autoplay->stay = options->autoplayStay;
   }
+  std::string tracedScene;
   auto keepRunning = [&] {
+    if (MatchTrace::On() && world.activeScene != tracedScene) MatchTrace::Scene(tracedScene = world.activeScene);
     if (options->frames && world.frameCount() >= *options->frames) return false;
     if (options->quitAfter && world.unscaledTime() >= *options->quitAfter - 1e-9) return false;
     return true;
   };
   // Without a display the window front end declines and the same loop runs headless.
-  if (options->engine.headless || !RunWindow(world, keepRunning))
+  if (options->engine.headless || !RunWindow(world, keepRunning, options->window))
     while (!world.quitRequested() && keepRunning()) world.Frame();
   world.RequestQuit();
+  MatchTrace::Close();
   return 0;
 }
 

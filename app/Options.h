@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/World.h"
+#include "window/Window.h"
 
 namespace tb::app {
 
@@ -12,9 +13,11 @@ struct Options {
   std::optional<long> frames;          ///< quit after this many frames
   std::optional<double> quitAfter;     ///< quit after this many seconds of game clock
   std::string logFile;
+  std::string recordFile;     ///< match trace (JSON lines); empty = none
   bool autoplay = false;      ///< the local player plays by itself (app/Autoplay)
   int autoplayPlayers = 1;    ///< players in the room before autoplay readies
   bool autoplayStay = false;  ///< autoplay joins a room but never readies
+  WindowOptions window;       ///< size and screenshots of the window front end
   bool help = false;
 };
 

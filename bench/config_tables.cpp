@@ -4,18 +4,19 @@
 #include "config/ConfigManager.h"
 #include "config/ItemConfig.h"
 #include "engine/Log.h"
+#include "support/GameReset.h"
 
 static void BM_LoadShippedTables(benchmark::State& state) {
   engine::Log::SetQuiet(true);
   const std::string folder = std::string(TB_SOURCE_ROOT) + "/content/StreamingAssets";
   for (auto _ : state) {
-    ConfigManager::ResetForTests();
+    tbtest::ResetConfigTables();
     bool ok = ConfigManager::LoadTables(folder);
     benchmark::DoNotOptimize(ok);
     if (!ok) state.SkipWithError("the shipped tables did not load");
   }
   state.counters["items"] = ItemConfig::Instance().Count();
-  ConfigManager::ResetForTests();
+  tbtest::ResetConfigTables();
 }
 BENCHMARK(BM_LoadShippedTables)->Unit(benchmark::kMillisecond);
 

@@ -1,169 +1,215 @@
 #include "Window.h"
 
 #include <SDL.h>
+#include <epoxy/gl.h>
 
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cstdio>
+#include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 
-#include "Draw.h"
+#include "Input.h"
+#include "Screenshot.h"
+#include "Sound.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
-#include "engine/UI.h"
+#include "engine/PlayerPrefs.h"
+#include "gl/Renderer.h"
 
 namespace tb::app {
 namespace {
 
-// Touch fingers take pointer ids from here on; the mouse is pointer 0.
-constexpr int kFirstFingerPointer = 1;
+using Clock = std::chrono::steady_clock;
 
-class Front {
- public:
-  Front(engine::World& world, SDL_Window* window, SDL_Renderer* renderer)
-      : world_(world), window_(window), renderer_(renderer) {
-    SyncScreen();
+/// The reference canvas' shape: the game is shown at 16:9 with bars around it.
+constexpr float kAspect = 2730.0f / 1536.0f;
+
+gl::Viewport Letterbox(int width, int height) {
+  int w = width, h = static_cast<int>(width / kAspect + 0.5f);
+  if (h > height) {
+    h = height;
+    w = static_cast<int>(height * kAspect + 0.5f);
   }
+  return {(width - w) / 2, (height - h) / 2, std::max(1, w), std::max(1, h)};
+}
 
-  /// Handles every waiting SDL event; false once the window is closed.
-  bool Pump() {
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-      switch (e.type) {
-        case SDL_QUIT: return false;
-        case SDL_WINDOWEVENT:
-          if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED) SyncScreen();
-          break;
-        case SDL_MOUSEBUTTONDOWN:
-        case SDL_MOUSEBUTTONUP:
-          // Touches arrive as finger events as well; their mouse copies are dropped.
-          if (e.button.which == SDL_TOUCH_MOUSEID || e.button.button != SDL_BUTTON_LEFT) break;
-          if (e.type == SDL_MOUSEBUTTONDOWN) events().PostPointerDown(FromWindow(e.button.x, e.button.y), 0);
-          else events().PostPointerUp(FromWindow(e.button.x, e.button.y), 0);
-          break;
-        case SDL_MOUSEMOTION:
-          if (e.motion.which == SDL_TOUCH_MOUSEID) break;
-          events().PostPointerMove(FromWindow(e.motion.x, e.motion.y), 0);
-          break;
-        case SDL_MOUSEWHEEL: {
-          int mx = 0, my = 0;
-          SDL_GetMouseState(&mx, &my);
-          events().PostScroll(FromWindow(mx, my), {static_cast<float>(e.wheel.x), static_cast<float>(e.wheel.y)});
-          break;
-        }
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-          engine::Vector2 p = FromNormalized(e.tfinger.x, e.tfinger.y);
-          int id = kFirstFingerPointer + static_cast<int>(e.tfinger.fingerId % 1000);
-          if (e.type == SDL_FINGERDOWN) events().PostPointerDown(p, id);
-          else if (e.type == SDL_FINGERUP) events().PostPointerUp(p, id);
-          else events().PostPointerMove(p, id);
-          break;
-        }
-        case SDL_KEYDOWN:
-          if (e.key.keysym.sym == SDLK_ESCAPE) return false;
-          break;
-        default: break;
-      }
-    }
-    PostKeyboardAxis();
-    return true;
+/// The largest 16:9 window within most of the display's usable area, at most 1600 x 900.
+void FitDisplay(int& width, int& height) {
+  SDL_Rect usable{0, 0, 1280, 720};
+  SDL_GetDisplayUsableBounds(0, &usable);
+  gl::Viewport fit = Letterbox(std::min(1600, usable.w * 9 / 10), std::min(900, usable.h * 9 / 10));
+  width = fit.width;
+  height = fit.height;
+}
+
+/// Frame rate and drawing time over the last stretch, written to the log every ten seconds.
+class FrameClock {
+ public:
+  void Count(Clock::duration drawing) {
+    ++frames_;
+    drawing_ += drawing;
+    auto now = Clock::now();
+    double span = std::chrono::duration<double>(now - since_).count();
+    if (span < 10) return;
+    char line[160];
+    std::snprintf(line, sizeof line, "Window: %.1f fps, %.2f ms drawing per frame (%s)", frames_ / span,
+                  std::chrono::duration<double, std::milli>(drawing_).count() / frames_,
+                  engine::SceneManager::GetActiveSceneName().c_str());
+    engine::Log::Info(line);
+    frames_ = 0;
+    drawing_ = {};
+    since_ = now;
   }
 
  private:
-  engine::EventSystem& events() { return world_.events(); }
-
-  void SyncScreen() {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(renderer_, &w, &h);
-    if (w > 0 && h > 0) engine::Screen::SetSize(w, h);
-  }
-
-  /// Window coordinates (top left, y down, window points) to screen pixels (bottom left, y up).
-  engine::Vector2 FromWindow(int x, int y) const {
-    int ww = 1, wh = 1;
-    SDL_GetWindowSize(window_, &ww, &wh);
-    return FromNormalized(static_cast<float>(x) / std::max(1, ww), static_cast<float>(y) / std::max(1, wh));
-  }
-  engine::Vector2 FromNormalized(float nx, float ny) const {
-    float w = static_cast<float>(engine::Screen::width()), h = static_cast<float>(engine::Screen::height());
-    return {nx * w, (1.0f - ny) * h};
-  }
-
-  void PostKeyboardAxis() {
-    const Uint8* keys = SDL_GetKeyboardState(nullptr);
-    auto held = [&](SDL_Scancode a, SDL_Scancode b) { return keys[a] || keys[b]; };
-    engine::Vector2 axis{
-        static_cast<float>(held(SDL_SCANCODE_RIGHT, SDL_SCANCODE_D)) - static_cast<float>(held(SDL_SCANCODE_LEFT, SDL_SCANCODE_A)),
-        static_cast<float>(held(SDL_SCANCODE_UP, SDL_SCANCODE_W)) - static_cast<float>(held(SDL_SCANCODE_DOWN, SDL_SCANCODE_S))};
-    if (axis == lastAxis_) return;
-    lastAxis_ = axis;
-    events().PostKeyboardAxis(axis);
-  }
-
-  engine::World& world_;
-  SDL_Window* window_;
-  SDL_Renderer* renderer_;
-  engine::Vector2 lastAxis_{};
+  Clock::time_point since_ = Clock::now();
+  Clock::duration drawing_{};
+  long frames_ = 0;
 };
 
-}  // namespace
+/// The screenshots still to take, and when each scene was loaded last.
+class Screenshots {
+ public:
+  explicit Screenshots(std::vector<ScreenshotRequest> pending) : pending_(std::move(pending)) {}
 
-bool RunWindow(engine::World& world, const std::function<bool()>& keepRunning) {
+  /// Takes the screenshots that are due now.
+  void TakeDue(const engine::World& world, gl::Renderer& renderer, int width, int height, gl::Viewport view) {
+    if (pending_.empty()) return;
+    double now = world.unscaledTime();
+    std::string scene = engine::SceneManager::GetActiveSceneName();
+    if (scene != scene_) {
+      scene_ = scene;
+      sceneSince_ = now;
+    }
+    std::optional<std::vector<unsigned char>> pixels;
+    std::erase_if(pending_, [&](const ScreenshotRequest& r) {
+      bool due = r.scene.empty() ? now >= r.seconds : r.scene == scene_ && now - sceneSince_ >= r.seconds;
+      if (!due) return false;
+      if (!pixels) pixels = renderer.ReadPixels(width, height);
+      WriteScreenshot(r.file, *pixels, width, height, view);
+      return true;
+    });
+  }
+
+ private:
+  std::vector<ScreenshotRequest> pending_;
+  std::string scene_;
+  double sceneSince_ = 0;
+};
+
+struct SdlWindow {
+  SDL_Window* window = nullptr;
+  SDL_GLContext context = nullptr;
+  ~SdlWindow() {
+    if (context) SDL_GL_DeleteContext(context);
+    if (window) SDL_DestroyWindow(window);
+    SDL_Quit();
+  }
+};
+
+/// Opens the window with a GL 3.3 core context; null (logged) when that is not possible.
+std::unique_ptr<SdlWindow> Open(const WindowOptions& options) {
   if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
     engine::Log::Warning(std::string("Window: no display (") + SDL_GetError() + "), running headless");
-    return false;
+    return nullptr;
   }
+  auto w = std::make_unique<SdlWindow>();
   // SDL falls back to an invisible driver when nothing can be shown; that is no display either,
   // unless it was asked for by name.
   std::string driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
   const char* wanted = SDL_getenv("SDL_VIDEODRIVER");
   if ((driver == "offscreen" || driver == "dummy") && !(wanted && driver == wanted)) {
     engine::Log::Warning("Window: no display (only the " + driver + " video driver), running headless");
-    SDL_Quit();
-    return false;
+    return nullptr;
   }
-  SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "1");
-  SDL_Window* window = SDL_CreateWindow("tilebrawl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, 1365, 768,
-                                        SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (!window) {
-    engine::Log::Warning(std::string("Window: cannot open a window (") + SDL_GetError() + "), running headless");
-    SDL_Quit();
-    return false;
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
+  SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
+  SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+  SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
+  int width = options.width, height = options.height;
+  if (width <= 0 || height <= 0) FitDisplay(width, height);
+  w->window = SDL_CreateWindow("tilebrawl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+  if (w->window) w->context = SDL_GL_CreateContext(w->window);
+  if (!w->context) {
+    engine::Log::Warning(std::string("Window: cannot open an OpenGL 3.3 window (") + SDL_GetError() + "), running headless");
+    return nullptr;
   }
-  SDL_Renderer* renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
-  bool vsync = renderer != nullptr;
-  if (!renderer) renderer = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
-  if (!renderer) {
-    engine::Log::Warning(std::string("Window: no renderer (") + SDL_GetError() + "), running headless");
-    SDL_DestroyWindow(window);
-    SDL_Quit();
-    return false;
-  }
-  SDL_SetRenderDrawBlendMode(renderer, SDL_BLENDMODE_BLEND);
-  engine::Log::Info("Window: open (" + driver + ")");
+  SDL_GL_MakeCurrent(w->window, w->context);
+  // The engine's clock paces the frames; waiting for the display as well would halve the rate.
+  SDL_GL_SetSwapInterval(0);
+  const char* renderer = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+  engine::Log::Info("Window: open " + std::to_string(width) + "x" + std::to_string(height) + " (" + driver + ", " +
+                    (renderer ? renderer : "?") + ")");
+  return w;
+}
 
+}  // namespace
+
+bool ParseScreenshotMoment(const std::string& text, ScreenshotRequest& out) {
+  size_t plus = text.rfind('+');
+  std::string scene = plus == std::string::npos ? "" : text.substr(0, plus);
+  std::string number = plus == std::string::npos ? text : text.substr(plus + 1);
+  double seconds = 0;
+  auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), seconds);
+  if (ec != std::errc() || end != number.data() + number.size() || seconds < 0 || (plus != std::string::npos && scene.empty()))
+    return false;
+  out.scene = scene;
+  out.seconds = seconds;
+  return true;
+}
+
+bool RunWindow(engine::World& world, const std::function<bool()>& keepRunning, const WindowOptions& options) {
+  std::unique_ptr<SdlWindow> sdl = Open(options);
+  if (!sdl) return false;
   {
-    Front front(world, window, renderer);
-    world.SetRenderer([renderer] {
-      window::DrawFrame(renderer);
-      SDL_RenderPresent(renderer);
+    gl::Renderer renderer;
+    SoundPlayer sound;
+    Input input(world, sdl->window);
+    Screenshots screenshots(options.screenshots);
+    FrameClock frameClock;
+    int dw = 1, dh = 1;
+    gl::Viewport view;
+    auto layout = [&] {
+      SDL_GL_GetDrawableSize(sdl->window, &dw, &dh);
+      view = Letterbox(std::max(1, dw), std::max(1, dh));
+      input.SetView(view, dw, dh);
+      engine::Screen::SetSize(view.width, view.height);
+    };
+    layout();
+    world.SetRenderer([&] {
+      auto started = Clock::now();
+      renderer.DrawFrame(dw, dh, view, input.pointer());
+      screenshots.TakeDue(world, renderer, dw, dh, view);
+      sound.Update();
+      SDL_GL_SwapWindow(sdl->window);
+      frameClock.Count(Clock::now() - started);
     });
-    using Clock = std::chrono::steady_clock;
+    bool closed = false;
     while (keepRunning() && !world.quitRequested()) {
       auto started = Clock::now();
-      if (!front.Pump()) break;
+      if (!input.Pump()) {
+        closed = true;
+        break;
+      }
+      layout();
       world.Frame();
-      // Without vsync and without a frame rate the loop would spin; 60 frames a second is plenty.
-      if (!vsync && engine::Application::targetFrameRate() <= 0)
-        std::this_thread::sleep_until(started + std::chrono::microseconds(16667));
+      // Without a frame rate the loop would spin; 60 frames a second is plenty.
+      if (engine::Application::targetFrameRate() <= 0) std::this_thread::sleep_until(started + std::chrono::microseconds(16667));
     }
     world.SetRenderer({});
+    if (closed) {
+      // Closing the window ends the run as a quit does: the session is closed, settings kept.
+      engine::Log::Info("Window: closed");
+      world.RequestQuit();
+      engine::PlayerPrefs::Save();
+    }
   }
-  SDL_DestroyRenderer(renderer);
-  SDL_DestroyWindow(window);
-  SDL_Quit();
   return true;
 }
 

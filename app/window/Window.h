@@ -1,15 +1,34 @@
 #pragma once
-// The window front end: draws the scene from the main camera and the UI model, and turns mouse,
-// touch and keys into the engine's pointer events and keyboard stick.
+// The window front end: an SDL2 window with an OpenGL 3.3 core context that draws the scene
+// through its cameras and the UI model, plays the audio sources, turns mouse, touch and keys
+// into the pointer events of the joystick and buttons, and writes screenshots on request.
 #include <functional>
+#include <string>
+#include <vector>
 
 #include "engine/World.h"
 
 namespace tb::app {
 
+/// A screenshot to take: `seconds` of real time after the program started, or after the
+/// scene named `scene` was last loaded when that is not empty.
+struct ScreenshotRequest {
+  std::string file;
+  std::string scene;
+  double seconds = 0;
+};
+
+/// Parses a moment "SECONDS" or "SCENE+SECONDS" into `out`; false when it is neither.
+bool ParseScreenshotMoment(const std::string& text, ScreenshotRequest& out);
+
+struct WindowOptions {
+  int width = 0, height = 0;  ///< 0: the largest 16:9 window that fits the display
+  std::vector<ScreenshotRequest> screenshots;
+};
+
 /// Runs `world` in a window until `keepRunning` answers false, the world asks to quit or the
 /// window is closed; answers true then. Answers false at once, with a log line, when no display
 /// can be opened (the caller then runs headless). Installs and removes the world's renderer.
-bool RunWindow(engine::World& world, const std::function<bool()>& keepRunning);
+bool RunWindow(engine::World& world, const std::function<bool()>& keepRunning, const WindowOptions& options = {});
 
 }  // namespace tb::app

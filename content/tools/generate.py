@@ -268,14 +268,20 @@ def error_table():
 
 
 def config_json():
+    # The analytics collector listens on the local server's port base (3000) + 90.
     return {"VersionShow": "1.0.0", "IP": "127.0.0.1", "PORT": 3014,
-            "VersionRes1": 1, "VersionRes2": 0, "VersionRes3": 0}
+            "VersionRes1": 1, "VersionRes2": 0, "VersionRes3": 0,
+            "AnalyticsUrl": "http://127.0.0.1:3090/events",
+            "AnalyticsKey": "7f3c2a9e4b1d4c8e9a6f0b2d5e8c1a47", "AnalyticsChannel": "local"}
 
 
 # ---------------------------------------------------------------------------------------
-# Maps
+# Maps. A map is a grid of tiles (TILE units square, top at height 0) with holes, breaking
+# tiles "TG_<n>", ice and glue tiles, moving tiles over holes, grass, walls, obstacles and the
+# marker groups. Markers that characters or items use must lie on plain ground.
 
-TILE = 2.0  # tile edge in world units; the tile's top is the ground surface (height 0)
+TILE = 2.0
+BASE_TILE = "Map/Tile"
 
 
 def r3(v):
@@ -283,58 +289,99 @@ def r3(v):
 
 
 def marker(name, pos):
-    return {"name": name, "transform": {"position": r3(pos)}}
+    x, z = pos[0], pos[-1]
+    y = pos[1] if len(pos) == 3 else 0
+    return {"name": name, "transform": {"position": r3([x, y, z])}}
 
 
-def tile_node(name, x, z, template="DynamicLoad/Map/Tile"):
-    return {"name": name, "layer": "GROUND", "template": template,
+def map_look(mesh, material, size, center=(0, 0, 0), color=None):
+    r = {"type": "MeshRenderer", "mesh": mesh, "material": "DynamicLoad/Map/" + material,
+         "size": r3(size), "center": r3(center)}
+    if color:
+        r["color"] = list(color)
+    return r
+
+
+def map_box(size, center, trigger=False):
+    return {"type": "BoxCollider", "isTrigger": trigger, "center": r3(center), "size": r3(size)}
+
+
+def placed(name, template, x, z, layer=None, rotation=None):
+    node = {"name": name, "template": "DynamicLoad/" + template,
             "transform": {"position": r3([x, 0, z])}}
+    if rotation:
+        node["transform"]["rotation"] = r3(rotation)
+    if layer:
+        node["layer"] = layer
+    return node
+
+
+class Grid:
+    """Cell coordinates (column, row) to world x, z of the cell's centre and back."""
+
+    def __init__(self, cols, rows):
+        self.cols, self.rows = cols, rows
+        self.cx, self.cz = (cols - 1) * TILE / 2, (rows - 1) * TILE / 2
+
+    def world(self, c, r):
+        return c * TILE - self.cx, r * TILE - self.cz
+
+    def cell(self, x, z):
+        return round((x + self.cx) / TILE), round((z + self.cz) / TILE)
 
 
 def build_map(spec):
-    cols, rows = spec["size"]
-    holes = set(spec.get("holes", []))
-    breaking = spec.get("breaking", {})
-    special = spec.get("special", {})
+    grid = Grid(*spec["size"])
+    holes = set(spec["holes"])
+    breaking, special = spec["breaking"], spec["special"]
     children = []
-    cx = (cols - 1) * TILE / 2
-    cz = (rows - 1) * TILE / 2
-    for r in range(rows):
-        for c in range(cols):
+    for r in range(grid.rows):
+        for c in range(grid.cols):
             if (c, r) in holes:
                 continue
-            x, z = c * TILE - cx, r * TILE - cz
-            name = breaking.get((c, r), f"T_{c}_{r}")
-            template = special.get((c, r), "DynamicLoad/Map/Tile")
-            children.append(tile_node(name, x, z, template))
-    # Start points on a ring, one per seat.
-    seats = spec["seats"]
-    children.append({"name": "P", "children": [marker(str(i), (x, 0, z))
-                                               for i, (x, z) in enumerate(seats)]})
-    children.append({"name": "M", "children": [marker(n, (x, 0, z))
-                                               for n, (x, z) in spec["waypoints"].items()]})
-    children.append({"name": "I", "children": [marker(f"I{i}", (x, 0, z))
-                                               for i, (x, z) in enumerate(spec["items"])]})
-    children.append({"name": "C", "children": [marker(f"C{i}", p)
-                                               for i, p in enumerate(spec["camera"])]})
-    groups = []
-    for group, coins in spec["gold"].items():
-        groups.append({"name": group, "children": [marker(str(kind), (x, 0, z))
-                                                   for kind, x, z in coins]})
-    children.append({"name": "G", "children": groups})
-    children.append({"name": "B", "children": [marker(f"Fish{i + 1}", (x, 0, z))
-                                               for i, (x, z) in enumerate(spec["fish"])]})
-    for obj in spec.get("obstacles", []):
-        children.append({"name": obj["name"], "layer": "FSCENEOBJ",
-                         "template": "DynamicLoad/Map/Obstacle",
-                         "transform": {"position": r3(obj["pos"])}})
+            x, z = grid.world(c, r)
+            if (c, r) in breaking:
+                children.append(placed(breaking[(c, r)], "Map/Tile_Break", x, z, "GROUND"))
+            else:
+                children.append(placed(f"T_{c}_{r}", special.get((c, r), BASE_TILE), x, z, "GROUND"))
+    for name, (c, r) in spec["movers"].items():
+        assert (c, r) in holes, f"{spec['name']}: mover {name} must start over a hole"
+        children.append(placed(name, BASE_TILE, *grid.world(c, r), "GROUND"))
+    children.append({"name": "P", "children": [marker(str(i), p) for i, p in enumerate(spec["seats"])]})
+    children.append({"name": "M", "children": [marker(n, p) for n, p in spec["waypoints"].items()]})
+    children.append({"name": "I", "children": [marker(f"I{i}", p) for i, p in enumerate(spec["items"])]})
+    children.append({"name": "C", "children": [marker(f"C{i}", p) for i, p in enumerate(spec["camera"])]})
+    children.append({"name": "G", "children": [
+        {"name": group, "children": [marker(str(kind), (x, z)) for kind, x, z in coins]}
+        for group, coins in spec["gold"].items()]})
+    children.append({"name": "B", "children": [marker(f"Fish{i + 1}", p) for i, p in enumerate(spec["fish"])]})
+    for name, (x, z) in spec["obstacles"].items():
+        children.append(placed(name, "Map/Obstacle", x, z, "FSCENEOBJ"))
+    for name, (x, z, multy) in spec["grass"].items():
+        children.append(placed(name, "Map/Grass_Multy" if multy else "Map/Grass", x, z))
+    for name, (x, z, yaw) in spec["walls"].items():
+        template = "Map/Wall_Break" if name.startswith("BWall") else "Map/Wall_Rebound"
+        children.append(placed(name, template, x, z, rotation=(0, yaw, 0)))
+    check_map(spec, grid)
     return {"name": spec["name"], "layer": "GROUND", "children": children}
 
 
-def ring(n, radius):
-    import math
-    return [(round(radius * math.cos(2 * math.pi * i / n), 2),
-             round(radius * math.sin(2 * math.pi * i / n), 2)) for i in range(n)]
+def check_map(spec, grid):
+    """Seats, item points and fish points lie on plain free tiles; coins on any lasting one."""
+    lasting = set(spec["holes"]) | set(spec["breaking"])
+    lasting |= {grid.cell(x, z) for x, z in spec["obstacles"].values()}
+    lasting |= {grid.cell(x, z) for x, z, _ in spec["walls"].values()}
+    plain = lasting | set(spec["special"])
+    points = [("seat", p, plain) for p in spec["seats"]] + [("item", p, plain) for p in spec["items"]]
+    points += [("fish", p, plain) for p in spec["fish"]]
+    points += [("coin", (x, z), lasting) for coins in spec["gold"].values() for _, x, z in coins]
+    for what, (x, z), bad in points:
+        cell = grid.cell(x, z)
+        ok = 0 <= cell[0] < grid.cols and 0 <= cell[1] < grid.rows and cell not in bad
+        assert ok, f"{spec['name']}: {what} at {(x, z)} is not on a fitting tile"
+    names = [f"T_{c}_{r}" for c in range(grid.cols) for r in range(grid.rows)]
+    names += list(spec["breaking"].values()) + list(spec["movers"])
+    assert len(names) == len(set(names)), f"{spec['name']}: a tile name is used twice"
 
 
 def line_coins(kinds, start, step):
@@ -343,81 +390,146 @@ def line_coins(kinds, start, step):
 
 MAPS = [
     {
+        # 10 x 10 tiles; a channel down the middle that a moving tile travels round.
         "id": 1, "name": "Map1", "sky": 1, "roomTypes": [0, 1],
         "size": (10, 10),
-        "holes": [(4, 4), (5, 5)],
-        "breaking": {(1, 1): "TG_3", (8, 8): "TG_4", (1, 8): "TG_5", (8, 1): "TG_6"},
-        "special": {(3, 6): "DynamicLoad/Map/Tile_Ice", (6, 3): "DynamicLoad/Map/Tile_Glue"},
-        "seats": ring(6, 6.0),
-        "waypoints": {"1": (-4, -4), "2": (4, -4), "3": (4, 4), "4": (-4, 4)},
-        "items": [(-6, -6), (6, -6), (6, 6), (-6, 6), (0, -7), (0, 7), (-7, 0), (7, 0),
-                  (-2, 2), (2, -2)],
+        "holes": [(c, r) for c in (4, 5) for r in range(2, 8)],
+        "movers": {"Move_1": (4, 2)},
+        "waypoints": {"1": (-1, -5), "2": (-1, 5), "3": (1, 5), "4": (1, -5)},
+        "breaking": {(1, 1): "TG_3", (8, 8): "TG_4", (1, 8): "TG_5", (8, 1): "TG_2"},
+        "special": {(2, 6): "Map/Tile_Ice", (7, 3): "Map/Tile_Ice",
+                    (6, 6): "Map/Tile_Glue", (3, 3): "Map/Tile_Glue"},
+        "seats": [(-7, -1), (7, 1), (-3, 7), (3, -7), (-7, 5), (7, -5)],
+        "items": [(-5, -5), (5, 5), (-5, 5), (5, -5), (-1, -9), (1, 9), (-9, 1), (9, -1),
+                  (-3, 1), (3, -1)],
         "camera": [(0, 14, -18), (12, 10, -8), (8, 8, 8)],
         "gold": {
-            "1": line_coins([1, 1, 2, 2, 3], (-6, -2), (1.5, 0)),
-            "2": line_coins([1, 2, 3, 2, 1], (-2, -6), (0, 1.5)),
-            "3": line_coins([3, 3, 2, 1], (2, 4), (1, -1)),
+            "1": line_coins([1, 1, 2, 3], (-9, -3), (2, 0)),
+            "2": line_coins([1, 2, 3, 2, 1], (5, -9), (0, 2)),
+            "3": line_coins([3, 3, 2, 1], (-9, 9), (2, 0)),
         },
-        "fish": [(-5, 0), (5, 0), (0, -5), (0, 5)],
-        "obstacles": [{"name": "Rock1", "pos": (-3, 0, 5)}, {"name": "Rock2", "pos": (3, 0, -5)}],
+        "fish": [(-5, -1), (5, 1), (-3, -9), (3, 9)],
+        "obstacles": {"Rock1": (-3, 5), "Rock2": (3, -5)},
+        "grass": {"Grass_1": (7, -9, False), "Grass_2": (-7, 9, True)},
+        "walls": {"BWall_1": (9, 7, 90), "RWall_1": (-9, -5, 90)},
         "bombs": ["Bom1", "Bom2"],
+        "replacements": ["Map/Tile_Ice", "Map/Tile_Glue"],
     },
     {
+        # 12 x 8 tiles without corners; a channel across the middle with a moving tile.
         "id": 2, "name": "Map2", "sky": 2, "roomTypes": [0, 1],
         "size": (12, 8),
-        "holes": [(0, 0), (11, 0), (0, 7), (11, 7), (5, 3), (6, 4)],
+        "holes": [(0, 0), (11, 0), (0, 7), (11, 7)] + [(c, r) for c in range(3, 9) for r in (3, 4)],
+        "movers": {"Move_1": (3, 3)},
+        "waypoints": {"1": (-5, -1), "2": (5, -1), "3": (5, 1), "4": (-5, 1)},
         "breaking": {(2, 2): "TG_2", (9, 5): "TG_3", (2, 5): "TG_4", (9, 2): "TG_5"},
-        "special": {(4, 1): "DynamicLoad/Map/Tile_Ice", (7, 6): "DynamicLoad/Map/Tile_Ice",
-                    (3, 4): "DynamicLoad/Map/Tile_Glue"},
-        "seats": [(-8, -4), (-8, 4), (0, -6), (0, 6), (8, -4), (8, 4)],
-        "waypoints": {"1": (-6, 0), "2": (-2, 0), "3": (2, 0), "4": (6, 0)},
-        "items": [(-9, 0), (9, 0), (-4, -5), (4, -5), (-4, 5), (4, 5), (0, 0), (-6, 3),
-                  (6, -3), (0, -3)],
+        "special": {(4, 1): "Map/Tile_Ice", (7, 6): "Map/Tile_Ice", (4, 6): "Map/Tile_Glue",
+                    (7, 1): "Map/Tile_Glue"},
+        "seats": [(-9, -1), (9, 1), (-5, -5), (5, 5), (-1, 7), (1, -7)],
+        "items": [(-9, 5), (9, -5), (-1, -3), (1, 3), (-9, -5), (9, 5), (-1, 5), (1, -5),
+                  (-11, 1), (11, -1)],
         "camera": [(-16, 12, -12), (0, 12, -14), (14, 9, -6)],
         "gold": {
-            "1": line_coins([1, 2, 3, 2, 1], (-7, -2), (1.5, 0)),
-            "2": line_coins([1, 1, 2, 3], (3, 2), (1.2, 0.6)),
-            "3": line_coins([2, 3, 3, 2], (-1, -6), (0.7, 1.6)),
+            "1": line_coins([1, 2, 3, 2, 1], (-9, -7), (2, 0)),
+            "2": line_coins([1, 1, 2, 3], (1, 7), (2, 0)),
+            "3": line_coins([2, 3, 3, 2], (-11, -3), (0, 2)),
         },
-        "fish": [(-7, 0), (7, 0), (0, -4), (0, 4)],
-        "obstacles": [{"name": "Rock1", "pos": (-2, 0, 3)}],
+        "fish": [(-9, 1), (9, -1), (-3, -3), (3, 3)],
+        "obstacles": {"Rock1": (-1, -5)},
+        "grass": {"Grass_1": (-9, -3, False), "Grass_2": (9, 3, True)},
+        "walls": {"BWall_1": (-5, 7, 0), "RWall_1": (7, -7, 0)},
         "bombs": ["Bom1", "Bom3"],
+        "replacements": ["Map/Tile_Ice"],
     },
 ]
 
-# Bomb salvos: child names are the flight styles "1" to "4".
+# Bomb salvos: child names are the flight styles "1" to "4"; (style, x) along the arena's
+# near edge, flying across it (+z).
 SALVOS = {
-    "Bom1": [("1", (-1, 0)), ("1", (0, 0)), ("1", (1, 0))],
-    "Bom2": [("2", (-1, 0)), ("3", (1, 0))],
-    "Bom3": [("4", (0, 0)), ("1", (-2, 0)), ("1", (2, 0))],
+    "Bom1": [("1", -4), ("1", 0), ("1", 4)],
+    "Bom2": [("2", -3), ("3", 3)],
+    "Bom3": [("4", 0), ("1", -6), ("1", 6)],
+}
+
+MAP_MATERIALS = {
+    "tile": (0.85, 0.8, 0.65, 1), "tile_break": (0.75, 0.55, 0.4, 1), "ice": (0.7, 0.9, 1, 0.9),
+    "glue": (0.95, 0.85, 0.3, 1), "grass": (0.3, 0.75, 0.3, 1), "wall": (0.6, 0.6, 0.65, 1),
+    "wall_cracked": (0.5, 0.45, 0.45, 1), "rubble": (0.4, 0.38, 0.35, 1),
+    "rebound": (0.4, 0.6, 0.95, 1), "rock": (0.45, 0.42, 0.4, 1), "hit": (1, 0.9, 0.6, 1),
+    "bomb": (0.2, 0.2, 0.2, 1),
 }
 
 
-def tile_template(name, collider_name=None):
-    # The box's top is the ground surface (height 0); ice and glue are known by the name
-    # of the collider's object, so those tiles carry it on a child.
-    box = {"type": "BoxCollider", "center": [0, -0.25, 0], "size": [TILE, 0.5, TILE]}
-    node = {"name": name, "layer": "GROUND", "components": [], "children": []}
+def map_materials():
+    return {"DynamicLoad/Map/" + name: {"color": list(colour), "shader": "Toon"}
+            for name, colour in MAP_MATERIALS.items()}
+
+
+def tile_template(name, material, collider_name=None):
+    # Kinematic while in place; a drop makes it fall. The first child carries the conveyor
+    # animation; ice and glue are known by the name of the collider's object ("b", "j").
+    box = map_box([TILE, 0.5, TILE], [0, -0.25, 0])
+    node = {"name": name, "layer": "GROUND",
+            "components": [{"type": "Ground"}, {"type": "Rigidbody", "isKinematic": True, "useGravity": True},
+                           map_look("Box", material, [TILE, 0.5, TILE], [0, -0.25, 0])],
+            "children": [{"name": "Belt", "layer": "GROUND",
+                          "components": [{"type": "Animator", "clips": [{"name": "Run", "length": 1.0, "loop": True}]}]}]}
     if collider_name:
-        node["children"].append({"name": collider_name, "layer": "GROUND",
-                                 "components": [box]})
+        node["children"].insert(0, {"name": collider_name, "layer": "GROUND", "components": [box]})
     else:
-        node["components"].append(box)
-    if not node["children"]:
-        del node["children"]
+        node["components"].insert(2, box)
     return node
 
 
+def grass_template(name, multy):
+    # A patch with several overlapping volumes counts a character in once per volume.
+    # The volumes start above the tiles' tops so that they meet characters, not tiles.
+    volumes = [map_box([2.4, 1.8, 2], [-0.9, 1.1, 0], True), map_box([2.4, 1.8, 2], [0.9, 1.1, 0], True)] if multy \
+        else [map_box([2, 1.8, 2], [0, 1.1, 0], True)]
+    width = 3.6 if multy else 2
+    blades = [{"name": f"Blade{i}",
+               "transform": {"position": r3([(i - 1) * width / 3, 0, 0])},
+               "components": [{"type": "Animator", "clips": [{"name": "Sway", "length": 1.0, "loop": True}]},
+                              map_look("Box", "grass", [width / 3, 1.2, 1.8], [0, 0.6, 0])]}
+              for i in range(3)]
+    return {"name": name, "components": [{"type": "Grass", "_multy": multy}] + volumes, "children": blades}
+
+
+def wall_looks(parts):
+    # Solid parts lie on "FSCENEOBJ": nothing is placed or revived there.
+    return [{"name": n, "layer": "FSCENEOBJ" if solid else "SCENEOBJ", "active": active,
+             "components": ([map_box([2, 1.5, 0.5], [0, 0.75, 0])] if solid else []) +
+                           [map_look("Box", material, [2, height, 0.5], [0, height / 2, 0])]}
+            for n, material, height, solid, active in parts]
+
+
 def write_map_parts():
-    write_json(os.path.join(DYN, "Map", "Tile.json"), tile_template("Tile"))
-    write_json(os.path.join(DYN, "Map", "Tile_Ice.json"), tile_template("Tile_Ice", "b"))
-    write_json(os.path.join(DYN, "Map", "Tile_Glue.json"), tile_template("Tile_Glue", "j"))
-    write_json(os.path.join(DYN, "Map", "Obstacle.json"), {
+    mapdir = os.path.join(DYN, "Map")
+    write_json(os.path.join(mapdir, "Tile.json"), tile_template("Tile", "tile"))
+    write_json(os.path.join(mapdir, "Tile_Break.json"), tile_template("Tile_Break", "tile_break"))
+    write_json(os.path.join(mapdir, "Tile_Ice.json"), tile_template("Tile_Ice", "ice", "b"))
+    write_json(os.path.join(mapdir, "Tile_Glue.json"), tile_template("Tile_Glue", "glue", "j"))
+    write_json(os.path.join(mapdir, "Obstacle.json"), {
         "name": "Obstacle", "layer": "FSCENEOBJ",
-        "components": [{"type": "BoxCollider", "center": [0, 0.75, 0], "size": [1, 1.5, 1]}]})
+        "components": [map_box([1, 1.5, 1], [0, 0.75, 0]), map_look("Box", "rock", [1, 1.5, 1], [0, 0.75, 0])]})
+    write_json(os.path.join(mapdir, "Grass.json"), grass_template("Grass", False))
+    write_json(os.path.join(mapdir, "Grass_Multy.json"), grass_template("Grass_Multy", True))
+    write_json(os.path.join(mapdir, "WallHit.json"), {
+        "name": "WallHit", "components": [map_look("Sphere", "hit", [0.6, 0.6, 0.6], [0, 0.8, 0])]})
+    write_json(os.path.join(mapdir, "Wall_Break.json"), {
+        "name": "Wall_Break", "layer": "SCENEOBJ",
+        "components": [{"type": "BrokenWall", "_hitEffect": "DynamicLoad/Map/WallHit"},
+                       map_box([2.2, 1.6, 0.9], [0, 0.8, 0], True)],
+        "children": wall_looks([("Intact", "wall", 1.5, True, True), ("Cracked", "wall_cracked", 1.2, True, False),
+                                ("Broken", "rubble", 0.2, False, False)])})
+    write_json(os.path.join(mapdir, "Wall_Rebound.json"), {
+        "name": "Wall_Rebound", "layer": "SCENEOBJ",
+        "components": [{"type": "ReboundWall"}, map_box([2.2, 1.6, 0.9], [0, 0.8, 0], True)],
+        "children": wall_looks([("Look", "rebound", 1.5, True, True)])})
     write_json(os.path.join(DYN, "Scene_Object", "Bom.json"), {
         "name": "Bom", "layer": "ITEM",
-        "components": [{"type": "BoxCollider", "isTrigger": True, "size": [0.6, 0.6, 0.6]}]})
+        "components": [{"type": "BomScript"}, map_box([0.6, 0.6, 0.6], [0, 0, 0], True),
+                       map_look("Sphere", "bomb", [0.6, 0.6, 0.6])]})
 
 
 def write_maps():
@@ -426,10 +538,11 @@ def write_maps():
     for spec in MAPS:
         write_json(os.path.join(DYN, "Map", spec["name"] + ".json"), build_map(spec))
         map_name = f"Map/{spec['name']}"
+        edge = -(spec["size"][1] * TILE / 2 + 2)
         for salvo in spec["bombs"]:
             kids = [{"name": style, "template": "DynamicLoad/Scene_Object/Bom",
-                     "transform": {"position": r3([x, 0.5, z])}}
-                    for style, (x, z) in SALVOS[salvo]]
+                     "transform": {"position": r3([x, 0.5, edge])}}
+                    for style, x in SALVOS[salvo]]
             write_json(os.path.join(DYN, "Scene_Object", "Map", f"{spec['name']}_{salvo}.json"),
                        {"name": f"{spec['name']}_{salvo}", "children": kids})
         entries.append({
@@ -442,6 +555,10 @@ def write_maps():
             "skyName": f"Sky_2.0/sky_{spec['sky']}",
             "bombs": spec["bombs"],
             "seats": len(spec["seats"]),
+            # Arena events: moving tiles with their waypoint loop, models a tile may take.
+            "movers": [{"tile": name, "waypoints": list(spec["waypoints"])} for name in spec["movers"]],
+            "baseTile": BASE_TILE,
+            "replacements": spec["replacements"],
         })
     write_json(os.path.join(ROOT, "maps.json"), {"maps": entries})
 
@@ -462,43 +579,186 @@ def rigidbody(kinematic=False, gravity=True):
     return {"type": "Rigidbody", "isKinematic": kinematic, "useGravity": gravity}
 
 
+# Roles whose body is two meshes (materials "_A" and "_B"); the others have one.
+TWO_MESH_ROLES = {"penguin", "tiger"}
+# Animation states every character plays: name, loops.
+PERSON_STATES = [("Idle", True), ("Run", True), ("Skill", False), ("SkillRun", False), ("Blown", True),
+                 ("State5", True), ("Fly", True), ("State7", True), ("Drop", True), ("State9", True),
+                 ("Out", True)]
+# A still character keeps its trigger on the ground: no gravity, no tipping, no sinking.
+PERSON_CONSTRAINTS = 4 | 112  # FreezePositionY | FreezeRotation
+
+
+def renderer(mesh, size, center=(0, 0, 0), material="", color=None, skinned=True):
+    node = {"type": "SkinnedMeshRenderer" if skinned else "MeshRenderer", "mesh": mesh,
+            "size": list(size), "center": list(center)}
+    if material:
+        node["material"] = material
+    if color:
+        node["color"] = list(color)
+    return node
+
+
+def person_body(skin, role):
+    """The body node of one skin: an animator, then its mesh as the first child, or (two-mesh
+    skins) a bone first and the two meshes under the second child."""
+    mat = "DynamicLoad/" + skin["mat"]
+    body = {"name": "body", "components": [{"type": "Animator", "controller": "Anim/Person"}]}
+    if role in TWO_MESH_ROLES:
+        body["children"] = [
+            {"name": "Bone"},
+            {"name": "Model", "children": [
+                {"name": "MeshA", "components": [renderer("Capsule", (0.8, 1.0, 0.8), (0, 0.5, 0), mat + "_A")]},
+                {"name": "MeshB", "components": [renderer("Sphere", (0.6, 0.6, 0.6), (0, 1.2, 0), mat + "_B")]}]}]
+    else:
+        body["children"] = [{"name": "Mesh", "components": [renderer("Capsule", (0.8, 1.3, 0.8), (0, 0.65, 0), mat)]}]
+    return body
+
+
 def write_people():
     people = os.path.join(DYN, "People_2.0")
+    write_json(os.path.join(RES, "Anim", "Person.json"), {
+        "parameter": "state", "default": "Idle",
+        "clips": [{"name": name, "value": k, "length": 0.6 if not loop else 1.0, "loop": loop}
+                  for k, (name, loop) in enumerate(PERSON_STATES)]})
     write_json(os.path.join(people, "Base", "Person.json"), {
         "name": "Person", "layer": "PERSON",
-        "components": [sphere(0.5), rigidbody()],
+        "components": [
+            sphere(0.6, center=(0, 0.6, 0)),
+            {"type": "Rigidbody", "isKinematic": False, "useGravity": False, "constraints": PERSON_CONSTRAINTS},
+            {"type": "StateCom"},
+            {"type": "Person", "_footEffect": "DynamicLoad/People_2.0/RunEffects_2.0/er_r_foot"},
+            {"type": "CTTouch", "_self": ""}],
         "children": [
-            {"name": "body", "children": [{"name": "Mesh"}, {"name": "MeshO"}]},
-            {"name": "TW"}, {"name": "TX"}, {"name": "ZD", "transform": {"position": [0, 0.6, 0.6]}},
+            {"name": "TW", "transform": {"position": [0, 0.05, 0]}},
+            # One slot per effect name: item effects are placed under "TX/<effect name>".
+            {"name": "TX", "children": [{"name": fx} for fx in HIT_EFFECTS]},
+            {"name": "ZD", "transform": {"position": [0, 0.6, 0.6]}},
         ]})
     write_json(os.path.join(people, "Base", "PersonUI.json"), {
         "name": "PersonUI", "layer": "UI", "children": [{"name": "body", "children": [{"name": "Mesh"}]}]})
-    for role in skins():
+    for r, role in enumerate(skins()):
+        key = ROLES[r][0]
         for skin in role:
             write_json(os.path.join(DYN, skin["prefab"] + ".json"),
                        {"name": os.path.basename(skin["prefab"]),
-                        "template": "DynamicLoad/People_2.0/Base/Person"})
+                        "template": "DynamicLoad/People_2.0/Base/Person",
+                        "children": [person_body(skin, key)]})
             write_json(os.path.join(DYN, skin["uiprefab"] + ".json"),
                        {"name": os.path.basename(skin["uiprefab"]),
                         "template": "DynamicLoad/People_2.0/Base/PersonUI"})
+    # The carried or lying fish has a body of its own so that its trigger reports to the fish,
+    # not to the character carrying it.
     write_json(os.path.join(people, "m_r_fish_01.json"), {
-        "name": "m_r_fish_01", "layer": "FISH", "components": [sphere(0.6)],
-        "children": [{"name": "body", "children": [{"name": "Bone001", "children": [
-            {"name": "PeoplePoint", "transform": {"position": [0, 0.4, 0]}}]}]}]})
+        "name": "m_r_fish_01", "layer": "FISH",
+        "components": [sphere(0.6), rigidbody(kinematic=True, gravity=False), {"type": "TouchFish", "_collider": ""}],
+        "children": [{"name": "body", "components": [renderer("Capsule", (0.5, 1.4, 0.5), (0, 0.3, 0), color=(0.3, 0.6, 1, 1), skinned=False)],
+                      "children": [{"name": "Bone001", "children": [
+                          {"name": "PeoplePoint", "transform": {"position": [0, 0.4, 0]}}]}]}]})
+    # The ghost model: the mesh first, its own kinematic body (GhostTouch hears its child's
+    # trigger) and the trigger on the grandchild "Touch" with GhostTouchT.
     write_json(os.path.join(people, "m_r_ghost.json"), {
         "name": "m_r_ghost", "layer": "GHOST",
-        "children": [{"name": "Mesh"}, {"name": "Touch", "layer": "GHOST", "components": [sphere(0.6)]}]})
-    for fx in ("er_r_ghost", "numberOne", "er_r_foot"):
-        write_json(os.path.join(people, "RunEffects_2.0", fx + ".json"), {"name": fx})
-    write_json(os.path.join(DYN, "peoplefoot.json"), {"name": "peoplefoot"})
+        "components": [{"type": "Animator", "controller": "Anim/Person"},
+                       rigidbody(kinematic=True, gravity=False), {"type": "GhostTouch"}],
+        "children": [{"name": "Mesh", "components": [renderer("Capsule", (0.9, 1.4, 0.9), (0, 0.8, 0), "DynamicLoad/ghost")]},
+                     {"name": "Touch", "layer": "GHOST", "components": [sphere(0.6, center=(0, 0.6, 0)), {"type": "GhostTouchT"}]}]})
+    for fx, colour in (("er_r_ghost", (0.7, 0.7, 1, 0.6)), ("numberOne", (1, 0.85, 0.2, 1)), ("er_r_foot", (1, 1, 1, 0.5))):
+        write_json(os.path.join(people, "RunEffects_2.0", fx + ".json"),
+                   {"name": fx, "components": [renderer("Quad", (0.8, 1, 0.8), color=colour, skinned=False)]})
+    write_json(os.path.join(DYN, "peoplefoot.json"),
+               {"name": "peoplefoot", "components": [renderer("Quad", (1.2, 1, 1.2), (0, 0.02, 0), color=(0.2, 1, 0.3, 0.7), skinned=False)]})
 
 
-ITEM_CHILDREN = {
-    # child nodes the item scripts look for
-    "BuShouJia": [{"name": "Trap", "components": [sphere(0.5)], "children": [{"name": "Effect", "active": False}]}],
-    "Shuiqiang": [{"name": "Spray", "layer": "ITEM", "components": [box((1, 1, 3), True, (0, 0.5, 1.5))]}],
-    "Tiantianquan": [{"name": "Ring", "layer": "ITEM", "components": [sphere(0.7)]}],
+FX = "DynamicLoad/Item_2.0/Effect_2.0/"
+ITEM_TINT = {"thrown": (0.55, 0.35, 0.2, 1), "placed": (0.9, 0.8, 0.3, 1), "instant": (0.6, 0.6, 0.9, 1),
+             "held": (0.3, 0.6, 1, 1)}
+
+
+def look(mesh, size, color, center=(0, 0, 0), glow=0.0):
+    node = renderer(mesh, size, center, color=color, skinned=False)
+    if glow:
+        node["glow"] = glow
+    return node
+
+
+def item_script(script, **fields):
+    node = {"type": script}
+    for key, value in fields.items():
+        node[key] = FX + value if key.endswith(("Effect", "_beaten")) else value
+    return node
+
+
+# The script of each item, its fields, and the child nodes it looks for. Placed items lie
+# 1.2 units behind their user (their holder stands on the user), so they do not catch it at once.
+BEHIND = {"position": [0, 0, -1.2]}
+ITEM_PARTS = {
+    "Bianbian": ([item_script("Bianbian", _flyTime=2.0, _flySpeed=6.0, _hitEffect="hit_bianbian")], []),
+    "Xueqiu": ([item_script("Xueqiu", _flyTime=2.0, _flySpeed=6.0, _slowPercent=-0.4, _slowTime=1.0,
+                            _hitEffect="hit_xueqiu")], []),
+    "Yuci": ([item_script("Yuci", _flyTime=2.0, _flySpeed=6.0, _hurtNum=1, _beaten="beaten")], []),
+    "Yilaguan": ([item_script("Yilaguan", _stopTime=3.0, _moveSpeed=3.0)], []),
+    "BuShouJia": ([], [{"name": "Trap", "layer": "ITEM", "transform": BEHIND,
+                        "components": [item_script("BuShouJia", _stopTime=1.0), sphere(0.5),
+                                       look("Cylinder", (1, 0.15, 1), (0.4, 0.4, 0.45, 1))],
+                        "children": [{"name": "Effect", "active": False,
+                                      "components": [look("Sphere", (0.6, 0.6, 0.6), (1, 1, 1, 0.5))]}]}]),
+    "Tiantianquan": ([item_script("Tiantianquan", _stopTime=1.0)],
+                     [{"name": "Ring", "layer": "ITEM", "transform": {"position": [0, 0, -1.5]},
+                       "components": [{"type": "OnTrigger"}, sphere(0.7),
+                                      look("Cylinder", (1.2, 0.3, 1.2), (1, 0.5, 0.7, 1))]}]),
+    "Jiaoshui": ([item_script("Jiaoshui", _stopTime=1.0, _glussSpeed=-0.5, _buffEffect="glue_buff"), sphere(1.2)], []),
+    "JinBi": ([item_script("JinBi", _moneyNum=10), sphere(0.4, center=(0, 0.4, -1.2))], []),
+    "Xitieshi": ([item_script("Xitieshi", _r=4.0, _flyspeed=5.0)], []),
+    "Tuitui": ([item_script("Tuitui", _moveDistance=3.0, _moveSpeed=6.0)], []),
+    "Shoutao": ([item_script("Shoutao", _moveTime=1.0, _stopTime=1.0, _blowDistance=3.0, _hitEffect="hit_shoutao"),
+                 box((1.2, 1, 1.2), True, (0, 0.5, 0.8))], []),
+    "Shuiqiang": ([item_script("Shuiqiang", _speedSlow=-0.2, _slowTime=1.0, _effectTime=2.0, _castEffect="cast_item")],
+                  [{"name": "Spray", "layer": "ITEM",
+                    "components": [{"type": "ShuiqiangOnTrigger"}, box((1, 1, 3), True, (0, 0.5, 1.5)),
+                                   look("Box", (0.6, 0.4, 3), (0.4, 0.7, 1, 0.5), (0, 0.5, 1.5))]}]),
+    "Jiasu": ([item_script("Jiasu", _speedPercent=0.5, _stopTime=1.0)], []),
+    "Jiansu": ([item_script("Jiansu", _speedPercent=-0.5, _stopTime=1.0, _buffEffect="buff_slow",
+                            _castEffect="cast_item")], []),
+    "Zhimang": ([item_script("Zhimang", _stopTime=1.0, _castEffect="cast_item")], []),
+    "Yinshen": ([item_script("Yinshen", _stopTime=1.0, _alpha=1.0)], []),
+    "Jiebing": ([item_script("Jiebing", _stopTime=1.0, _iceSpeed=0.8)], []),
+    "Fanxiang": ([item_script("Fanxiang", _stopTime=1.0, _hitEffect="buff_reverse", _buffEffect="buff_reverse",
+                              _castEffect="cast_item")], []),
+    "Fantan": ([item_script("Fantan", _stopTime=1.0, _buffEffect="buff_rebound")], []),
+    "Dabianshen": ([item_script("Dabianshen", _stayTime=1.0, _goldLostNum=1, _losttime=3.0, _hitEffect="buff_gold",
+                                _buffEffect="buff_gold", _castEffect="cast_item")], []),
+    "Wudi": ([item_script("Wudi", _stopTime=1.0, _castEffect="cast_item")], []),
 }
+# Looks of the items that lie or fly on the arena.
+ITEM_LOOKS = {
+    "Bianbian": look("Sphere", (0.5, 0.4, 0.5), (0.45, 0.28, 0.12, 1), (0, 0.3, 0)),
+    "Xueqiu": look("Sphere", (0.45, 0.45, 0.45), (0.95, 0.97, 1, 1), (0, 0.3, 0)),
+    "Yuci": look("Box", (0.15, 0.15, 0.8), (0.9, 0.9, 0.8, 1), (0, 0.4, 0)),
+    "Yilaguan": look("Cylinder", (0.5, 0.7, 0.5), (0.9, 0.2, 0.2, 1), (0, 0.35, 0)),
+    "Jiaoshui": look("Cylinder", (2.4, 0.05, 2.4), (0.6, 0.9, 0.3, 0.7)),
+    "JinBi": look("Cylinder", (0.5, 0.1, 0.5), (1, 0.85, 0.2, 1), (0, 0.3, -1.2), glow=0.5),
+    "Shoutao": look("Sphere", (0.6, 0.6, 0.6), (1, 0.3, 0.3, 1), (0, 0.6, 0.8)),
+}
+EFFECTS = {
+    # name: mesh, size, colour (children of a character's "TX" node or of the skill system)
+    "hit_bianbian": ("Sphere", (0.8, 0.8, 0.8), (0.5, 0.3, 0.1, 0.6)),
+    "hit_xueqiu": ("Sphere", (0.9, 0.9, 0.9), (0.9, 0.95, 1, 0.6)),
+    "hit_yuci": ("Sphere", (0.7, 0.7, 0.7), (0.9, 0.9, 0.7, 0.6)),
+    "hit_shoutao": ("Sphere", (0.9, 0.9, 0.9), (1, 0.4, 0.3, 0.6)),
+    "beaten": ("Sphere", (0.7, 0.7, 0.7), (1, 1, 0.6, 0.6)),
+    "buff_slow": ("Cylinder", (1, 0.05, 1), (0.3, 0.5, 1, 0.6)),
+    "buff_stop": ("Cylinder", (1, 0.05, 1), (0.6, 0.6, 0.6, 0.6)),
+    "buff_reverse": ("Sphere", (0.4, 0.4, 0.4), (0.8, 0.3, 0.9, 0.8)),
+    "buff_blind": ("Sphere", (0.4, 0.4, 0.4), (0.1, 0.1, 0.1, 0.8)),
+    "buff_rebound": ("Sphere", (1.4, 1.4, 1.4), (0.4, 0.9, 1, 0.35)),
+    "buff_gold": ("Sphere", (0.4, 0.4, 0.4), (1, 0.85, 0.2, 0.8)),
+    "cast_item": ("Cylinder", (1.2, 0.05, 1.2), (1, 1, 1, 0.5)),
+    "glue_buff": ("Cylinder", (0.9, 0.05, 0.9), (0.6, 0.9, 0.3, 0.7)),
+    "donut_buff": ("Cylinder", (0.9, 0.05, 0.9), (1, 0.5, 0.7, 0.7)),
+}
+COINS = {"copper": ((0.8, 0.5, 0.3, 1), 10), "silver": ((0.85, 0.85, 0.9, 1), 20), "gold": ((1, 0.85, 0.2, 1), 30)}
+# The characters' node "TX" has one child per effect, so each effect finds its place.
 HIT_EFFECTS = ["hit_bianbian", "hit_xueqiu", "hit_yuci", "hit_shoutao", "buff_slow", "buff_stop",
                "buff_reverse", "buff_blind", "buff_rebound", "buff_gold", "cast_item", "glue_buff",
                "donut_buff", "beaten"]
@@ -507,31 +767,79 @@ HIT_EFFECTS = ["hit_bianbian", "hit_xueqiu", "hit_yuci", "hit_shoutao", "buff_sl
 def write_items():
     item_dir = os.path.join(DYN, "Item_2.0")
     for _, script, _, _, kind in ITEMS:
-        node = {"name": script, "layer": "ITEM"}
-        if kind in ("thrown", "placed", "held"):
-            node["components"] = [sphere(0.4)]
-        if script in ITEM_CHILDREN:
-            node["children"] = ITEM_CHILDREN[script]
+        components, children = ITEM_PARTS[script]
+        node = {"name": script, "layer": "ITEM", "components": list(components)}
+        if kind in ("thrown", "placed", "held") and not children:
+            if not any(c["type"].endswith("Collider") for c in components):
+                node["components"].append(sphere(0.4, center=(0, 0.4, 0)))
+        if kind == "thrown":
+            # Static arena objects report to a trigger only when the trigger moves as a body.
+            node["components"].append(rigidbody(kinematic=True, gravity=False))
+        if script in ITEM_LOOKS:
+            node["components"].append(ITEM_LOOKS[script])
+        if children:
+            node["children"] = children
         write_json(os.path.join(item_dir, script + ".json"), node)
-    # Boxes, coins and hazards the fight scene wires in.
-    write_json(os.path.join(item_dir, "Box.json"),
-               {"name": "Box", "layer": "ITEM", "components": [box((1, 1, 1), True, (0, 0.5, 0))]})
-    for coin in ("copper", "silver", "gold"):
-        write_json(os.path.join(item_dir, f"Gold_{coin}.json"),
-                   {"name": f"Gold_{coin}", "layer": "GOLD", "components": [box((0.6, 0.6, 0.6), True, (0, 0.3, 0))]})
-        write_json(os.path.join(item_dir, f"Show_{coin}.json"), {"name": f"Show_{coin}"})
-        write_json(os.path.join(item_dir, "Effect_2.0", f"eat_{coin}.json"),
-                   {"name": f"eat_{coin}", "children": [{"name": "Fx", "children": [{"name": "Sound"}]}]})
+    # Boxes and coins the tool manager places, the coins flying to a magnet, hazards.
+    write_json(os.path.join(item_dir, "Box.json"), {
+        "name": "Box", "layer": "ITEM",
+        "components": [{"type": "BoxTouch"}, box((1, 1, 1), True, (0, 0.5, 0)),
+                       look("Box", (0.8, 0.8, 0.8), (0.95, 0.6, 0.2, 1), (0, 0.4, 0))]})
+    for coin, (colour, _) in COINS.items():
+        write_json(os.path.join(item_dir, f"Gold_{coin}.json"), {
+            "name": f"Gold_{coin}", "layer": "GOLD",
+            "components": [{"type": "BoxTouch"}, box((0.6, 0.6, 0.6), True, (0, 0.3, 0)),
+                           look("Cylinder", (0.5, 0.1, 0.5), colour, (0, 0.3, 0), glow=0.3)]})
+        write_json(os.path.join(item_dir, f"Show_{coin}.json"), {
+            "name": f"Show_{coin}", "components": [look("Cylinder", (0.4, 0.08, 0.4), colour, glow=0.5)]})
+        write_json(os.path.join(item_dir, "Effect_2.0", f"eat_{coin}.json"), {
+            "name": f"eat_{coin}", "components": [look("Sphere", (0.6, 0.6, 0.6), colour[:3] + (0.5,), (0, 1, 0))],
+            "children": [{"name": "Fx", "children": [{"name": "Sound"}]}]})
     write_json(os.path.join(item_dir, "GaSoLine.json"), {
-        "name": "GaSoLine", "layer": "SCENEOBJ", "components": [box((1, 1.2, 1), True, (0, 0.6, 0))],
-        "children": [{"name": "Intact"}, {"name": "Damaged", "active": False}, {"name": "Burst", "active": False}]})
-    write_json(os.path.join(item_dir, "PowderKeg.json"),
-               {"name": "PowderKeg", "layer": "SCENEOBJ", "components": [box((1, 1, 1), True, (0, 0.5, 0))]})
-    for fx in HIT_EFFECTS:
-        write_json(os.path.join(item_dir, "Effect_2.0", fx + ".json"), {"name": fx})
+        "name": "GaSoLine", "layer": "SCENEOBJ",
+        "components": [{"type": "GaSoLine"}, box((1, 1.2, 1), True, (0, 0.6, 0))],
+        "children": [
+            {"name": "Intact", "components": [look("Cylinder", (0.9, 1.2, 0.9), (0.8, 0.2, 0.1, 1), (0, 0.6, 0))]},
+            {"name": "Damaged", "active": False,
+             "components": [look("Cylinder", (0.9, 1.0, 0.9), (0.5, 0.15, 0.1, 1), (0, 0.5, 0))]},
+            {"name": "Burst", "active": False,
+             "components": [look("Sphere", (3, 1, 3), (1, 0.5, 0.1, 0.6), (0, 0.5, 0), glow=1.0)]}]})
+    write_json(os.path.join(item_dir, "PowderKeg.json"), {
+        "name": "PowderKeg", "layer": "SCENEOBJ",
+        "components": [{"type": "PowderKeg"}, box((1, 1, 1), True, (0, 0.5, 0)),
+                       look("Cylinder", (0.9, 1, 0.9), (0.35, 0.25, 0.15, 1), (0, 0.5, 0))]})
+    for fx, (mesh, size, colour) in EFFECTS.items():
+        write_json(os.path.join(item_dir, "Effect_2.0", fx + ".json"),
+                   {"name": fx, "components": [look(mesh, size, colour, (0, 0.6, 0))]})
+    # The item managers of the fight scene, included there by template nodes.
+    write_json(os.path.join(item_dir, "ToolManager.json"), {
+        "name": "ToolManager", "components": [{
+            "type": "ToolManager", "_boxPrefab": "DynamicLoad/Item_2.0/Box",
+            "_goldPrefabs": [f"DynamicLoad/Item_2.0/Gold_{c}" for c in COINS],
+            "_showPrefabs": [f"DynamicLoad/Item_2.0/Show_{c}" for c in COINS]}]})
+    write_json(os.path.join(item_dir, "SkillSystem.json"),
+               {"name": "SkillSystem", "components": [{"type": "SkillSystem"}, {"type": "EffectManager"}]})
+    write_json(os.path.join(item_dir, "BomManager.json"), {"name": "BomManager", "components": [{"type": "BomManager"}]})
 
 
 THEMED = ["bg_main", "btn_round", "btn_long", "panel", "title_bar", "frame", "tab"]
+
+
+# Colours of the looks, for the material catalogue and the sprite images: each skin's colour
+# tag, each role's own colour (a starter "white" skin shows mostly that) and each map's sky.
+TAG_COLOURS = {"white": (0.95, 0.95, 0.95), "yellow": (1.0, 0.85, 0.2), "blue": (0.3, 0.55, 1.0),
+               "green": (0.35, 0.8, 0.35), "purple": (0.65, 0.4, 0.9), "red": (0.95, 0.3, 0.3)}
+ROLE_COLOURS = {"cat": (0.95, 0.65, 0.35), "dog": (0.75, 0.55, 0.35), "rabbit": (0.95, 0.8, 0.85),
+                "panda": (0.9, 0.9, 0.9), "fox": (0.95, 0.45, 0.15), "pig": (1.0, 0.7, 0.75),
+                "bear": (0.55, 0.38, 0.25), "duck": (1.0, 0.9, 0.3), "frog": (0.45, 0.8, 0.35),
+                "monkey": (0.7, 0.5, 0.3), "penguin": (0.3, 0.35, 0.45), "tiger": (1.0, 0.6, 0.1)}
+SKY_COLOURS = {1: (0.55, 0.78, 0.95), 2: (0.98, 0.72, 0.5)}
+
+
+def skin_colour(role, tag):
+    """The body colour of a skin: its colour tag over a share of the role's colour."""
+    share = 0.6 if tag == "white" else 0.25
+    return [round(t + (r - t) * share, 3) for t, r in zip(TAG_COLOURS[tag], ROLE_COLOURS[role])]
 
 
 def write_catalogues():
@@ -548,19 +856,31 @@ def write_catalogues():
         sprites[f"DynamicLoad/Icon_2.0/icon_{script.lower()}"] = {"size": [160, 160]}
     for n in range(10):
         sprites[f"DynamicLoad/Number_2.0/num_{n}"] = {"size": [64, 96]}
+    # The match clock's green, yellow and red digits and separators.
+    for tint, colour in (("g", (0.35, 0.9, 0.35, 1)), ("y", (1, 0.85, 0.2, 1)), ("r", (1, 0.25, 0.2, 1))):
+        for n in [str(d) for d in range(10)] + ["sep"]:
+            sprites[f"DynamicLoad/Number_2.0/time_{tint}_{n}"] = {"size": [64, 96], "color": list(colour)}
     for name in ("ghost", "ghost_head", "marker_arrow", "loading_cover", "coin"):
         sprites[f"DynamicLoad/UIPicture_2.0/{name}"] = {"size": [128, 128]}
     write_json(os.path.join(RES, "Sprites.json"), {"sprites": sprites})
 
     materials = {}
-    for role in skins():
+    for (key, _), role in zip(ROLES, skins()):
         for skin in role:
             for suffix in MATERIAL_SUFFIXES:
-                materials["DynamicLoad/" + skin["mat"] + suffix] = {"shader": "Toon" + ("Alpha" if "alpha" in suffix else "")}
+                alpha = "alpha" in suffix
+                materials["DynamicLoad/" + skin["mat"] + suffix] = {
+                    "shader": "Toon" + ("Alpha" if alpha else ""),
+                    "color": skin_colour(key, skin["color"]) + [0.45 if alpha else 1.0]}
     for name in ("ghost", "ghost_alpha"):
-        materials["DynamicLoad/" + name] = {"shader": "ToonAlpha" if "alpha" in name else "Toon"}
+        materials["DynamicLoad/" + name] = {"shader": "ToonAlpha" if "alpha" in name else "Toon",
+                                            "color": [0.85, 0.9, 1.0, 0.45 if "alpha" in name else 1.0]}
     for spec in MAPS:
-        materials[f"DynamicLoad/Sky_2.0/sky_{spec['sky']}"] = {"shader": "Sky"}
+        materials[f"DynamicLoad/Sky_2.0/sky_{spec['sky']}"] = {
+            "shader": "Sky", "color": list(SKY_COLOURS.get(spec["sky"], (0.55, 0.78, 0.95))) + [1.0]}
+    # The translucent copies of the after-image trail.
+    materials["Materials/AfterImage"] = {"color": [0.8, 0.9, 1, 0.45], "shader": "ToonAlpha"}
+    materials.update(map_materials())
     write_json(os.path.join(RES, "Materials.json"), {"materials": materials})
 
 

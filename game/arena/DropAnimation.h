@@ -5,8 +5,8 @@
 
 class DropAnimation : public engine::Component {
  public:
-  /// Starts the shake from the tile's current world position.
-  void Begin();
+  /// Ends a shake under way (the tile stays where it is).
+  void Stop();
 
   void Awake() override;
   void FixedUpdate() override;

@@ -7,6 +7,8 @@
 #include "engine/GameObject.h"
 #include "engine/Registry.h"
 
+class Person;
+
 class Grass : public engine::Component {
  public:
   /// Animator speed of the blades at rest.
@@ -26,5 +28,7 @@ class Grass : public engine::Component {
   std::map<std::string, int> _inGrassDic;
 
  private:
+  /// Relays the entry or exit, tells the character and rustles.
+  void Tell(Person* person, bool in);
   void Rustle();
 };

@@ -46,6 +46,9 @@ class Ground : public engine::Component {
   void SetPersonOut(Person* person);
   /// Sets the saved pose (local position, rotation, scale in the template).
   void InitPos(engine::Vector3 pos, engine::Quaternion rotation, engine::Vector3 scale);
+  /// Takes the breaking count from the object's name "TG_n" (at creation, and again when a
+  /// replacement has been given the tile's name).
+  void ReadName();
   /// Characters standing on the tile (handles; destroyed characters read as null).
   const std::vector<engine::Ref<Person>>& PersonList() const { return _onList; }
   /// Replaces the list of characters standing on the tile (a replaced tile keeps them).
@@ -77,4 +80,5 @@ class Ground : public engine::Component {
   void Drop();
 
   std::vector<engine::Ref<Person>> _onList;
+  int _dropTimer = 0;  ///< the pending fall of a dropping tile, 0 when none
 };

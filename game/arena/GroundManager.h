@@ -33,6 +33,8 @@ class GroundManager : public engine::Component {
   static constexpr float GROUNDHEIGHT = 0;
   /// The answer of GetItemPos for an index beyond the item points: far outside every arena.
   static constexpr engine::Vector3 kNoItemPos{6666, 0, 0};
+  /// Depth below the ground surface from which a tile counts as fallen away (CheckPoint).
+  static constexpr float kFallenDepth = 0.5f;
   /// Resource of a whale room's fish sign.
   static constexpr const char* kFishRes = "People_2.0/m_r_fish_01";
 
@@ -65,8 +67,8 @@ class GroundManager : public engine::Component {
   void AddSign(TouchFish* tb);
   /// Destroys and unregisters the sign of that name; false when there is none.
   bool RemoveSign(const std::string& name);
-  /// Whether `pos` lies above plain ground (not ice "b", not glue "j", not raised, no
-  /// obstacle); `re` is the ground point then, zero otherwise. Keeps no state.
+  /// Whether `pos` lies above plain ground (not ice "b", not glue "j", not raised, not a tile
+  /// falling away, no obstacle); `re` is the ground point then, zero otherwise. Keeps no state.
   static bool CheckPoint(engine::Vector3 pos, engine::Vector3& re);
   /// Destroys the signs and empties the tile index (end of the match).
   void Clear();
@@ -98,6 +100,8 @@ class GroundManager : public engine::Component {
   bool IndexTiles();
   void SetSky();
   void StartIntro();
+  /// The flight is over: the camera follows the local character and the match takes over.
+  void EndIntro(engine::GameObject* camera);
   engine::Transform* Marker(const std::string& path) const;
 
   static GroundManager* _instance;

@@ -335,4 +335,33 @@ class Person : public engine::Component {
 
  private:
   void SetGhostFlag(int isGhost) { SetGhost(isGhost != 0); }
+  /// The local player or a robot this client drives: it decides and relays its own fate.
+  bool Controlled() const { return _isSelf || AI(); }
+  void SetAnimState(int state);
+  void SetYaw(float degrees);
+  /// Relays a match event record under `_uid` when the session exists.
+  void Relay(const std::string& record) const;
+  /// One-shot timer on the room's timer service; `fun` runs only while the character exists.
+  int After(float seconds, std::function<void(Person&)> fun);
+  void SendStep(float clock);
+  void ReplayStep(float clock);
+  void FallStep();
+  void FindMeshes();
+  void SetAlpha(float alpha);
+  /// Material of the body meshes: `suffix` after the skin's material (two-mesh skins add "_A"/"_B").
+  void SetSkinMaterials(const std::string& suffix);
+  void SetBodyLayer(int layer);
+  void SetMeshesActive(bool active);
+  /// The first safe spot near `pos` on rings of `mid`; `pos` on the ground when none is found.
+  engine::Vector3 NearSafePos(engine::Vector3 pos, float mid) const;
+  /// Protected at once, back to normal after `seconds` (then the ground is checked again).
+  void ProtectFor(float seconds);
+  /// A free fish named `name` at (x, GROUNDHEIGHT + 0.5, z) with its trigger off, registered
+  /// with the arena; the trigger comes on 1 s later.
+  void MakeFishSign(const std::string& name, float x, float z);
+  void DropFishObject();
+  void GhostTouchEnter(Person& other);
+  void GhostTouchExit(Person& other);
+  void WhaleBump(engine::GameObject& other);
+  engine::SphereCollider* Trigger() const;
 };

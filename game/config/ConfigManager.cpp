@@ -56,13 +56,3 @@ bool ConfigManager::LoadTables(const std::string& streamingAssets) {
   }
   return true;
 }
-
-void ConfigManager::ResetForTests() {
-  _loaded = false;
-  ItemConfig::Instance().Clear();
-  EffectConfig::Instance().Clear();
-  ShopConfig::Instance().Clear();
-  SkinConfig::Instance().Clear();
-  CollectConfig::Instance().Clear();
-  ErrorConfig::Instance().Clear();
-}

@@ -24,8 +24,5 @@ class ConfigManager : public engine::Component {
   /// six loaded. Does not look at `_loaded`.
   static bool LoadTables(const std::string& streamingAssets);
 
-  /// Empties every table and clears `_loaded` (tests and benchmarks).
-  static void ResetForTests();
-
   static void Reflect(engine::TypeBuilder<ConfigManager>&) {}
 };

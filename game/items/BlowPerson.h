@@ -20,7 +20,7 @@ class BlowPerson : public TimedEffect {
   int num = 0;
 
  protected:
-  void Step(float dt) override;
+  bool Step(float dt) override;
   void Undo() override;
 
  private:

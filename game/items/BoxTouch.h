@@ -17,8 +17,8 @@ class BoxTouch : public engine::Component {
   /// A character's body `other` touches the box or heap (trigger, or an item used next to it).
   void Touch(engine::Collider& other);
   /// Heap id and value read from the object's name (0 and the error "!" without "|").
-  int GetMouneyId() const;
-  int GetMouneyNum() const;
+  int GetMouneyId() const { return NamePart(true); }
+  int GetMouneyNum() const { return NamePart(false); }
 
   void OnTriggerEnter(engine::Collider& other) override { Touch(other); }
   static void Reflect(engine::TypeBuilder<BoxTouch>& t);
@@ -27,4 +27,7 @@ class BoxTouch : public engine::Component {
   int _itemId = 0;
   std::string _uid = "-1";
   int _posId = 0;
+
+ private:
+  int NamePart(bool id) const;
 };

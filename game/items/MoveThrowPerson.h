@@ -23,5 +23,5 @@ class MoveThrowPerson : public TimedEffect {
   engine::Ref<Person> _script;
 
  protected:
-  void Step(float) override;
+  bool Step(float) override;
 };

@@ -13,6 +13,8 @@ class StopPerson : public TimedEffect {
   /// Ends the previous hold (its callback, the flattening undone) and restarts the time; callers
   /// call Init again right after.
   void ReFresh() override;
+  /// Refreshes the hold on `obj` (ending the previous one) or adds one, then starts it.
+  static StopPerson* Hold(engine::GameObject* obj, float time, float effect, std::function<void()> callback);
   static void Reflect(engine::TypeBuilder<StopPerson>&) {}
 
   engine::Ref<engine::GameObject> _obj;
@@ -20,7 +22,7 @@ class StopPerson : public TimedEffect {
   float _effect = 0;
 
  protected:
-  void Step(float) override;
+  bool Step(float) override;
   void Undo() override;
 
  private:

@@ -11,6 +11,10 @@ class TimedEffect : public engine::Component {
  public:
   /// Restarts the elapsed time: the effect lasts its full time again from now.
   virtual void ReFresh() { _time = 0; }
+  /// Ends the effect now (undone, callback called) and removes the component.
+  void Remove();
+  /// Chains `more` after the end callback.
+  void AlsoOnEnd(std::function<void()> more);
 
   void FixedUpdate() override;
   void OnDestroy() override;
@@ -25,8 +29,8 @@ class TimedEffect : public engine::Component {
   void Begin(float endtime, std::function<void()> callback);
   /// Takes the change back (called once, when the effect ends).
   virtual void Undo() {}
-  /// One physics step while running, before the time is advanced.
-  virtual void Step(float) {}
+  /// One physics step while running, before the time is advanced; false ends the effect.
+  virtual bool Step(float) { return true; }
   /// Undoes, clears the flag and calls the callback, once.
   void End();
 };

@@ -158,6 +158,9 @@ class Logic : public engine::Component {
   void ApplyBroadcast(const std::string& entry);
   /// One gold spread of kind 1 along the markers of group `group`.
   void SpreadGold(const std::string& group, float delay);
+  BomManager* GetBM() const;
+  /// Writes a match trace snapshot when one is due and characters exist.
+  void Snapshot();
 
   double _nextSnap = 0;
   static Logic* _instance;

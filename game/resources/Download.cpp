@@ -227,7 +227,13 @@ void Download::EndWalk() {
 
 void Download::CheckVertionFile(const std::string& version) {
   engine::Log::Info(version);
-  if (version == "0.0.0" || !IsBigger(version)) {
+  if (version == "0.0.0") {
+    // The start of the version history: the walk stops here without ending the update; files
+    // queued on the way still download.
+    _walkDone = true;
+    return;
+  }
+  if (!IsBigger(version)) {
     EndWalk();
     return;
   }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 
+#include "analytics/TalkingDataC.h"
 #include "config/SkinConfig.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
@@ -464,10 +465,7 @@ void MainUI::Ready() {
     if (ui->_leftBtn) ui->_leftBtn->SetActive(false);
     if (ui->_rightBtn) ui->_rightBtn->SetActive(false);
     engine::Log::Info("Ready confirmed");
-    // The analytics component is another Part's; it is called when the scene has one.
-    for (engine::GameObject* root : engine::World::Current().roots())
-      for (auto& c : root->components())
-        if (c->typeName() == "TalkingDataC") c->Invoke("SendMissionEvent");
+    if (TalkingDataC* analytics = TalkingDataC::Instance()) analytics->SendMissionEvent();
   });
 }
 

@@ -2,9 +2,14 @@
 
 #include <algorithm>
 
+#include "analytics/TalkingDataC.h"
+#include "character/AI.h"
+#include "character/Person.h"
 #include "engine/Log.h"
 #include "engine/World.h"
+#include "fx/ActiveLook.h"
 #include "match/Logic.h"
+#include "match/hud/FightUI.h"
 #include "match/MyTimeManager.h"
 #include "room/MainUI.h"
 #include "session/ConnectionCenter.h"
@@ -18,40 +23,9 @@ using tb::pomelo::Message;
 std::string Room::_roomId;
 Room* Room::_instance = nullptr;
 
-namespace {
-
 using MessageBody::Has;
 using MessageBody::IntOf;
 using MessageBody::TextOf;
-
-engine::Component* FindIn(engine::GameObject& go, std::string_view type) {
-  if (!go.activeInHierarchy()) return nullptr;
-  for (auto& c : go.components())
-    if (c->typeName() == type) return c.get();
-  for (int i = 0; i < go.transform()->childCount(); ++i)
-    if (engine::Component* c = FindIn(*go.transform()->GetChild(i)->gameObject(), type)) return c;
-  return nullptr;
-}
-
-// A live component of a Part that may not be there (the fight HUD, the analytics), by its
-// registered type name.
-engine::Component* FindComponent(std::string_view type) {
-  engine::World* world = engine::World::TryCurrent();
-  if (!world) return nullptr;
-  for (engine::GameObject* root : world->roots())
-    if (engine::Component* c = FindIn(*root, type)) return c;
-  return nullptr;
-}
-
-void CallHud(std::string_view method, const engine::MethodArg& arg = {}) {
-  if (engine::Component* hud = FindComponent("FightUI")) hud->Invoke(method, arg);
-}
-
-void CallPerson(const engine::Ref<engine::Component>& person, std::string_view method, const engine::MethodArg& arg = {}) {
-  if (engine::Component* p = person.get()) p->Invoke(method, arg);
-}
-
-}  // namespace
 
 TB_REGISTER_COMPONENT(Room)
 
@@ -116,15 +90,18 @@ void Room::AddPlayer(const std::string& uid, int roldId, int skinId, const std::
 void Room::DelPlayer(const std::string& uid) {
   if (auto it = _personDic.find(uid); it != _personDic.end()) {
     if (it->second.obj) engine::Destroy(it->second.obj);
-    CallHud("DelPlayerHead", engine::MethodArg::Text(uid));
+    if (FightUI* hud = FightUI::Instance()) hud->DelPlayerHead(uid);
   }
   RankingList::DelPlayerAwake(uid);
 }
 
-engine::Component* Room::GetPerson(const std::string& uid) const {
+Person* Room::GetPerson(const std::string& uid) const {
   auto it = _personDic.find(uid);
   return it == _personDic.end() ? nullptr : it->second.script.get();
 }
+
+Person* Room::Self() const { return _self.get(); }
+void Room::Self(Person* person) { _self = person; }
 
 bool Room::IsControledAI(const std::string& uid) const {
   return std::find(_aiManager.begin(), _aiManager.end(), uid) != _aiManager.end();
@@ -138,7 +115,7 @@ void Room::AddAI(const std::string& mainId, const std::string& aiuid) {
 // ------------------------------------------------------------------------------ ghost
 
 void Room::SetGhost(const std::string& ghostId) {
-  if (auto it = _personDic.find(_ghostId); it != _personDic.end()) CallPerson(it->second.script, "SetGhost", engine::MethodArg::Int(0));
+  if (auto it = _personDic.find(_ghostId); it != _personDic.end() && it->second.script) it->second.script->SetGhost(false);
   _ghostId = ghostId;
   SetGhost();
 }
@@ -149,8 +126,7 @@ void Room::SetGhost() {
     list->UpdateUI(1);
     list->_oldGhostUid = list->_ghostUid;
   }
-  if (auto it = _personDic.find(_ghostId); it != _personDic.end() && it->second.script)
-    CallPerson(it->second.script, "SetGhost", engine::MethodArg::Int(1));
+  if (auto it = _personDic.find(_ghostId); it != _personDic.end() && it->second.script) it->second.script->SetGhost(true);
 }
 
 // ------------------------------------------------------------------------------ pushes
@@ -184,7 +160,7 @@ void Room::OnExitCallBack(const Message& message) {
   if (auto it = _personDic.find(uid); it != _personDic.end()) {
     engine::Log::Info("onExitRoom " + uid + " stand " + std::to_string(it->second.index));
     if (MainUI* lobby = MainUI::Instance()) lobby->ExitPlayer(it->second.index);
-    CallPerson(it->second.script, "Clear");
+    if (Person* person = it->second.script.get()) person->Clear();
     if (it->second.obj) engine::Destroy(it->second.obj);
     _personDic.erase(it);
   }
@@ -208,9 +184,10 @@ void Room::OnStartCallBack(const Message& message) {
   if (Has(b, "skyName")) _skyName = TextOf(b["skyName"]);
   if (Has(b, "masterUid")) {
     std::string master = TextOf(b["masterUid"]);
-    if (master == UserInfo::Instance().UID) {
+    if (const UserInfo& user = UserInfo::Instance(); master == user.UID) {
       if (Has(b, "robotUid") && b["robotUid"].is_array())
         for (const Json& robot : b["robotUid"]) AddAI(master, TextOf(robot));
+      if (TalkingDataC* analytics = TalkingDataC::Instance()) analytics->SendSkinUseEvent(user.PERSON, user.SKIN);
     }
   }
   engine::Log::Info("onGameStart map " + _mapName + " ghost " + _ghostId + " robots " + std::to_string(_aiManager.size()));
@@ -225,7 +202,7 @@ void Room::OnTimeCallBack(const Message& message) {
 void Room::OnExchangeGhostCallBack(const Message& message) {
   engine::Log::Info("----------- OnExchangeGhostCallBack " + message.raw);
   if (Has(message.body, "uid")) SetGhost(TextOf(message.body["uid"]));
-  if (_roomType == ERoomType::ghost) CallHud("SetGhost", engine::MethodArg::Text(_ghostId));
+  if (FightUI* hud = FightUI::Instance(); hud && _roomType == ERoomType::ghost) hud->SetGhost(_ghostId);
 }
 
 // ------------------------------------------------------------------------------ match
@@ -251,20 +228,18 @@ void Room::GameStart() {
       Room* r = self.get();
       if (!r) return;
       engine::Log::Info("countdown " + std::to_string(r->_countNum));
-      CallHud("ShowNum", engine::MethodArg::Int(r->_countNum));
+      if (FightUI* hud = FightUI::Instance()) hud->ShowNum(r->_countNum);
       --r->_countNum;
     });
     timers->StartTimer(count);
   }
-  if (engine::GameObject* camera = engine::GameObject::FindWithTag("Camera")) {
-    for (auto& c : camera->components())
-      if (c->typeName() == "ActiveLook") c->Invoke("Ready");
-  }
-  CallHud("InitTime", engine::MethodArg::Int(_gameTime));
+  engine::GameObject* camera = engine::GameObject::FindWithTag("Camera");
+  if (ActiveLook* look = camera ? camera->GetComponent<ActiveLook>() : nullptr) look->Ready(Self());
+  if (FightUI* hud = FightUI::Instance()) hud->InitTime(_gameTime);
 }
 
 void Room::Release() {
-  CallHud("InitShow");
+  if (FightUI* hud = FightUI::Instance()) hud->InitShow();
   if (RankingList* list = RankingList::Instance()) {
     list->_ghostUid = _ghostId;
     list->UpdateUI(1);
@@ -272,19 +247,24 @@ void Room::Release() {
   }
   _gameStart = true;
   engine::Log::Info("Room released");
-  for (auto& [uid, info] : _personDic) CallPerson(info.script, "RoomStart");
-  // The robot controller is added by name: it belongs to the robots' Part.
-  if (!engine::Registry::Get().Find("AI")) return;
+  for (auto& [uid, info] : _personDic)
+    if (Person* person = info.script.get()) person->RoomStart();
   for (const std::string& robot : _aiManager) {
     auto it = _personDic.find(robot);
     if (it == _personDic.end() || !it->second.obj) continue;
-    if (it->second.obj->AddComponent("AI")) CallPerson(it->second.script, "SetAI");
+    AI* ai = it->second.obj->AddComponent<AI>();
+    if (Person* person = it->second.script.get()) person->SetAI(ai);
   }
 }
 
 void Room::EndRoom() {
-  // The end-of-match analytics read the character's counters; both Parts hook in through
-  // TalkingDataC and Person once they exist.
+  TalkingDataC* analytics = TalkingDataC::Instance();
+  if (Person* p = Self(); analytics && p) {
+    analytics->SendEndInfoEvent1(p->LIFELOSTNUM(), p->GHOSTNUM(), p->GHOSTTime(), p->DROPNUM(), p->BOOMNUM(), p->BECATCH(),
+                                 p->BEFLATTEN(), p->REDROP());
+    analytics->SendEndInfoEvent2(p->REBOOM(), p->RECATCH(), p->REBEFLATTEN(), p->BLINDDROP(), p->BLINDBOOM(), p->BLINDCATCH(),
+                                 p->BLINDBEFLATTEN());
+  }
   _roomEnd = true;
   engine::Log::Info("EndRoom");
 }

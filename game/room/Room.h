@@ -3,14 +3,6 @@
 // this client drives, the map and rules of the match, the ghost, and the start and end of a
 // game. It hangs under the session's scene object, so it survives the load of the fight scene,
 // and carries the room's timer service, so its timers end with it.
-//
-// The fight HUD ("FightUI"), the characters ("Person"), the robot controller ("AI"), the camera
-// ("ActiveLook") and the analytics component ("TalkingDataC") are reached by their registered
-// type names and named methods, and skipped while they do not exist:
-//   FightUI: ShowNum(int), InitTime(int), InitShow(), SetGhost(text), DelPlayerHead(text)
-//   Person: SetGhost(int 1/0), RoomStart(), Clear(), SetAI() (after an "AI" was added beside it)
-//   ActiveLook (object tagged "Camera"): Ready() (reads Room::Self)
-//   TalkingDataC: SendMissionEvent()
 #include <map>
 #include <string>
 #include <vector>
@@ -18,6 +10,8 @@
 #include "engine/GameObject.h"
 #include "engine/Registry.h"
 #include "platform/Pomelo.h"
+
+class Person;
 
 /// The room types the server knows.
 enum class ERoomType { ghost = 0, whale = 1 };
@@ -32,16 +26,16 @@ class Room : public engine::Component {
     bool ready = false;
     std::string name;
     int index = 0;                         ///< lobby stand 0..5
-    engine::Ref<engine::Component> script;  ///< the character component in the match; null in the lobby
+    engine::Ref<Person> script;  ///< the character in the match; null in the lobby
 
     STUUIPERSONINFO() = default;
     STUUIPERSONINFO(engine::Ref<engine::GameObject> obj_, int roleid_, int skinid_, bool ready_, std::string name_,
-                    int index_, engine::Ref<engine::Component> script_)
+                    int index_, engine::Ref<Person> script_)
         : obj(obj_), roleid(roleid_), skinid(skinid_), ready(ready_), name(std::move(name_)), index(index_), script(script_) {}
     /// A previous record with a new readiness.
     STUUIPERSONINFO(const STUUIPERSONINFO& old, bool ready_) : STUUIPERSONINFO(old) { ready = ready_; }
     /// A previous record with the match's character.
-    STUUIPERSONINFO(const STUUIPERSONINFO& old, engine::Ref<engine::GameObject> obj_, engine::Ref<engine::Component> script_)
+    STUUIPERSONINFO(const STUUIPERSONINFO& old, engine::Ref<engine::GameObject> obj_, engine::Ref<Person> script_)
         : STUUIPERSONINFO(old) {
       obj = obj_;
       script = script_;
@@ -62,9 +56,10 @@ class Room : public engine::Component {
   /// Destroys the uid's model and head icon (when in the room) and drops its ranking entry.
   void DelPlayer(const std::string& uid);
   /// The uid's character component, null when the uid is not in the room.
-  engine::Component* GetPerson(const std::string& uid) const;
-  engine::Component* Self() const { return _self.get(); }
-  void Self(engine::Component* person) { _self = person; }
+  Person* GetPerson(const std::string& uid) const;
+  /// The local player's character; null outside a match. Do not keep.
+  Person* Self() const;
+  void Self(Person* person);
   bool ROOMEND() const { return _roomEnd; }
   bool IsControledAI(const std::string& uid) const;
   const std::vector<std::string>& GetAIManager() const { return _aiManager; }
@@ -112,6 +107,6 @@ class Room : public engine::Component {
 
  private:
   void Release();
-  engine::Ref<engine::Component> _self;
+  engine::Ref<Person> _self;
   static Room* _instance;
 };

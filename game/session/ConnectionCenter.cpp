@@ -13,6 +13,7 @@
 #include "engine/UI.h"
 #include "engine/World.h"
 #include "match/Logic.h"
+#include "match/MatchTrace.h"
 #include "match/MyTimeManager.h"
 #include "resources/IOCom.h"
 #include "resources/Load.h"
@@ -353,6 +354,7 @@ void ConnectionCenter::OnCloseWarnNew() {
 }
 
 void ConnectionCenter::PushCallBakc(const Message& message) {
+  if (MatchTrace::On()) MatchTrace::Message("push", message);
   auto it = _serverPushActionDic.find(message.route);
   if (it == _serverPushActionDic.end()) return;
   if (!it->second) {
@@ -423,12 +425,14 @@ void ConnectionCenter::Send(const std::string& route, const Json& body, void (Co
     engine::Log::Error("request " + route + " without a protocol client");
     return;
   }
+  if (MatchTrace::On()) MatchTrace::Message("req", Message{route, body, {}});
   engine::Ref<ConnectionCenter> self(this);
   // A request that ends without an answer reaches its handler as a failed message, so the state
   // set up for the answer (a join in progress, a queued text) unwinds exactly as on a refusal.
   _connection->Request(
       route, body,
       [self, handler](const Message& m) {
+        if (MatchTrace::On()) MatchTrace::Message("res", m);
         if (ConnectionCenter* c = self.get()) (c->*handler)(m);
       },
       [self, handler, route](const std::string& reason) {
@@ -466,7 +470,10 @@ void ConnectionCenter::OnRoomAddPlayer(const Message& m) {
   if (Has(m.body, "udpIp") && Has(m.body, "udpPort")) udpPort = ParseDecimal(TextOf(m.body["udpPort"]));
   if (udpPort) {
     if (UDPCom* udp = UDPCom::Instance()) {
-      udp->SetUDPInfo(TextOf(m.body["udpIp"]), *udpPort);
+      // Without the relay nobody would see this player move: say so instead of playing on.
+      if (!udp->SetUDPInfo(TextOf(m.body["udpIp"]), *udpPort))
+        Logout("Network error, reason: relay " + TextOf(m.body["udpIp"]) + " port " + std::to_string(*udpPort) +
+               " cannot be used");
       Room* room = Room::Instance();
       MyTimeManager* timers = room ? room->GetComponent<MyTimeManager>() : nullptr;
       if (timers) UDPCom::StartRegistration(*timers);
@@ -645,7 +652,8 @@ void ConnectionCenter::OnLogicEvent(const Message& m) {
 void ConnectionCenter::Broadcast(std::string_view uid, std::optional<std::string_view> info) {
   UDPCom* udp = UDPCom::Instance();
   if (!udp) return;
-  udp->Send(RelayEnvelope::Build(uid, Room::_roomId, info));
+  const bool sent = udp->Send(RelayEnvelope::Build(uid, Room::_roomId, info));
+  if (sent && info && !info->empty() && MatchTrace::On()) MatchTrace::Tx(*info);
 }
 
 void ConnectionCenter::Reflect(engine::TypeBuilder<ConnectionCenter>& t) {

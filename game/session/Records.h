@@ -1,9 +1,15 @@
 #pragma once
 // Match event records: one line of "|"-separated text per event, first field a kind letter.
-// Each kind is built either from values (to send) or from the received text (to apply).
+// Each kind is built either from values (to send) or from the received text (to apply). A kind
+// lists its fields once, in `Fields()`: the order and number format there serve the positional
+// constructor, the text constructor and the writer alike.
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 /// Number formats and field parsing shared by the record kinds.
@@ -15,6 +21,9 @@ std::string FormatFixed(float value, int decimals);
 std::string FormatGeneral(float value);
 /// Base 10 with a leading "-" when negative.
 std::string FormatInt(int value);
+/// FormatFixed and FormatInt appending to `dst`.
+void AppendFixed(std::string& dst, float value, int decimals);
+void AppendInt(std::string& dst, int value);
 /// Optional sign and decimal digits; 0 when the text is anything else or out of range.
 int ParseInt(std::string_view text);
 /// Decimal number (".5" allowed, exponent allowed); 0 when it does not parse or is not finite.
@@ -22,6 +31,79 @@ float ParseFloat(std::string_view text);
 /// Splits on every "|", keeping empty parts.
 std::vector<std::string_view> Split(std::string_view text);
 }  // namespace RecordText
+
+/// One field of a record kind: its member and, for decimals, the number format.
+template <class R, class M>
+struct RecordField {
+  M R::*member;
+  int decimals = 0;      ///< places of the fixed format
+  bool general = false;  ///< the general format instead
+};
+/// A text or whole-number field, written as it is.
+template <class R, class M>
+constexpr RecordField<R, M> Plain(M R::*member) { return {member}; }
+/// A decimal written with at most `decimals` places (RecordText::FormatFixed).
+template <class R>
+constexpr RecordField<R, float> Fixed(float R::*member, int decimals) { return {member, decimals}; }
+/// A decimal written with seven significant digits (RecordText::FormatGeneral).
+template <class R>
+constexpr RecordField<R, float> General(float R::*member) { return {member, 0, true}; }
+
+/// What every record kind shares, driven by the kind's `Fields()` table.
+template <class R>
+struct RecordKind {
+  /// Parts of the written text: the letter and one per field.
+  static constexpr int FieldCount() { return static_cast<int>(std::tuple_size_v<decltype(R::Fields())>) + 1; }
+
+  /// The record as sent: the letter, then each field in its format, joined by "|".
+  std::string GetString() const {
+    const R& r = static_cast<const R&>(*this);
+    std::string out;
+    out.reserve(64);
+    out.push_back(R::kLetter);
+    std::apply([&](auto... f) { (Append(out, r.*(f.member), f), ...); }, R::Fields());
+    return out;
+  }
+
+ protected:
+  /// Reads a received record; a wrong field count leaves every field empty or 0.
+  void Read(std::string_view text) {
+    std::vector<std::string_view> parts = RecordText::Split(text);
+    if (static_cast<int>(parts.size()) != FieldCount()) return;
+    R& r = static_cast<R&>(*this);
+    size_t i = 1;
+    std::apply([&](auto... f) { ((Parse(parts[i++], r.*(f.member))), ...); }, R::Fields());
+  }
+  /// Sets the fields in table order.
+  template <class... V>
+  void Assign(V&&... values) {
+    R& r = static_cast<R&>(*this);
+    std::apply([&](auto... f) { ((r.*(f.member) = std::forward<V>(values)), ...); }, R::Fields());
+  }
+
+ private:
+  template <class M>
+  static void Append(std::string& out, const M& value, const RecordField<R, M>& f) {
+    out.push_back('|');
+    if constexpr (std::is_same_v<M, std::string>) out += value;
+    else if constexpr (std::is_same_v<M, int>) RecordText::AppendInt(out, value);
+    else if (f.general) out += RecordText::FormatGeneral(value);
+    else RecordText::AppendFixed(out, value, f.decimals);
+  }
+  static void Parse(std::string_view part, std::string& out) { out = std::string(part); }
+  static void Parse(std::string_view part, int& out) { out = RecordText::ParseInt(part); }
+  static void Parse(std::string_view part, float& out) { out = RecordText::ParseFloat(part); }
+};
+
+/// The constructors of a record kind: empty, from the fields' values in table order, from text.
+#define TB_RECORD_CONSTRUCTORS(Kind)                                                  \
+  Kind() = default;                                                                   \
+  explicit Kind(std::string_view text) { Read(text); }                                \
+  template <class... V>                                                               \
+    requires(sizeof...(V) + 1 == static_cast<size_t>(FieldCount()) && sizeof...(V) > 1) \
+  Kind(V&&... values) {                                                               \
+    Assign(std::forward<V>(values)...);                                               \
+  }
 
 /// Status effect kinds carried by `STUBUFF::bufftype`.
 enum class STUBUFFENUM : int {
@@ -38,9 +120,8 @@ enum class STUBUFFENUM : int {
 };
 
 /// "a": a character used an item (type 1, param1 = item id).
-struct STUACTION {
+struct STUACTION : RecordKind<STUACTION> {
   static constexpr char kLetter = 'a';
-  static constexpr int kFieldCount = 7;
   std::string name = "a";
   std::string uid;
   int type = 0;
@@ -49,31 +130,29 @@ struct STUACTION {
   int param3 = 0;
   float time = 0;  ///< writer's game clock, seconds
 
-  STUACTION() = default;
-  STUACTION(std::string uid, int type, int param1, int param2, int param3, float time);
-  /// Reads a received record; a wrong field count leaves every field empty or 0.
-  explicit STUACTION(std::string_view text);
-  std::string GetString() const;
+  static constexpr auto Fields() {
+    return std::tuple(Plain(&STUACTION::uid), Plain(&STUACTION::type), Plain(&STUACTION::param1),
+                      Plain(&STUACTION::param2), Plain(&STUACTION::param3), Fixed(&STUACTION::time, 3));
+  }
+  TB_RECORD_CONSTRUCTORS(STUACTION)
 };
 
 /// "b": a bomb exploded; the reader removes it.
-struct STUBOM {
+struct STUBOM : RecordKind<STUBOM> {
   static constexpr char kLetter = 'b';
-  static constexpr int kFieldCount = 3;
   std::string name = "b";
   std::string bomName;
   float time = 0;
 
-  STUBOM() = default;
-  STUBOM(std::string bomName, float time);
-  explicit STUBOM(std::string_view text);
-  std::string GetString() const;
+  static constexpr auto Fields() {
+    return std::tuple(Plain(&STUBOM::bomName), Fixed(&STUBOM::time, 3));
+  }
+  TB_RECORD_CONSTRUCTORS(STUBOM)
 };
 
 /// "c": control state of the envelope's character.
-struct STUCONTROL {
+struct STUCONTROL : RecordKind<STUCONTROL> {
   static constexpr char kLetter = 'c';
-  static constexpr int kFieldCount = 9;
   std::string name = "c";
   int state = 0;  ///< animation state
   float dx = 0;   ///< normalized movement direction
@@ -84,32 +163,33 @@ struct STUCONTROL {
   int r = 0;  ///< heading in whole degrees, 0..359
   float time = 0;
 
-  STUCONTROL() = default;
-  STUCONTROL(int state, float dx, float dz, float t, float px, float pz, int r, float time);
-  explicit STUCONTROL(std::string_view text);
-  std::string GetString() const;
+  static constexpr auto Fields() {
+    return std::tuple(Plain(&STUCONTROL::state), Fixed(&STUCONTROL::dx, 1), Fixed(&STUCONTROL::dz, 1),
+                      Fixed(&STUCONTROL::t, 1), Fixed(&STUCONTROL::px, 1), Fixed(&STUCONTROL::pz, 1),
+                      Plain(&STUCONTROL::r), Fixed(&STUCONTROL::time, 3));
+  }
+  TB_RECORD_CONSTRUCTORS(STUCONTROL)
 };
 
 /// "d": death (0), revival at (rx, rz) (1) or thrown in direction (rx, rz) (2).
-struct STUDEAD {
+struct STUDEAD : RecordKind<STUDEAD> {
   static constexpr char kLetter = 'd';
-  static constexpr int kFieldCount = 5;
   std::string name = "d";
   int state = 0;
   float rx = 0;
   float rz = 0;
   float time = 0;
 
-  STUDEAD() = default;
-  STUDEAD(int state, float rx, float rz, float time);
-  explicit STUDEAD(std::string_view text);
-  std::string GetString() const;
+  static constexpr auto Fields() {
+    return std::tuple(Plain(&STUDEAD::state), Fixed(&STUDEAD::rx, 1), Fixed(&STUDEAD::rz, 1),
+                      Fixed(&STUDEAD::time, 3));
+  }
+  TB_RECORD_CONSTRUCTORS(STUDEAD)
 };
 
 /// "e": an item or ground tool changed (direction, gold taken, coin flight).
-struct STUITEM {
+struct STUITEM : RecordKind<STUITEM> {
   static constexpr char kLetter = 'e';
-  static constexpr int kFieldCount = 6;
   std::string name = "e";
   std::string uuid;
   int type = 0;
@@ -117,16 +197,16 @@ struct STUITEM {
   int param2 = 0;      ///< an amount
   float time = 0;
 
-  STUITEM() = default;
-  STUITEM(std::string uuid, int type, std::string param1, int param2, float time);
-  explicit STUITEM(std::string_view text);
-  std::string GetString() const;
+  static constexpr auto Fields() {
+    return std::tuple(Plain(&STUITEM::uuid), Plain(&STUITEM::type), Plain(&STUITEM::param1),
+                      Plain(&STUITEM::param2), Fixed(&STUITEM::time, 3));
+  }
+  TB_RECORD_CONSTRUCTORS(STUITEM)
 };
 
 /// "f": a status effect on the envelope's character; `bufftype` is a `STUBUFFENUM`.
-struct STUBUFF {
+struct STUBUFF : RecordKind<STUBUFF> {
   static constexpr char kLetter = 'f';
-  static constexpr int kFieldCount = 10;
   std::string name = "f";
   int bufftype = 0;
   float param1 = 0;
@@ -138,17 +218,17 @@ struct STUBUFF {
   std::string param7;
   float time = 0;
 
-  STUBUFF() = default;
-  STUBUFF(int bufftype, float param1, float param2, float param3, float param4, std::string param5,
-          std::string param6, std::string param7, float time);
-  explicit STUBUFF(std::string_view text);
-  std::string GetString() const;
+  static constexpr auto Fields() {
+    return std::tuple(Plain(&STUBUFF::bufftype), General(&STUBUFF::param1), General(&STUBUFF::param2),
+                      General(&STUBUFF::param3), General(&STUBUFF::param4), Plain(&STUBUFF::param5),
+                      Plain(&STUBUFF::param6), Plain(&STUBUFF::param7), Fixed(&STUBUFF::time, 3));
+  }
+  TB_RECORD_CONSTRUCTORS(STUBUFF)
 };
 
 /// "i": a character picked up an item box at `posId`.
-struct STUPICKITEM {
+struct STUPICKITEM : RecordKind<STUPICKITEM> {
   static constexpr char kLetter = 'i';
-  static constexpr int kFieldCount = 6;
   std::string name = "i";
   int type = 0;
   int itemId = 0;
@@ -156,16 +236,16 @@ struct STUPICKITEM {
   int posId = 0;
   float time = 0;
 
-  STUPICKITEM() = default;
-  STUPICKITEM(int type, int itemId, std::string uid, int posId, float time);
-  explicit STUPICKITEM(std::string_view text);
-  std::string GetString() const;
+  static constexpr auto Fields() {
+    return std::tuple(Plain(&STUPICKITEM::type), Plain(&STUPICKITEM::itemId), Plain(&STUPICKITEM::uid),
+                      Plain(&STUPICKITEM::posId), Fixed(&STUPICKITEM::time, 3));
+  }
+  TB_RECORD_CONSTRUCTORS(STUPICKITEM)
 };
 
 /// "m": gold dropped by `uid` at (x, z).
-struct STUTHROW {
+struct STUTHROW : RecordKind<STUTHROW> {
   static constexpr char kLetter = 'm';
-  static constexpr int kFieldCount = 7;
   std::string name = "m";
   std::string uid;
   int gold = 0;
@@ -174,16 +254,16 @@ struct STUTHROW {
   std::string effect;  ///< effect resource name
   float time = 0;
 
-  STUTHROW() = default;
-  STUTHROW(std::string uid, int gold, float x, float z, std::string effect, float time);
-  explicit STUTHROW(std::string_view text);
-  std::string GetString() const;
+  static constexpr auto Fields() {
+    return std::tuple(Plain(&STUTHROW::uid), Plain(&STUTHROW::gold), Fixed(&STUTHROW::x, 2),
+                      Fixed(&STUTHROW::z, 2), Plain(&STUTHROW::effect), Fixed(&STUTHROW::time, 3));
+  }
+  TB_RECORD_CONSTRUCTORS(STUTHROW)
 };
 
 /// "s": position and rotation (quaternion) of a thrown object.
-struct STUSTATE {
+struct STUSTATE : RecordKind<STUSTATE> {
   static constexpr char kLetter = 's';
-  static constexpr int kFieldCount = 9;
   std::string name = "s";
   std::string uuid;
   float x = 0;
@@ -194,16 +274,17 @@ struct STUSTATE {
   float rw = 0;
   float time = 0;
 
-  STUSTATE() = default;
-  STUSTATE(std::string uuid, float x, float z, float rx, float ry, float rz, float rw, float time);
-  explicit STUSTATE(std::string_view text);
-  std::string GetString() const;
+  static constexpr auto Fields() {
+    return std::tuple(Plain(&STUSTATE::uuid), Fixed(&STUSTATE::x, 2), Fixed(&STUSTATE::z, 2),
+                      Fixed(&STUSTATE::rx, 2), Fixed(&STUSTATE::ry, 2), Fixed(&STUSTATE::rz, 2),
+                      Fixed(&STUSTATE::rw, 2), Fixed(&STUSTATE::time, 2));
+  }
+  TB_RECORD_CONSTRUCTORS(STUSTATE)
 };
 
 /// "t": a time round on character `uid` (eventId 1, 2, 4 start it, 3 stops it).
-struct STUTIME {
+struct STUTIME : RecordKind<STUTIME> {
   static constexpr char kLetter = 't';
-  static constexpr int kFieldCount = 6;
   std::string name = "t";
   std::string uid;
   int eventId = 0;
@@ -211,8 +292,9 @@ struct STUTIME {
   float z = 0;
   float time = 0;
 
-  STUTIME() = default;
-  STUTIME(std::string uid, int eventId, float x, float z, float time);
-  explicit STUTIME(std::string_view text);
-  std::string GetString() const;
+  static constexpr auto Fields() {
+    return std::tuple(Plain(&STUTIME::uid), Plain(&STUTIME::eventId), Fixed(&STUTIME::x, 1),
+                      Fixed(&STUTIME::z, 1), Fixed(&STUTIME::time, 3));
+  }
+  TB_RECORD_CONSTRUCTORS(STUTIME)
 };

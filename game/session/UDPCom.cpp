@@ -51,7 +51,7 @@ void UDPCom::OnDestroy() {
   if (_instance == this) _instance = nullptr;
 }
 
-void UDPCom::SetUDPInfo(const std::string& ip, int port) {
+bool UDPCom::SetUDPInfo(const std::string& ip, int port) {
   // Each join makes a new socket; the previous room's would otherwise keep a thread and stale traffic.
   if (_client) _client->Close();
   _client.reset();
@@ -64,14 +64,14 @@ void UDPCom::SetUDPInfo(const std::string& ip, int port) {
     if (!resolved.error.empty() || resolved.addresses.empty()) {
       engine::Log::Warning("UDP relay " + ip + " not resolved: " +
                            (resolved.error.empty() ? std::string("no address") : resolved.error));
-      return;
+      return false;
     }
     address = resolved.addresses.front();
     engine::Log::Info(address->family == tb::IpFamily::V4 ? "U1 V4" : "U1 V6");
   }
-  if (port < 0 || port > 65535) {
+  if (port < 1 || port > 65535) {
     engine::Log::Warning("UDP relay port out of range: " + std::to_string(port));
-    return;
+    return false;
   }
   _v6 = address->family == tb::IpFamily::V6;
 
@@ -79,20 +79,21 @@ void UDPCom::SetUDPInfo(const std::string& ip, int port) {
   _client = tb::UdpSocket::Connect(*address, static_cast<std::uint16_t>(port), &error);
   if (!_client) {
     engine::Log::Warning("UDP relay " + address->text + " not usable: " + error);
-    return;
+    return false;
   }
   _ip = address->text;
   _port = port;
   DatagramQueue* queue = &_queueUDP();
   // Worker thread: enqueue and nothing else.
   _client->StartReceive([queue](std::vector<std::uint8_t> datagram) { queue->Push(std::move(datagram)); });
+  return true;
 }
 
-void UDPCom::Send(std::string_view info) {
+bool UDPCom::Send(std::string_view info) {
   Logic* logic = Logic::Instance();
-  if (logic && logic->IsGameEnd()) return;
-  if (!_client) return;
-  _client->Send(RelayEnvelope::ToAscii(info));
+  if (logic && logic->IsGameEnd()) return false;
+  if (!_client) return false;
+  return _client->Send(RelayEnvelope::ToAscii(info));
 }
 
 void UDPCom::FixedUpdate() {

@@ -45,11 +45,12 @@ class UDPCom : public engine::Component {
 
   /// Opens the relay socket of the room just joined (a literal address or a host name; the
   /// first IPv4 or IPv6 answer in order) and starts receiving. Closes the previous room's socket.
-  /// On a bad address or port there is no socket: this room's records are neither sent nor received.
-  void SetUDPInfo(const std::string& ip, int port);
-  /// Sends one datagram to the relay (text outside ASCII becomes "?"); dropped when there is no
-  /// socket or the match controller reports the game ended.
-  void Send(std::string_view info);
+  /// On a bad address or port (outside 1-65535) there is no socket: this room's records are
+  /// neither sent nor received, and the answer is false.
+  bool SetUDPInfo(const std::string& ip, int port);
+  /// Sends one datagram to the relay (text outside ASCII becomes "?"); dropped (false) when there
+  /// is no socket or the match controller reports the game ended.
+  bool Send(std::string_view info);
 
   /// Room join: sends the registration ("u" and "r" only, own uid) once, then starts the
   /// keep-alive timer in `timers` (at once, 9999 times, every 2 s). Returns the timer id.

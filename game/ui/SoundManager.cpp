@@ -76,7 +76,8 @@ void SoundManager::OnDestroy() {
   if (_instance == this) _instance = nullptr;
 }
 
-// Controls changed from here do not notify: only the player's own moves call back in.
+// Controls changed from here do not notify: only the player's own moves call back in, and the
+// switch applies its volume change itself.
 void SoundManager::ChangeVolume(const Channel& ch, float value) {
   SoundSet& set = SoundSet::Instance();
   (set.*ch.setVolume)(value);
@@ -98,15 +99,18 @@ void SoundManager::ChangeSwitch(const Channel& ch) {
   if (!ch.toggle) return;
   SoundSet& set = SoundSet::Instance();
   bool wasOn = (set.*ch.isOn)();
-  bool on = ch.toggle->isOn;
-  if (!wasOn && on) {
+  // Moving the slider is a volume change like the player's own, stored with its switch; it may
+  // turn the toggle off again (a remembered volume that is almost silent), so read it after.
+  if (!wasOn && ch.toggle->isOn) {
     if (ch.slider) ch.slider->SetValueWithoutNotify(*ch.oldValue);
-    (set.*ch.setVolume)(*ch.oldValue);
-  } else if (wasOn && !on) {
+    ChangeVolume(ch, *ch.oldValue);
+  } else if (wasOn && !ch.toggle->isOn) {
     if (ch.slider) *ch.oldValue = ch.slider->value;
     prefs::SetFloat(ch.oldKey, *ch.oldValue);
     if (ch.slider) ch.slider->SetValueWithoutNotify(0);
+    ChangeVolume(ch, 0);
   }
+  bool on = ch.toggle->isOn;
   (set.*ch.setOn)(on);
   ShowOnOff(ch.toggle, !on);
   prefs::SetInt(ch.switchKey, on ? SoundSet::kOn : SoundSet::kOff);

@@ -1,18 +1,11 @@
 #include "ui/SoundSet.h"
 
-#include <memory>
-
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 
 namespace prefs = engine::PlayerPrefs;
 
 namespace {
-
-std::unique_ptr<SoundSet>& Slot() {
-  static std::unique_ptr<SoundSet> instance;
-  return instance;
-}
 
 bool Wrong(const std::string& key, const char* kind) {
   std::string have = prefs::KindOf(key);
@@ -38,12 +31,9 @@ void ForLive(std::map<int, engine::Ref<engine::AudioSource>>& dic, Fn fn) {
 }  // namespace
 
 SoundSet& SoundSet::Instance() {
-  auto& slot = Slot();
-  if (!slot) slot.reset(new SoundSet());
-  return *slot;
+  static SoundSet instance;
+  return instance;
 }
-
-void SoundSet::ResetForTests() { Slot().reset(); }
 
 float SoundSet::StoredFloat(const std::string& key, float fallback) {
   if (Wrong(key, "float")) return fallback;
@@ -55,7 +45,9 @@ int SoundSet::StoredInt(const std::string& key, int fallback) {
   return prefs::GetInt(key, fallback);
 }
 
-SoundSet::SoundSet() {
+SoundSet::SoundSet() { ReadStored(); }
+
+void SoundSet::ReadStored() {
   if (!prefs::HasKey("SOUND")) {
     _sound = _music = kDefaultVolume;
     _haveSound = _haveMusic = true;

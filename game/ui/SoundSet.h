@@ -18,8 +18,9 @@ class SoundSet {
 
   /// The channels of the run, created on first use from the stored settings.
   static SoundSet& Instance();
-  /// Drops the instance so the next use reads the stored settings again (tests).
-  static void ResetForTests();
+  /// Reads the four channel values from the stored settings, writing first-run values into an
+  /// empty store and healing a damaged one; done on first use. Registered sources keep their volume.
+  void ReadStored();
 
   /// A stored float, `fallback` when missing or of another kind (logged: it is a damaged store).
   static float StoredFloat(const std::string& key, float fallback);

@@ -178,6 +178,26 @@ function loadMap(resDir, entry, log) {
     if (!ok) log(`map ${entry.template}: bomb template Scene_Object/${mapName}_${b} is missing; not used`);
     return ok;
   });
+  // Moving tiles and their waypoint loops; models a tile may be given (each a template
+  // below DynamicLoad/ that carries a Ground component) and the plain model that undoes it.
+  const tileNames = new Set(tiles.map((t) => t.name));
+  const wpNames = new Set(waypoints.map((w) => w.name));
+  const movers = (Array.isArray(entry.movers) ? entry.movers : []).filter((m) => {
+    const ok = m && tileNames.has(m.tile) && Array.isArray(m.waypoints) && m.waypoints.length >= 2 &&
+      m.waypoints.every((w) => wpNames.has(w) && !String(w).includes(','));
+    if (!ok) log(`map ${entry.template}: mover ${JSON.stringify(m)} names a tile or waypoint the map lacks; not used`);
+    return ok;
+  });
+  const isTileTemplate = (res) => {
+    if (typeof res !== 'string' || res === '' || res.includes(',')) return false;
+    try { return nodeTraits(resDir, readTemplate(resDir, 'DynamicLoad/' + res, cache), cache).types.includes('Ground'); } catch (e) { return false; }
+  };
+  const baseTile = isTileTemplate(entry.baseTile) ? entry.baseTile : null;
+  const replacements = baseTile ? (Array.isArray(entry.replacements) ? entry.replacements : []).filter((r) => {
+    const ok = isTileTemplate(r);
+    if (!ok) log(`map ${entry.template}: replacement ${JSON.stringify(r)} is no tile template; not used`);
+    return ok;
+  }) : [];
   return {
     id: entry.id,
     template: entry.template,
@@ -188,6 +208,9 @@ function loadMap(resDir, entry, log) {
     hasSeats: [0, 1, 2, 3, 4, 5].every((s) => seats.has(s)),
     tiles: tiles.filter((t) => !t.name.includes(',')),
     waypoints: waypoints.filter((w) => !w.name.includes(',')),
+    movers,
+    baseTile,
+    replacements,
     items,
     goldGroups,
     fish,

@@ -11,8 +11,6 @@ function sample(list, n, rng) {
   return copy.slice(0, n);
 }
 
-const dist2 = (a, b) => (a[0] - b[0]) ** 2 + (a[2] - b[2]) ** 2;
-
 function build(map, seconds, rng = Math.random) {
   const out = [];
   const at = (t, entry) => { if (t >= 0 && t < seconds) out.push({ at: Math.round(t * 1000) / 1000, entry }); };
@@ -31,27 +29,31 @@ function build(map, seconds, rng = Math.random) {
   for (let t = 15, i = 0; map.bombs.length && t < seconds; t += 20, i++) {
     at(t, `2,${i + 1},4,30,${map.bombs[i % map.bombs.length]}`);
   }
-  // Tiles: breaking tiles ("TG_n") stay out of the script, they break on their own.
-  const tiles = map.tiles.filter((t) => !/^TG_/.test(t.name));
-  if (tiles.length) {
-    // Conveyors from a quarter of the match, restored (which also stops them) at 60 %.
-    const conveyors = sample(tiles, Math.min(3, tiles.length), rng);
-    conveyors.forEach((t) => {
-      at(seconds * 0.25, `3,${t.name},${Math.floor(rng() * 4)},2`);
-      at(seconds * 0.6, `4,${t.name},,1`);
-    });
-    // Drops at 40 %, restored 8 s later (or at the end of the match on short matches).
-    const drops = sample(tiles.filter((t) => !conveyors.includes(t)), Math.min(2, Math.max(0, tiles.length - 3)), rng);
-    drops.forEach((t) => {
-      at(seconds * 0.4, `4,${t.name},,0`);
-      at(Math.min(seconds * 0.4 + 8, seconds * 0.95), `4,${t.name},,1`);
-    });
-    // A moving tile: the tile nearest the first waypoint travels the waypoint loop.
-    if (map.waypoints.length >= 2) {
-      const first = map.waypoints[0];
-      const mover = tiles.filter((t) => !conveyors.includes(t) && !drops.includes(t))
-        .reduce((best, t) => (!best || dist2(t.pos, first.pos) < dist2(best.pos, first.pos) ? t : best), null);
-      if (mover) at(seconds * 0.3, ['5', mover.name, '2', '4', '1', ...map.waypoints.map((w) => w.name)].join(','));
+  // Moving tiles travel their waypoint loops from early on, 2 units per second, 1 s at each.
+  map.movers.forEach((m, i) => at(seconds * 0.1 + i, ['5', m.tile, '2', '4', '1', ...m.waypoints].join(',')));
+  // Tiles: breaking tiles ("TG_n") break on their own and moving tiles stay out of the rest.
+  const moving = new Set(map.movers.map((m) => m.tile));
+  let tiles = map.tiles.filter((t) => !/^TG_/.test(t.name) && !moving.has(t.name));
+  const take = (n) => {
+    const chosen = sample(tiles, Math.min(n, tiles.length), rng);
+    tiles = tiles.filter((t) => !chosen.includes(t));
+    return chosen;
+  };
+  // Conveyors from a quarter of the match, restored (which also stops them) at 60 %.
+  for (const t of take(3)) {
+    at(seconds * 0.25, `3,${t.name},${Math.floor(rng() * 4)},2`);
+    at(seconds * 0.6, `4,${t.name},,1`);
+  }
+  // Drops at 40 %, restored 8 s later (or near the end of the match on short matches).
+  for (const t of take(2)) {
+    at(seconds * 0.4, `4,${t.name},,0`);
+    at(Math.min(seconds * 0.4 + 8, seconds * 0.95), `4,${t.name},,1`);
+  }
+  // A tile takes another model at half time and its plain one back at 85 %.
+  if (map.replacements.length) {
+    for (const t of take(1)) {
+      at(seconds * 0.5, `4,${t.name},${pick(map.replacements, rng)},1`);
+      at(seconds * 0.85, `4,${t.name},${map.baseTile},1`);
     }
   }
   out.sort((a, b) => a.at - b.at);

@@ -133,7 +133,7 @@ test('every arena event names something the map holds, in the fields the client 
         case '1': assert.ok(map.goldGroups.some((g) => g.name === f[1]) && num(f[2]), entry); break;
         case '2': assert.ok(map.bombs.includes(f[4]) && num(f[2]) && num(f[3]), entry); break;
         case '3': assert.ok(tiles.has(f[1]) && /^[0-3]$/.test(f[2]) && num(f[3]), entry); break;
-        case '4': assert.ok(tiles.has(f[1]) && f[2] === '' && /^[01]$/.test(f[3]), entry); break;
+        case '4': assert.ok(tiles.has(f[1]) && (f[2] === '' || f[2] === map.baseTile || map.replacements.includes(f[2])) && /^[01]$/.test(f[3]), entry); break;
         case '5': assert.ok(tiles.has(f[1]) && num(f[2]) && /^[34]$/.test(f[3]) && num(f[4]) && f.slice(5).every((w) => wps.has(w)), entry); break;
         default: assert.fail(entry);
       }

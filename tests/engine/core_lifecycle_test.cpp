@@ -5,7 +5,6 @@
 #include "engine/Registry.h"
 #include "engine/Routine.h"
 #include "engine/World.h"
-#include "match/MyTimeManager.h"
 #include "support/EngineTest.h"
 
 using namespace engine;
@@ -155,19 +154,6 @@ TEST_F(LifecycleTest, DestroyingAComponentKeepsTheObject) {
   EXPECT_FALSE(r);
   EXPECT_TRUE(Ref<GameObject>(go));
   EXPECT_EQ(go->GetComponent<Recorder>(), nullptr);
-}
-
-TEST_F(LifecycleTest, TimerCallbackThatOutlivesItsObjectSeesANullHandle) {
-  GameObject* room = GameObject::Create("Room");
-  auto* timers = room->AddComponent<MyTimeManager>();
-  Ref<GameObject> target(GameObject::Create("Target"));
-  std::vector<bool> seen;
-  timers->StartTimer(timers->CreateTimer(0.1f, 2, 0.1f, [&seen, target](int, const std::any&) {
-    seen.push_back(static_cast<bool>(target));
-    if (target) Destroy(target.get());
-  }));
-  world->RunFor(0.5);
-  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
 }
 
 TEST_F(LifecycleTest, FindWalksActiveObjectsByPathAndTransformFindSeesInactiveOnes) {

@@ -2,6 +2,7 @@
 // (which must round-trip through the encoder), and the client itself fed the bytes after a
 // handshake, in chunks, with its timers running.
 #include "platform/Pomelo.h"
+#include "support/ScriptedTransport.h"
 
 #include <cstdint>
 #include <cstdlib>

@@ -16,7 +16,7 @@ void Check(std::string_view text) {
   std::string written = record.GetString();
   size_t bars = 0;
   for (char c : written) bars += c == '|';
-  if (written.empty() || written[0] != R::kLetter || bars != static_cast<size_t>(R::kFieldCount - 1)) std::abort();
+  if (written.empty() || written[0] != R::kLetter || bars != static_cast<size_t>(R::FieldCount() - 1)) std::abort();
   R again(written);
   if (again.name[0] != R::kLetter) std::abort();
 }

@@ -19,6 +19,7 @@
 #include "engine/Template.h"
 #include "engine/World.h"
 #include "resources/IOCom.h"
+#include "support/GameReset.h"
 
 namespace {
 
@@ -35,11 +36,11 @@ class ShippedContent : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Log::SetQuiet(true);
-    ConfigManager::ResetForTests();
+    tbtest::ResetConfigTables();
     ASSERT_TRUE(ConfigManager::LoadTables(kContent + "/StreamingAssets"));
   }
   void TearDown() override {
-    ConfigManager::ResetForTests();
+    tbtest::ResetConfigTables();
     engine::Log::SetQuiet(false);
   }
   // The template loads and builds into live objects; the built root (owned by the world).
@@ -207,7 +208,7 @@ TEST_F(ShippedContent, TheNamedResourcesOfTheArenaAndCharactersExist) {
 }
 
 TEST_F(ShippedContent, ASecondLoaderFindsTheTablesLoadedAndReadsNothing) {
-  ConfigManager::ResetForTests();
+  tbtest::ResetConfigTables();
   engine::LogCapture log;
   engine::GameObject::Create("First")->AddComponent<ConfigManager>();
   world.RunFrames(1);

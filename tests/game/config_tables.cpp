@@ -12,6 +12,7 @@
 #include "config/ShopConfig.h"
 #include "config/SkinConfig.h"
 #include "engine/Log.h"
+#include "support/GameReset.h"
 
 namespace {
 
@@ -28,10 +29,10 @@ class ConfigTables : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Log::SetQuiet(true);
-    ConfigManager::ResetForTests();
+    tbtest::ResetConfigTables();
   }
   void TearDown() override {
-    ConfigManager::ResetForTests();
+    tbtest::ResetConfigTables();
     engine::Log::SetQuiet(false);
   }
 };

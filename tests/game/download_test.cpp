@@ -385,3 +385,36 @@ TEST(HttpGet, TextWithoutContentLengthIsReadToTheEnd) {
 }
 
 }  // namespace
+
+TEST_F(DownloadTest, ServerVersionZeroStopsTheUpdateWithoutCallback) {
+  StoreVersion(1, 0, 3);
+  http_.Set("/ver", {"0.0.0"});
+  Start();
+  ASSERT_TRUE(PumpUntil([&] { return log_.Contains("0.0.0"); }));
+  world_->RunFrames(5);
+  EXPECT_EQ(callbacks_, 0);
+  EXPECT_NE(Download::Instance(), nullptr) << "the service stays";
+  EXPECT_EQ(http_.Requests(), std::vector<std::string>{"/ver"});
+}
+
+TEST_F(DownloadTest, AWalkReachingVersionZeroStillDownloadsWhatItQueued) {
+  StoreVersion(1, 0, 3);
+  http_.Set("/ver", {"1.0.4"});
+  http_.Set(VersionFile("1.0.4"), {VersionXml("0.0.0", {{"1.0.4/a.txt", 1}})});
+  http_.Set(ResFile("1.0.4", "a.txt"), {"A"});
+  Start();
+  ASSERT_TRUE(PumpUntil([&] { return Finished(); }));
+  EXPECT_EQ(File("a.txt"), "A");
+  EXPECT_EQ(callbacks_, 1);
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("V3"), 4);
+}
+
+TEST_F(DownloadTest, AVersionFileAnswering404EndsTheUpdateKeepingTheVersion) {
+  StoreVersion(1, 0, 3);
+  http_.Set("/ver", {"1.0.4"});  // its version file is not served: 404
+  Start();
+  ASSERT_TRUE(PumpUntil([&] { return Finished(); }));
+  EXPECT_EQ(callbacks_, 1);
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("V3"), 3);
+  EXPECT_FALSE(fs::exists(dir_ / "1.0.4.xml")) << "no empty version file is kept";
+}

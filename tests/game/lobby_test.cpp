@@ -1,6 +1,10 @@
 // The lobby screen: stands, skin choice, readiness and its countdown, the first-run tip.
 #include "game/lobby_fixture.h"
 
+#include <cmath>
+
+#include "ui/RotateModel.h"
+
 using namespace lobbytest;
 
 TEST_F(LobbyTest, ReadyIsBlockedWhileAnotherReadyPlayerWearsTheOwnSkinUntilTheSkinChanges) {
@@ -106,4 +110,29 @@ TEST_F(LobbyTest, TheWarningPanelIsDrawnAndHitAboveTheLobbyAndItsCloseReloadsLog
   Frames(3);
   EXPECT_FALSE(Center() == center && WarnShown());
   EXPECT_EQ(engine::SceneManager::GetActiveSceneName(), "Login");
+}
+
+TEST_F(LobbyTest, DraggingTheModelTurnsItAndLeftWinsWhenBothSidesCameInOneFrame) {
+  EnterLobby();
+  JoinRoom(Json::array({Player("10001", 0, 102)}));
+  engine::GameObject* model = ui->GetCurrentObj();
+  ASSERT_NE(model, nullptr);
+  RotateModel* rotate = nullptr;
+  for (engine::GameObject* root : world->roots())
+    if (auto found = root->GetComponentsInChildren<RotateModel>(true); !found.empty()) rotate = found.front();
+  ASSERT_NE(rotate, nullptr);
+  struct Case {
+    bool left, right;
+    float sign;  // of the turn about the vertical axis
+  };
+  for (const Case& c : {Case{true, true, -1}, Case{true, false, -1}, Case{false, true, 1}}) {
+    const engine::Quaternion before = model->transform()->localRotation();
+    rotate->_isLeft = c.left;
+    rotate->_isRight = c.right;
+    Frames();
+    const engine::Vector3 ahead = (model->transform()->localRotation() * before.Inverse()) * engine::Vector3::forward();
+    const float turned = std::atan2(ahead.x, ahead.z);
+    EXPECT_GT(turned * c.sign, 0) << c.left << c.right;
+    EXPECT_FALSE(rotate->_isLeft || rotate->_isRight) << "one turn per drag report";
+  }
 }

@@ -16,6 +16,8 @@
 #include "resources/LoadingUI.h"
 #include "resources/TestAssetBundleLoader.h"
 #include "platform/Pomelo.h"
+#include "support/GameReset.h"
+#include "support/ScriptedTransport.h"
 #include "session/ConnectionCenter.h"
 
 namespace {
@@ -85,12 +87,12 @@ TEST_F(IOComReads, FilesAreReadByPlainPathAndFileUrlAndAMissingFileGivesEmptyTex
 
 TEST_F(IOComReads, ASettingsFileSlowerThanTheLimitLeavesTheTablesEmpty) {
   FakeClock();
-  ConfigManager::ResetForTests();
+  tbtest::ResetConfigTables();
   int polls = 0;
   IOCom::Instace().SetRequestFactory([&](const std::string&) { return std::make_unique<ScriptedRequest>(-1, "", &polls); });
   EXPECT_FALSE(ConfigManager::LoadTables("/nowhere"));
   EXPECT_EQ(sleeps, 200);  // the first file only: loading stops there
-  ConfigManager::ResetForTests();
+  tbtest::ResetConfigTables();
 }
 
 // ---- scene changes ----
@@ -99,7 +101,7 @@ class SceneSequence : public ::testing::Test {
  protected:
   void SetUp() override {
     engine::Log::SetQuiet(true);
-    ConfigManager::ResetForTests();
+    tbtest::ResetConfigTables();
     // The Login scene's session controller must not reach a server that happens to run here.
     ConnectionCenter::SetClientFactory([] {
       return std::make_unique<tb::pomelo::Client>(std::make_unique<tb::pomelo::ScriptedTransport>());
@@ -111,7 +113,7 @@ class SceneSequence : public ::testing::Test {
                    LoadingUI::Event::UI_EndLoadingOpen})
       LoadingUI::SetHandler(e, nullptr, {});
     Load::LOADNAME("FightScene");
-    ConfigManager::ResetForTests();
+    tbtest::ResetConfigTables();
     engine::Log::SetQuiet(false);
   }
 };

@@ -124,3 +124,40 @@ TEST_F(LobbyTest, ClosingTheRoomWindowDestroysTheRoomWithItsTimersAndRankingEntr
   ui->RegRoomPlayer();  // a new room can be joined
   Expect("room.roomHandler.getUnwantedRoomId");
 }
+
+TEST_F(LobbyTest, RoomPushesOfReadinessGhostAndTimeEchoTakeEffect) {
+  EnterLobby();
+  JoinRoom(Json::array({Player("10001", 0, 102), Player("20", 1, 201), Player("21", 1, 202)}));
+  Room* room = Room::Instance();
+  Push("onReady", {{"uid", "20"}});
+  Frames();
+  EXPECT_TRUE(room->_personDic.at("20").ready);
+  EXPECT_FALSE(room->_personDic.at("21").ready);
+  EXPECT_TRUE(Lobby("RoomWin/OutStands/1/Ready")->activeSelf()) << "its stand shows it";
+
+  Push("onExchangeGhost", {{"uid", "21"}});
+  Frames();
+  EXPECT_EQ(room->_ghostId, "21");
+
+  pending.clear();
+  TakeRequests();
+  Push("onSendMessageTime", {{"time", "12.5"}});
+  Sent echo = Expect("room.roomHandler.clientOnTime");
+  EXPECT_EQ(echo.body["time"], "12.5");
+  EXPECT_EQ(echo.body["roomId"], "5");
+}
+
+TEST_F(LobbyTest, AFinishedMatchsRoomEndsAndClosesWithTheRoomWindow) {
+  EnterLobby();
+  JoinRoom(Json::array({Player("10001", 0, 102)}));
+  Room* room = Room::Instance();
+  EXPECT_FALSE(room->ROOMEND());
+  ui->UI_CloseDown();  // a lobby starting beside a live room keeps it
+  world->RunFor(0.2);
+  ASSERT_EQ(Room::Instance(), room);
+  room->EndRoom();
+  EXPECT_TRUE(room->ROOMEND());
+  ui->UI_CloseDown();
+  world->RunFor(0.2);
+  EXPECT_EQ(Room::Instance(), nullptr) << "the finished match's room goes with its window";
+}

@@ -16,6 +16,8 @@
 #include "engine/World.h"
 #include "match/Logic.h"
 #include "platform/Pomelo.h"
+#include "support/GameReset.h"
+#include "support/ScriptedTransport.h"
 #include "resources/Load.h"
 #include "resources/LoadingUI.h"
 #include "room/Room.h"
@@ -70,7 +72,7 @@ class SessionTest : public ::testing::Test {
     Logic::_condition = 0;
     Logic::_jumpNum = 0;
     Load::LOADNAME("FightScene");
-    ConfigManager::ResetForTests();
+    tbtest::ResetConfigTables();
     for (auto e : {LoadingUI::Event::OnUpenUpOver, LoadingUI::Event::OnCloseUpOver, LoadingUI::Event::UI_CloseDown,
                    LoadingUI::Event::UI_EndLoadingOpen})
       LoadingUI::SetHandler(e, nullptr, {});

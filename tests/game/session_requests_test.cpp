@@ -329,3 +329,26 @@ TEST_F(SessionRequests, ATimedOutDroppedGoldRequestTakesItsTextWithIt) {
   Answer(c, {{"code", 200}});
   EXPECT_EQ(got, (std::vector<std::string>{"second", "third"}));
 }
+
+TEST_F(SessionRequests, AnUnusableRelayShowsTheNetworkWarning) {
+  MakeRoom();
+  UDPCom::SetResolver([](std::string_view) { return tb::ResolveResult{{}, "Host not found"}; });
+  struct Case {
+    const char* ip;
+    const char* port;
+    const char* text;
+  };
+  for (const Case& c : {Case{"127.0.0.1", "0", " Network error, reason: relay 127.0.0.1 port 0 cannot be used "},
+                        Case{"127.0.0.1", "70000", " Network error, reason: relay 127.0.0.1 port 70000 cannot be used "},
+                        Case{"relay.invalid", "3300", " Network error, reason: relay relay.invalid port 3300 cannot be used "}}) {
+    Center()->_reLink = false;  // close the last case's warning without logging in again
+    Center()->HideLog();
+    Center()->SendAddRoom(0);
+    Answer(Only(), {{"code", 200}, {"roomId", 3}});
+    Answer(Only(), {{"code", 200}, {"udpIp", c.ip}, {"udpPort", c.port}, {"playerList", Json::array()}});
+    EXPECT_TRUE(WarnShown()) << c.port;
+    EXPECT_EQ(TextAt("Warn/Di/Text"), c.text);
+    EXPECT_TRUE(Center()->_reLink) << "closing the warning logs in again";
+  }
+  UDPCom::SetResolver({});
+}

@@ -193,6 +193,17 @@ TEST_F(TimerTest, AddingASegmentToAnUnknownIdLogsAndChangesNothing) {
   EXPECT_EQ(timers->pendingCount() + timers->activeCount(), 0u);
 }
 
+TEST_F(TimerTest, ACallbackThatOutlivesItsObjectSeesANullHandle) {
+  Ref<GameObject> target(GameObject::Create("Target"));
+  std::vector<bool> seen;
+  timers->StartTimer(timers->CreateTimer(0.1f, 2, 0.1f, [&seen, target](int, const std::any&) {
+    seen.push_back(static_cast<bool>(target));
+    if (target) Destroy(target.get());
+  }));
+  world->RunFor(0.5);
+  EXPECT_EQ(seen, (std::vector<bool>{true, false}));
+}
+
 TEST_F(TimerTest, DestroyingTheServiceClearsTheInstance) {
   Destroy(room);
   Ticks(1);

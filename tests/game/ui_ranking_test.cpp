@@ -13,6 +13,7 @@
 #include "engine/UI.h"
 #include "match/Logic.h"
 #include "support/EngineTest.h"
+#include "support/GameReset.h"
 #include "ui/RankingList.h"
 
 using namespace engine;
@@ -36,7 +37,7 @@ class RankingTest : public tbtest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    ConfigManager::ResetForTests();
+    tbtest::ResetConfigTables();
     ASSERT_TRUE(ConfigManager::LoadTables(world->options().streamingAssetsPath));
     RankingList::ClearAllPlayer();
     SetTarget(100);
@@ -53,7 +54,7 @@ class RankingTest : public tbtest::EngineTest {
     RankingList::ClearAllPlayer();
     Logic::_condition = 0;
     Logic::_posDic.clear();
-    ConfigManager::ResetForTests();
+    tbtest::ResetConfigTables();
     EngineTest::TearDown();
   }
 

@@ -13,6 +13,7 @@
 #include "engine/Template.h"
 #include "engine/UI.h"
 #include "support/EngineTest.h"
+#include "support/GameReset.h"
 #include "ui/SoundCom.h"
 #include "ui/SoundManager.h"
 #include "ui/SoundSet.h"
@@ -26,10 +27,10 @@ class SoundTest : public tbtest::EngineTest {
  protected:
   void SetUp() override {
     EngineTest::SetUp();
-    SoundSet::ResetForTests();
+    tbtest::ResetSoundChannels();
   }
   void TearDown() override {
-    SoundSet::ResetForTests();
+    tbtest::ResetSoundChannels();
     EngineTest::TearDown();
   }
   /// One of the sound templates, started (registered with its channel).
@@ -101,7 +102,7 @@ TEST_F(SoundTest, StoredValuesAreReadAndWrongKindsFallBackToTheFirstRunValues) {
     SCOPED_TRACE(c.name);
     prefs::DeleteAll();
     c.store();
-    SoundSet::ResetForTests();
+    tbtest::ResetSoundChannels();
     SoundSet& set = SoundSet::Instance();
     EXPECT_FLOAT_EQ(set.SOUND(), c.sound);
     EXPECT_FLOAT_EQ(set.MUSIC(), c.music);
@@ -122,7 +123,7 @@ TEST_F(SoundTest, AWrongKindIsLoggedAndAWrongRememberedVolumeIsDropped) {
   prefs::SetString("OldMusicNum", "x");
   prefs::SetFloat("OldSoundNum", 0.6f);
   LogCapture log;
-  SoundSet::Instance();
+  tbtest::ResetSoundChannels();
   EXPECT_TRUE(log.Contains("\"SOUND\""));
   EXPECT_TRUE(log.Contains("\"OldMusicNum\""));
   EXPECT_FALSE(prefs::HasKey("OldMusicNum"));
@@ -168,6 +169,7 @@ TEST_F(SoundTest, ChannelChangesReachEveryLiveSourceOfThatChannelOnly) {
 TEST_F(SoundTest, ASourceOnASwitchedOffChannelStaysSilent) {
   prefs::SetFloat("SOUND", 0.5f);
   prefs::SetInt("HAVEMUSIC", 2);
+  tbtest::ResetSoundChannels();
   GameObject* go = GameObject::Create("Bgm");
   auto* src = go->AddComponent<AudioSource>();
   src->clip = "bgm_main";
@@ -287,4 +289,28 @@ TEST_F(SoundPanelTest, SwitchingMusicOffRemembersTheVolumeAndOnRestoresIt) {
     EXPECT_TRUE(s->isPlaying());
     EXPECT_FLOAT_EQ(s->volume, 0.7f);
   }
+}
+
+TEST_F(SoundPanelTest, MusicSwitchedOffIsStoredSilentAndTheNextPanelShowsItSo) {
+  SliderOf("Music")->SetValue(0.7f);
+  ToggleOf("Music")->SetIsOn(false);
+  EXPECT_FLOAT_EQ(prefs::GetFloat("MUSIC"), 0) << "the slider's move to 0 is a volume change";
+  EXPECT_FLOAT_EQ(SoundSet::Instance().MUSIC(), 0);
+
+  // The next lobby's panel reads what was stored.
+  Destroy(panel);
+  world->Frame();
+  panel = Instantiate(*Resources::LoadTemplate("DynamicLoad/UI_2.0/SoundPanel"));
+  mgr = panel->GetComponent<SoundManager>();
+  world->Frame();
+  EXPECT_FLOAT_EQ(mgr->MUSICNUM(), 0);
+  EXPECT_EQ(mgr->HAVEMUSIC(), 2);
+  EXPECT_FALSE(SoundSet::Instance().HAVEMUSIC());
+  // The lobby sets the controls from those values; switching on brings the remembered volume.
+  ToggleOf("Music")->SetIsOnWithoutNotify(mgr->HAVEMUSIC() == 1);
+  SliderOf("Music")->SetValueWithoutNotify(mgr->MUSICNUM());
+  ToggleOf("Music")->SetIsOn(true);
+  EXPECT_FLOAT_EQ(SliderOf("Music")->value, 0.7f);
+  EXPECT_FLOAT_EQ(prefs::GetFloat("MUSIC"), 0.7f);
+  EXPECT_EQ(prefs::GetInt("HAVEMUSIC"), 1);
 }

@@ -1,5 +1,6 @@
 // The protocol client over a scripted transport: the test plays the server byte by byte.
 #include "platform/Pomelo.h"
+#include "support/ScriptedTransport.h"
 
 #include <gtest/gtest.h>
 

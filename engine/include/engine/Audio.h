@@ -40,6 +40,8 @@ class AudioSource : public Component {
   /// The main clip plays or a one-shot is still sounding.
   bool isPlaying() const;
   bool isPaused() const { return paused_; }
+  /// The main clip itself sounds (started, not paused, not over); one-shots aside.
+  bool isPlayingClip() const { return playing_ && !paused_; }
   /// Seconds into the main clip.
   float time() const { return time_; }
   void SetTime(float seconds);

@@ -130,42 +130,6 @@ public:
 /// resolution for IPv4 and IPv6, ticks every `tickInterval`.
 std::unique_ptr<Transport> MakeTcpTransport(std::chrono::milliseconds tickInterval = std::chrono::milliseconds(20));
 
-/// A transport driven by hand for unit tests: it records what the client sends and lets the test
-/// play the server's side on the test thread, with a clock that moves only when told.
-class ScriptedTransport final : public Transport {
-public:
-  void Open(const std::string& host, std::uint16_t port, Events events) override;
-  void Send(std::string bytes) override;
-  void Close() override;
-  Clock::time_point Now() const override;
-
-  /// Test side: the stream comes up.
-  void AcceptConnection();
-  /// Test side: delivers bytes as one read.
-  void Deliver(std::string_view bytes);
-  /// Test side: the peer closes (or the connect fails) with `reason`.
-  void PeerClose(const std::string& reason);
-  /// Test side: moves the clock by `step`, ticking once per `tickEvery` on the way.
-  void Advance(std::chrono::milliseconds step, std::chrono::milliseconds tickEvery = std::chrono::milliseconds(10));
-
-  /// Bytes sent since the last TakeSent, concatenated.
-  std::string TakeSent();
-  bool IsOpen() const { return open_; }
-  const std::string& Host() const { return host_; }
-  std::uint16_t Port() const { return port_; }
-  int OpenCount() const { return opens_; }
-
-private:
-  mutable std::mutex mutex_;
-  Events events_;
-  bool open_ = false;
-  std::string host_;
-  std::uint16_t port_ = 0;
-  int opens_ = 0;
-  std::string sent_;
-  Clock::time_point now_ = Clock::time_point{} + std::chrono::hours(1);
-};
-
 // ---------------------------------------------------------------------------------------------
 // Client
 

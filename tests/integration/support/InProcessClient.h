@@ -15,6 +15,7 @@
 #include "resources/LoadingUI.h"
 #include "session/UserInfo.h"
 #include "session/VertionConfig.h"
+#include "support/GameReset.h"
 
 namespace tbit {
 
@@ -35,7 +36,7 @@ class InProcessClient : public ::testing::Test {
   static void Reset() {
     UserInfo::Instance() = UserInfo{};
     VertionConfig::Instance() = VertionConfig{};
-    ConfigManager::ResetForTests();
+    tbtest::ResetConfigTables();
     Load::LOADNAME("FightScene");
     for (auto e : {LoadingUI::Event::OnUpenUpOver, LoadingUI::Event::OnCloseUpOver, LoadingUI::Event::UI_CloseDown,
                    LoadingUI::Event::UI_EndLoadingOpen})

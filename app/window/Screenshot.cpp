@@ -1,0 +1,104 @@
+#include "Screenshot.h"
+
+#include <stb_image_write.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "engine/Camera.h"
+#include "engine/Log.h"
+#include "engine/Renderer.h"
+#include "engine/Settings.h"
+#include "engine/UI.h"
+#include "engine/World.h"
+
+namespace tb::app {
+namespace {
+
+std::string Quoted(const std::string& s) {
+  std::string out = "\"";
+  for (char c : s) {
+    if (c == '"' || c == '\\') out += '\\';
+    if (static_cast<unsigned char>(c) < 0x20) continue;
+    out += c;
+  }
+  return out + "\"";
+}
+
+std::string PathOf(const engine::GameObject& go) {
+  std::string path = go.name;
+  for (engine::Transform* p = go.transform()->parent(); p; p = p->parent()) path = p->gameObject()->name + "/" + path;
+  return path;
+}
+
+/// Account of the image: the image's own pixels, origin top left.
+class Account {
+ public:
+  Account(int height, gl::Viewport view) : height_(height), view_(view) {}
+
+  void Walk(engine::GameObject& go) {
+    if (!go.activeInHierarchy()) return;
+    engine::Camera* cam = engine::Camera::main();
+    for (auto* body : go.GetComponents<engine::SkinnedMeshRenderer>()) {
+      if (!cam || !body->enabled()) continue;
+      engine::Vector3 s = cam->WorldToScreenPoint(go.transform()->TransformPoint(body->center));
+      if (s.z <= 0) continue;
+      std::ostringstream o;
+      o << "{\"path\": " << Quoted(PathOf(go)) << ", \"layer\": " << Quoted(engine::LayerMask::LayerToName(go.layer))
+        << ", \"point\": [" << view_.x + s.x << ", " << height_ - (view_.y + s.y) << "], \"color\": [" << body->color.r << ", "
+        << body->color.g << ", " << body->color.b << ", " << body->color.a << "], \"material\": " << Quoted(body->material) << "}";
+      bodies_.push_back(o.str());
+    }
+    if (auto* button = go.GetComponent<engine::Button>(); button && button->isActiveAndEnabled()) {
+      if (auto* rt = go.GetComponent<engine::RectTransform>()) {
+        engine::Rect r = rt->GetScreenRect();
+        std::string label;
+        if (auto* text = go.GetComponentInChildren<engine::Text>()) label = text->text;
+        std::ostringstream o;
+        o << "{\"path\": " << Quoted(PathOf(go)) << ", \"rect\": [" << view_.x + r.x << ", " << height_ - (view_.y + r.y + r.height)
+          << ", " << r.width << ", " << r.height << "], \"text\": " << Quoted(label) << "}";
+        buttons_.push_back(o.str());
+      }
+    }
+    engine::Transform* t = go.transform();
+    for (int i = 0; i < t->childCount(); ++i) Walk(*t->GetChild(i)->gameObject());
+  }
+
+  std::string Json(int width) const {
+    std::ostringstream o;
+    o << "{\n  \"scene\": " << Quoted(engine::SceneManager::GetActiveSceneName()) << ",\n  \"size\": [" << width << ", "
+      << height_ << "],\n  \"view\": [" << view_.x << ", " << height_ - (view_.y + view_.height) << ", " << view_.width << ", "
+      << view_.height << "],\n  \"bodies\": [" << Join(bodies_) << "],\n  \"buttons\": [" << Join(buttons_) << "]\n}\n";
+    return o.str();
+  }
+
+ private:
+  static std::string Join(const std::vector<std::string>& items) {
+    std::string out;
+    for (const auto& i : items) out += (out.empty() ? "\n    " : ",\n    ") + i;
+    return out + (items.empty() ? "" : "\n  ");
+  }
+  int height_;
+  gl::Viewport view_;
+  std::vector<std::string> bodies_, buttons_;
+};
+
+}  // namespace
+
+bool WriteScreenshot(const std::string& file, const std::vector<unsigned char>& rgba, int width, int height, gl::Viewport view) {
+  Account account(height, view);
+  for (engine::GameObject* root : engine::World::Current().roots()) account.Walk(*root);
+  std::ofstream(file + ".json") << account.Json(width);
+  // The image appears whole or not at all, so a reader waiting for it never sees half of it.
+  std::string part = file + ".part";
+  if (!stbi_write_png(part.c_str(), width, height, 4, rgba.data(), width * 4) || std::rename(part.c_str(), file.c_str()) != 0) {
+    engine::Log::Error("Screenshot: cannot write " + file);
+    std::remove(part.c_str());
+    return false;
+  }
+  engine::Log::Info("Screenshot written " + file);
+  return true;
+}
+
+}  // namespace tb::app

@@ -1,0 +1,251 @@
+#include "gl/Scene.h"
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "engine/Physics.h"
+#include "engine/Renderer.h"
+#include "engine/Resources.h"
+#include "engine/UI.h"
+
+namespace tb::app::gl {
+namespace {
+
+using engine::Color;
+using engine::Matrix4;
+using engine::Quaternion;
+using engine::Vector3;
+
+const char* const kVertex = R"(#version 330 core
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in float aCap;
+uniform mat4 uViewProjection;
+uniform mat4 uModel;
+uniform mat4 uNormal;
+uniform vec3 uSize;
+uniform int uCapsule;
+out vec3 vNormal;
+void main() {
+  vec3 p = aPos * uSize;
+  if (uCapsule == 1) {
+    // Round caps of the narrower width, moved apart to make up the height.
+    float width = min(uSize.x, uSize.z);
+    p = vec3(aPos.x * uSize.x, aPos.y * width + aCap * max(uSize.y - width, 0.0) * 0.5, aPos.z * uSize.z);
+  }
+  vNormal = mat3(uNormal) * aNormal;
+  gl_Position = uViewProjection * (uModel * vec4(p, 1.0));
+}
+)";
+
+// Two bands of light over a high ambient part: faces towards the light show the material's
+// own colour, the others a darker shade of it.
+const char* const kFragment = R"(#version 330 core
+in vec3 vNormal;
+uniform vec4 uColor;
+uniform vec3 uLight;
+uniform vec4 uGlow;
+layout(location = 0) out vec4 oColor;
+layout(location = 1) out vec4 oGlow;
+void main() {
+  vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
+  float light = dot(n, uLight);
+  float shade = light > 0.5 ? 1.0 : (light > 0.0 ? 0.82 : 0.66);
+  oColor = vec4(uColor.rgb * shade, uColor.a);
+  oGlow = uGlow;
+}
+)";
+
+/// A colour per layer for objects drawn from their colliders.
+Color LayerColor(int layer) {
+  static const Color kPalette[] = {{0.75f, 0.75f, 0.75f, 1}, {0.9f, 0.55f, 0.2f, 1}, {0.3f, 0.7f, 0.95f, 1},
+                                   {0.95f, 0.3f, 0.35f, 1},  {0.45f, 0.85f, 0.4f, 1}, {0.85f, 0.8f, 0.3f, 1},
+                                   {0.65f, 0.45f, 0.9f, 1},  {0.4f, 0.55f, 0.45f, 1}};
+  return kPalette[static_cast<unsigned>(layer) % std::size(kPalette)];
+}
+
+/// The outline colour of a glowing body, brighter with more glow.
+constexpr Color kGlowColor{0.3f, 1.0f, 0.35f, 1};
+
+bool HasRenderer(const engine::GameObject& go) {
+  for (auto* r : go.GetComponents<engine::MeshRenderer>())
+    if (r->enabled()) return true;
+  return false;
+}
+
+bool SubtreeHasRenderer(engine::GameObject& go) {
+  if (HasRenderer(go)) return true;
+  engine::Transform* t = go.transform();
+  for (int i = 0; i < t->childCount(); ++i)
+    if (SubtreeHasRenderer(*t->GetChild(i)->gameObject())) return true;
+  return false;
+}
+
+Matrix4 Translate(Vector3 v) { return Matrix4::TRS(v, Quaternion::identity(), Vector3::one()); }
+
+Matrix4 Transposed(const Matrix4& m) {
+  Matrix4 t;
+  for (int r = 0; r < 4; ++r)
+    for (int c = 0; c < 4; ++c) t.at(r, c) = m.at(c, r);
+  return t;
+}
+
+Vector3 Position(const Matrix4& m) { return {m.at(0, 3), m.at(1, 3), m.at(2, 3)}; }
+
+}  // namespace
+
+SceneRenderer::SceneRenderer() : program_("scene", kVertex, kFragment) {
+  std::vector<unsigned> idx;
+  auto make = [&](std::vector<Vertex> v) {
+    auto mesh = std::make_unique<Mesh>(v, idx);
+    idx.clear();
+    return mesh;
+  };
+  box_ = make(BoxVertices(idx));
+  sphere_ = make(SphereVertices(idx, false));
+  capsule_ = make(SphereVertices(idx, true));
+  cylinder_ = make(CylinderVertices(idx));
+  quad_ = make(QuadVertices(idx));
+}
+
+Matrix4 SceneRenderer::ViewProjection(const engine::Camera& cam, float width, float height) {
+  engine::Transform* t = cam.transform();
+  Matrix4 view = Matrix4::TRS(t->position(), t->rotation(), Vector3::one()).Inverse();
+  float aspect = height > 0 ? width / height : 1.0f;
+  Matrix4 proj;
+  if (cam.orthographic) {
+    float hy = cam.orthographicSize, hx = hy * aspect, n = cam.nearClipPlane, f = cam.farClipPlane;
+    proj.at(0, 0) = 1 / hx;
+    proj.at(1, 1) = 1 / hy;
+    proj.at(2, 2) = 2 / (f - n);
+    proj.at(2, 3) = -(f + n) / (f - n);
+  } else {
+    proj = Matrix4::Perspective(cam.fieldOfView, aspect, cam.nearClipPlane, cam.farClipPlane);
+  }
+  return proj * view;
+}
+
+void SceneRenderer::Collect(engine::GameObject& root, const Matrix4* toWorld, int cullingMask, bool skipCanvases) {
+  engine::Transform* parent = root.transform()->parent();
+  Matrix4 base = toWorld ? *toWorld : parent ? parent->localToWorldMatrix() : Matrix4{};
+  bool looksAbove = false;
+  for (engine::Transform* p = parent; p && !looksAbove; p = p->parent()) looksAbove = HasRenderer(*p->gameObject());
+  Walk(root, base, cullingMask, skipCanvases, looksAbove);
+}
+
+void SceneRenderer::Walk(engine::GameObject& go, const Matrix4& parent, int cullingMask, bool skipCanvases, bool looksAbove) {
+  if (!go.activeInHierarchy()) return;
+  if (skipCanvases && go.GetComponent<engine::Canvas>()) return;
+  engine::Transform* t = go.transform();
+  Matrix4 world = parent * Matrix4::TRS(t->localPosition(), t->localRotation(), t->localScale());
+  bool looks = HasRenderer(go);
+  if (cullingMask & (1 << go.layer)) {
+    for (auto* r : go.GetComponents<engine::MeshRenderer>())
+      if (r->enabled()) AddRenderer(*r, world);
+    if (!looks && !looksAbove && !SubtreeHasRenderer(go)) AddColliders(go, world);
+  }
+  for (int i = 0; i < t->childCount(); ++i)
+    Walk(*t->GetChild(i)->gameObject(), world, cullingMask, skipCanvases, looksAbove || looks);
+}
+
+void SceneRenderer::AddRenderer(const engine::MeshRenderer& r, const Matrix4& world) {
+  Color color = r.color;
+  bool alphaShader = false;
+  if (const engine::Material* m = r.material.empty() ? nullptr : engine::Resources::LoadMaterial(r.material)) {
+    color = {color.r * m->color.r, color.g * m->color.g, color.b * m->color.b, color.a * m->color.a};
+    alphaShader = m->shader.ends_with("Alpha");
+    // A sky material is the background behind everything, not a shape.
+    if (m->shader == "Sky") {
+      sky_ = color;
+      return;
+    }
+  }
+  if (color.a <= 0.004f) return;
+  const Mesh* mesh = r.mesh == "Sphere"     ? sphere_.get()
+                     : r.mesh == "Capsule"  ? capsule_.get()
+                     : r.mesh == "Cylinder" ? cylinder_.get()
+                     : r.mesh == "Quad"     ? quad_.get()
+                                            : box_.get();
+  Item item{mesh, world * Translate(r.center), color, r.glow, mesh == capsule_.get(), r.size, 0};
+  glowing_ = glowing_ || r.glow > 0;
+  (color.a < 0.999f || alphaShader ? translucent_ : opaque_).push_back(item);
+}
+
+void SceneRenderer::AddColliders(engine::GameObject& go, const Matrix4& world) {
+  Color color = LayerColor(go.layer);
+  for (auto* col : go.GetComponents<engine::Collider>()) {
+    if (!col->isActiveAndEnabled()) continue;
+    Item item{box_.get(), world * Translate(col->center), color, 0, false, Vector3::one(), 0};
+    if (auto* b = dynamic_cast<const engine::BoxCollider*>(col)) {
+      item.size = b->size;
+    } else if (auto* s = dynamic_cast<const engine::SphereCollider*>(col)) {
+      item.mesh = sphere_.get();
+      item.size = Vector3::one() * (2 * s->radius);
+    } else if (auto* c = dynamic_cast<const engine::CapsuleCollider*>(col)) {
+      item.mesh = capsule_.get();
+      item.capsule = true;
+      item.size = {2 * c->radius, std::max(c->height, 2 * c->radius), 2 * c->radius};
+      // The primitive stands along y; turn it onto the capsule's axis.
+      if (c->direction != 1) {
+        Quaternion turn = c->direction == 0 ? Quaternion::AngleAxis(90, Vector3::forward()) : Quaternion::AngleAxis(90, Vector3::right());
+        item.model = item.model * Matrix4::TRS({}, turn, Vector3::one());
+      }
+    }
+    // Trigger volumes are not solid: they show as light glass.
+    if (col->isTrigger) item.color.a = 0.25f;
+    (col->isTrigger ? translucent_ : opaque_).push_back(item);
+  }
+}
+
+void SceneRenderer::DrawItem(const Item& item) {
+  // Closed shapes show their outside only (a camera inside one sees through it); quads show both sides.
+  if (item.mesh == quad_.get()) glDisable(GL_CULL_FACE);
+  else glEnable(GL_CULL_FACE);
+  Matrix4 sized = item.model * Matrix4::TRS({}, Quaternion::identity(), item.size);
+  program_.Set("uModel", item.model);
+  program_.Set("uNormal", Transposed(sized.Inverse()));
+  program_.Set("uSize", item.size);
+  program_.Set("uCapsule", item.capsule ? 1 : 0);
+  program_.Set("uColor", item.color);
+  float glow = std::clamp(item.glow * 4, 0.0f, 1.0f);
+  program_.Set("uGlow", Color{kGlowColor.r, kGlowColor.g, kGlowColor.b, glow});
+  item.mesh->Draw();
+}
+
+bool SceneRenderer::Draw(const Matrix4& viewProjection, Vector3 eye) {
+  bool glowed = glowing_;
+  glowing_ = false;
+  if (!program_.valid()) {
+    opaque_.clear();
+    translucent_.clear();
+    return false;
+  }
+  program_.Use();
+  program_.Set("uViewProjection", viewProjection);
+  program_.Set("uLight", Vector3{0.35f, 0.85f, -0.4f}.normalized());
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  // The meshes wind anticlockwise about their outward normals by the usual cross product; in the
+  // engine's left-handed space that is clockwise on the screen.
+  glFrontFace(GL_CW);
+  glDisable(GL_BLEND);
+  glDepthMask(GL_TRUE);
+  for (const Item& item : opaque_) DrawItem(item);
+
+  for (Item& item : translucent_) item.distance = Vector3::Distance(Position(item.model), eye);
+  std::sort(translucent_.begin(), translucent_.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  for (const Item& item : translucent_) DrawItem(item);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  opaque_.clear();
+  translucent_.clear();
+  return glowed;
+}
+
+}  // namespace tb::app::gl

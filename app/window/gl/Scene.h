@@ -1,0 +1,62 @@
+#pragma once
+// The 3D scene: every enabled MeshRenderer / SkinnedMeshRenderer of the active objects as a lit
+// primitive in its material and tint, opaque ones first, translucent ones after them from far
+// to near; objects that have no renderer anywhere above or below them are drawn from their
+// colliders instead, so content without looks still shows where its parts are.
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "engine/Camera.h"
+#include "engine/GameObject.h"
+#include "gl/Gl.h"
+
+namespace engine {
+class MeshRenderer;
+}
+
+namespace tb::app::gl {
+
+class SceneRenderer {
+ public:
+  SceneRenderer();
+
+  /// Collects the drawable objects of the subtree; `toWorld` maps the root's parent space to
+  /// the space the camera sees (null: the root's own world placement). Subtrees under a
+  /// Canvas are left to the canvas (`skipCanvases`).
+  void Collect(engine::GameObject& root, const engine::Matrix4* toWorld, int cullingMask, bool skipCanvases);
+  /// Draws what was collected into the bound target (colour 0: the lit image; colour 1: the
+  /// glow colour of glowing renderers) and forgets it. `eye` is the viewer's world position.
+  /// Answers whether anything drawn glows (the compositor's outline pass needs it).
+  bool Draw(const engine::Matrix4& viewProjection, engine::Vector3 eye);
+
+  /// The colour of the sky material collected last, if any (the background of the frame).
+  const std::optional<engine::Color>& sky() const { return sky_; }
+  void ForgetSky() { sky_.reset(); }
+
+  /// The view and projection of `cam` for a `width` x `height` image.
+  static engine::Matrix4 ViewProjection(const engine::Camera& cam, float width, float height);
+
+ private:
+  struct Item {
+    const Mesh* mesh;
+    engine::Matrix4 model;  // local primitive (centre, size) to world
+    engine::Color color;
+    float glow;
+    bool capsule;
+    engine::Vector3 size;
+    float distance;  // to the viewer, for ordering translucent items
+  };
+  void Walk(engine::GameObject& go, const engine::Matrix4& parent, int cullingMask, bool skipCanvases, bool looksAbove);
+  void AddRenderer(const engine::MeshRenderer& r, const engine::Matrix4& world);
+  void AddColliders(engine::GameObject& go, const engine::Matrix4& world);
+  void DrawItem(const Item& item);
+
+  Program program_;
+  std::unique_ptr<Mesh> box_, sphere_, capsule_, cylinder_, quad_;
+  std::vector<Item> opaque_, translucent_;
+  bool glowing_ = false;
+  std::optional<engine::Color> sky_;
+};
+
+}  // namespace tb::app::gl

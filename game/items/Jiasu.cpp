@@ -1,0 +1,33 @@
+#include "items/Jiasu.h"
+
+#include "character/Person.h"
+#include "items/SlowPerson.h"
+
+TB_REGISTER_COMPONENT(Jiasu)
+
+namespace {
+// The screen's speed panel on the fight canvas, or null.
+engine::GameObject* Panel() {
+  engine::GameObject* canvas = engine::GameObject::FindWithTag("Canvas");
+  engine::Transform* panel = canvas ? canvas->transform()->Find("Panel_Accelerate") : nullptr;
+  return panel ? panel->gameObject() : nullptr;
+}
+}  // namespace
+
+void Jiasu::Reflect(engine::TypeBuilder<Jiasu>& t) {
+  ReflectStatus(t);
+  t.Field("_speedPercent", &Jiasu::_speedPercent);
+}
+
+void Jiasu::Start() {
+  Person* user = Owner();
+  if (!Valid() || !user) return;
+  SlowPerson::RefreshOrAdd(user, _speedPercent, _stopTime, HolderKiller());
+  if (engine::GameObject* panel = user->_isSelf ? Panel() : nullptr) panel->SetActive(true);
+}
+
+void Jiasu::OnDestroy() {
+  Person* user = Owner();
+  if (engine::GameObject* panel = user && user->_isSelf ? Panel() : nullptr) panel->SetActive(false);
+  StatusItem::OnDestroy();
+}

@@ -1,0 +1,125 @@
+#include "match/MatchTrace.h"
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <memory>
+
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "platform/Json.h"
+#include "platform/Pomelo.h"
+
+namespace MatchTrace {
+namespace {
+
+struct FileCloser {
+  void operator()(std::FILE* f) const { std::fclose(f); }
+};
+std::unique_ptr<std::FILE, FileCloser> g_file;
+
+tb::Json Line(std::string_view kind) {
+  engine::World* world = engine::World::TryCurrent();
+  const double t = world ? world->time() : 0;
+  const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
+  tb::Json line = tb::Json::object();
+  line["t"] = std::round(t * 1000) / 1000;
+  line["w"] = static_cast<long long>(wall.count());
+  line["k"] = kind;
+  return line;
+}
+
+void Write(const tb::Json& line) {
+  if (!g_file) return;
+  // Relayed records are outside input: bytes that are not UTF-8 are replaced, never thrown on.
+  std::string text = line.dump(-1, ' ', false, tb::Json::error_handler_t::replace);
+  text += '\n';
+  std::fputs(text.c_str(), g_file.get());
+  std::fflush(g_file.get());
+}
+
+// FNV-1a, 64 bits, as 16 hex digits.
+std::string ShortHash(const std::string& text) {
+  std::uint64_t h = 1469598103934665603ull;
+  for (unsigned char c : text) {
+    h ^= c;
+    h *= 1099511628211ull;
+  }
+  char out[17];
+  std::snprintf(out, sizeof out, "%016llx", static_cast<unsigned long long>(h));
+  return out;
+}
+
+double Round2(float v) { return std::round(static_cast<double>(v) * 100) / 100; }
+
+}  // namespace
+
+bool Open(const std::string& path) {
+  Close();
+  g_file.reset(std::fopen(path.c_str(), "w"));
+  if (!g_file) {
+    engine::Log::Error("match trace: cannot write " + path);
+    return false;
+  }
+  detail::on = true;
+  return true;
+}
+
+void Close() {
+  detail::on = false;
+  g_file.reset();
+}
+
+void Scene(const std::string& name) {
+  tb::Json line = Line("scene");
+  line["name"] = name;
+  Write(line);
+}
+
+void Message(std::string_view kind, const tb::pomelo::Message& message) {
+  tb::Json line = Line(kind);
+  line["route"] = message.route;
+  line["body"] = message.body;
+  Write(line);
+}
+
+void Tx(std::string_view record) {
+  tb::Json line = Line("tx");
+  line["x"] = record;
+  Write(line);
+}
+
+void Rx(const std::string& uid, const std::string& record) {
+  tb::Json line = Line("rx");
+  line["u"] = uid;
+  line["x"] = record;
+  Write(line);
+}
+
+void Snap(const std::vector<CharSnap>& chars, const std::string& tiles, int items) {
+  tb::Json line = Line("snap");
+  tb::Json list = tb::Json::array();
+  for (const CharSnap& c : chars) {
+    list.push_back({{"u", c.u},
+                    {"ctl", c.ctl},
+                    {"p", {Round2(c.p.x), Round2(c.p.y), Round2(c.p.z)}},
+                    {"state", c.state},
+                    {"gold", c.gold},
+                    {"dead", c.dead},
+                    {"ghost", c.ghost}});
+  }
+  line["chars"] = std::move(list);
+  line["tiles"] = ShortHash(tiles);
+  line["items"] = items;
+  Write(line);
+}
+
+void End(const std::vector<std::pair<std::string, int>>& ranking) {
+  tb::Json line = Line("end");
+  tb::Json list = tb::Json::array();
+  for (auto& [uid, gold] : ranking) list.push_back({{"u", uid}, {"gold", gold}});
+  line["ranking"] = std::move(list);
+  Write(line);
+}
+
+}  // namespace MatchTrace
