@@ -6,13 +6,14 @@
 // records the characters relay are built and dropped.
 //
 // MatchFrame: one frame at the match's 45 frames per second. OneStepFrame: 50 frames per second,
-// so that every frame holds exactly one physics step. step_us: microseconds per physics step, from
-// the first FixedUpdate of a frame to its first Update (every FixedUpdate, the physics step and
-// the trigger calls), divided by the steps of that frame.
+// so that every frame holds exactly one physics step. The "CPU" column is the CPU time per frame;
+// step_us: CPU microseconds per physics step, from the first FixedUpdate of a frame to its first
+// Update (every FixedUpdate, the physics step and the trigger calls), divided by the steps of
+// that frame.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
-#include <chrono>
+#include <ctime>
 #include <map>
 #include <memory>
 #include <string>
@@ -34,10 +35,15 @@
 
 namespace {
 
-using SteadyClock = std::chrono::steady_clock;
+// CPU time of this thread, seconds: the figures do not count time the machine gave to others.
+double ThreadSeconds() {
+  timespec ts{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
 
 struct StepSpan {
-  SteadyClock::time_point begin;
+  double begin = 0;
   bool open = false;
   int stepsThisFrame = 0;
   double seconds = 0;
@@ -49,13 +55,13 @@ StepSpan gSpan;
 // last step of the frame.
 struct StepProbe : engine::Component {
   void FixedUpdate() override {
-    if (!gSpan.open) gSpan.begin = SteadyClock::now();
+    if (!gSpan.open) gSpan.begin = ThreadSeconds();
     gSpan.open = true;
     ++gSpan.stepsThisFrame;
   }
   void Update() override {
     if (!gSpan.open) return;
-    gSpan.seconds += std::chrono::duration<double>(SteadyClock::now() - gSpan.begin).count();
+    gSpan.seconds += ThreadSeconds() - gSpan.begin;
     gSpan.steps += gSpan.stepsThisFrame;
     gSpan.open = false;
     gSpan.stepsThisFrame = 0;

@@ -99,16 +99,28 @@ class Logic : public engine::Component {
   /// The loading cover has closed: loads "Loading", which goes on to "MainUI".
   void UI_EndLoadingOpen();
 
-  // Push handlers (registered at creation when the session exists).
+  // Push handlers (registered at creation when the session exists). A push that lacks a member
+  // its handler reads, or names a uid that is not in the room, changes nothing.
+
+  /// "onBroadcast": arena and gold events ("clientInfo"); nothing before the local character exists.
   void OnBroadcastCallBack(const tb::pomelo::Message& message);
+  /// "onGameEnd": ends the match, ranks "playerList" and opens the end screen; a repeat is ignored.
   void OnGameEndCallBack(const tb::pomelo::Message& message);
+  /// "onPlayerDeadOrNabiosis": another player's character drops out or comes back ("uid", "state").
   void OnOtherDeadCallBack(const tb::pomelo::Message& message);
+  /// "onPickUpGold": another player's gold rises on the HUD ("uid", "gold", "goldUid").
   void OnPickUpGoldCallBack(const tb::pomelo::Message& message);
+  /// "onPickDownGold": another player's gold falls on the HUD ("uid", "gold").
   void OnPickDownGoldCallBack(const tb::pomelo::Message& message);
+  /// "onUniteGold": every player's gold total, the local one included ("playerList").
   void OnUniteGoldCallBack(const tb::pomelo::Message& message);
+  /// "onPickUpBox": a character takes a fish sign ("uid", "boxId", "boxCount").
   void OnPickUpBoxCallBack(const tb::pomelo::Message& message);
+  /// "onPickDownBox": a character drops its fish sign when "boxId" is 9 ("uid", "boxId", "boxCount").
   void OnPickDownBoxCallBack(const tb::pomelo::Message& message);
+  /// "onAddItem": the local player receives item "itemId".
   void OnAddItemCallBack(const tb::pomelo::Message& message);
+  /// "onTimeStart": the room's countdown and the release of the characters.
   void OnTimeStartCallBack(const tb::pomelo::Message& message);
 
   /// 45 frames per second, the instance, the push handlers.
@@ -117,6 +129,7 @@ class Logic : public engine::Component {
   void Start() override;
   /// Hands the queued records to event processing; writes the trace snapshots.
   void Update() override;
+  /// Resets the lobby and the HUD, clears the managers and the seats, destroys the room.
   void OnDestroy() override;
 
   static void Reflect(engine::TypeBuilder<Logic>& t);
@@ -129,18 +142,20 @@ class Logic : public engine::Component {
   static int _jumpNum;
   /// Seat index per participant uid; emptied when the fight scene is destroyed.
   static std::map<std::string, int> _posDic;
+  /// Relayed records waiting for the next frame; emptied each frame and with the scene.
   static InfoDic _infoDic;
 
   // ---- scene wiring (set in the fight scene, never by code)
 
-  engine::Ref<engine::GameObject> _canvas;
+  engine::Ref<engine::GameObject> _canvas;  ///< the HUD's canvas root
   engine::Ref<BomManager> _bm;
   engine::Ref<GroundManager> _gm;
   engine::Ref<ToolManager> _tm;
-  engine::Ref<engine::GameObject> _light;
+  engine::Ref<engine::GameObject> _light;  ///< destroyed when the end screen is done
 
   // ---- match state
 
+  /// The local player's coin count (COIN).
   int _coinNum = 0;
   /// Characters exist and relayed records are applied.
   bool _gameReady = false;
@@ -158,6 +173,7 @@ class Logic : public engine::Component {
   void ApplyBroadcast(const std::string& entry);
   /// One gold spread of kind 1 along the markers of group `group`.
   void SpreadGold(const std::string& group, float delay);
+  /// The scene's bomb manager; null when not wired or gone.
   BomManager* GetBM() const;
   /// Writes a match trace snapshot when one is due and characters exist.
   void Snapshot();
