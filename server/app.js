@@ -129,6 +129,7 @@ app.configure('all', 'city', () => {
   const accounts = new Accounts(settings.dataDir, c, settings);
   app.set('accounts', accounts);
   process.on('exit', () => accounts.close());
+  require('./lib/collector').start(accounts.db, settings, app.getCurServer().host, log);
 });
 
 app.configure('all', 'room', () => {

@@ -268,8 +268,11 @@ def error_table():
 
 
 def config_json():
+    # The analytics collector listens on the local server's port base (3000) + 90.
     return {"VersionShow": "1.0.0", "IP": "127.0.0.1", "PORT": 3014,
-            "VersionRes1": 1, "VersionRes2": 0, "VersionRes3": 0}
+            "VersionRes1": 1, "VersionRes2": 0, "VersionRes3": 0,
+            "AnalyticsUrl": "http://127.0.0.1:3090/events",
+            "AnalyticsKey": "7f3c2a9e4b1d4c8e9a6f0b2d5e8c1a47", "AnalyticsChannel": "local"}
 
 
 # ---------------------------------------------------------------------------------------
@@ -647,7 +650,7 @@ def write_people():
     # not to the character carrying it.
     write_json(os.path.join(people, "m_r_fish_01.json"), {
         "name": "m_r_fish_01", "layer": "FISH",
-        "components": [sphere(0.6), rigidbody(kinematic=True, gravity=False), {"type": "TouchFish"}],
+        "components": [sphere(0.6), rigidbody(kinematic=True, gravity=False), {"type": "TouchFish", "_collider": ""}],
         "children": [{"name": "body", "components": [renderer("Capsule", (0.5, 1.4, 0.5), (0, 0.3, 0), color=(0.3, 0.6, 1, 1), skinned=False)],
                       "children": [{"name": "Bone001", "children": [
                           {"name": "PeoplePoint", "transform": {"position": [0, 0.4, 0]}}]}]}]})
@@ -707,6 +710,23 @@ def write_items():
 THEMED = ["bg_main", "btn_round", "btn_long", "panel", "title_bar", "frame", "tab"]
 
 
+# Colours of the looks, for the material catalogue and the sprite images: each skin's colour
+# tag, each role's own colour (a starter "white" skin shows mostly that) and each map's sky.
+TAG_COLOURS = {"white": (0.95, 0.95, 0.95), "yellow": (1.0, 0.85, 0.2), "blue": (0.3, 0.55, 1.0),
+               "green": (0.35, 0.8, 0.35), "purple": (0.65, 0.4, 0.9), "red": (0.95, 0.3, 0.3)}
+ROLE_COLOURS = {"cat": (0.95, 0.65, 0.35), "dog": (0.75, 0.55, 0.35), "rabbit": (0.95, 0.8, 0.85),
+                "panda": (0.9, 0.9, 0.9), "fox": (0.95, 0.45, 0.15), "pig": (1.0, 0.7, 0.75),
+                "bear": (0.55, 0.38, 0.25), "duck": (1.0, 0.9, 0.3), "frog": (0.45, 0.8, 0.35),
+                "monkey": (0.7, 0.5, 0.3), "penguin": (0.3, 0.35, 0.45), "tiger": (1.0, 0.6, 0.1)}
+SKY_COLOURS = {1: (0.55, 0.78, 0.95), 2: (0.98, 0.72, 0.5)}
+
+
+def skin_colour(role, tag):
+    """The body colour of a skin: its colour tag over a share of the role's colour."""
+    share = 0.6 if tag == "white" else 0.25
+    return [round(t + (r - t) * share, 3) for t, r in zip(TAG_COLOURS[tag], ROLE_COLOURS[role])]
+
+
 def write_catalogues():
     sprites = {}
     for name in THEMED:
@@ -730,14 +750,21 @@ def write_catalogues():
     write_json(os.path.join(RES, "Sprites.json"), {"sprites": sprites})
 
     materials = {}
-    for role in skins():
+    for (key, _), role in zip(ROLES, skins()):
         for skin in role:
             for suffix in MATERIAL_SUFFIXES:
-                materials["DynamicLoad/" + skin["mat"] + suffix] = {"shader": "Toon" + ("Alpha" if "alpha" in suffix else "")}
+                alpha = "alpha" in suffix
+                materials["DynamicLoad/" + skin["mat"] + suffix] = {
+                    "shader": "Toon" + ("Alpha" if alpha else ""),
+                    "color": skin_colour(key, skin["color"]) + [0.45 if alpha else 1.0]}
     for name in ("ghost", "ghost_alpha"):
-        materials["DynamicLoad/" + name] = {"shader": "ToonAlpha" if "alpha" in name else "Toon"}
+        materials["DynamicLoad/" + name] = {"shader": "ToonAlpha" if "alpha" in name else "Toon",
+                                            "color": [0.85, 0.9, 1.0, 0.45 if "alpha" in name else 1.0]}
     for spec in MAPS:
-        materials[f"DynamicLoad/Sky_2.0/sky_{spec['sky']}"] = {"shader": "Sky"}
+        materials[f"DynamicLoad/Sky_2.0/sky_{spec['sky']}"] = {
+            "shader": "Sky", "color": list(SKY_COLOURS.get(spec["sky"], (0.55, 0.78, 0.95))) + [1.0]}
+    # The translucent copies of the after-image trail.
+    materials["Materials/AfterImage"] = {"color": [0.8, 0.9, 1, 0.45], "shader": "ToonAlpha"}
     materials.update(map_materials())
     write_json(os.path.join(RES, "Materials.json"), {"materials": materials})
 

@@ -8,6 +8,9 @@
 // batches from a worker thread; the file keeps what the collector has not taken yet.
 #include <memory>
 #include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 #include "engine/GameObject.h"
 #include "engine/Registry.h"
@@ -34,6 +37,10 @@ class TalkingDataC : public engine::Component {
   void SendEndInfoEvent2(int rehitbyRocket, int rehitByTrap, int rehitByDoughunt, int bliDroped, int blihitbyRocket,
                          int blihitByTrap, int blihitByDoughunt);
 
+  /// Waits up to `seconds` (real time) until every event has reached the spool file and, with a
+  /// collector, the collector; true when nothing is left. For the end of a run and for tests.
+  bool Flush(double seconds);
+
   TalkingDataC();
   ~TalkingDataC() override;
   /// Becomes the instance and starts the analytics session.
@@ -43,6 +50,8 @@ class TalkingDataC : public engine::Component {
   static void Reflect(engine::TypeBuilder<TalkingDataC>& t);
 
  private:
+  void Send(const std::string& name, const std::vector<std::pair<std::string, std::variant<int, double>>>& params);
+
   static TalkingDataC* _instance;
   std::unique_ptr<tb::AnalyticsSink> _sink;
 };

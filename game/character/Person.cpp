@@ -86,6 +86,7 @@ void Person::Awake() {
     _sc->RegStateQ(k, [self, k] {
       if (Person* p = self.get(); p && p->_ani) p->_ani->SetInteger("state", k);
     }, nullptr, nullptr);
+  SetAnimState(0);  // a new character stands idle
 }
 
 void Person::Start() {
@@ -716,6 +717,8 @@ void Person::UseItem(int index) {
     break;
   }
 }
+
+int Person::HaveTool() const { return _itemId1 != -1 ? 1 : (_itemId2 != -1 ? 2 : 0); }
 
 void Person::DoAction(const std::string& text) {
   STUACTION action(text);

@@ -1,6 +1,11 @@
 #include "fx/MLAutoAnimation.h"
 
-void MLAutoAnimation::OnAutoAnimationEnable() {}
+#include "engine/Animator.h"
+
+void MLAutoAnimation::OnAutoAnimationEnable() {
+  if (AnimationName.empty()) return;
+  if (auto* animator = GetComponent<engine::Animator>()) animator->Play(AnimationName);
+}
 
 void MLAutoAnimation::Reflect(engine::TypeBuilder<MLAutoAnimation>& t) {
   t.Field("AnimationName", &MLAutoAnimation::AnimationName)

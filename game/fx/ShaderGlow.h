@@ -1,8 +1,16 @@
 #pragma once
 // The glowing outline of a character's body: while enabled, every enabled renderer of the body
-// and its children glows in `glowColor`; disabling takes the glow off again.
+// and its children glows (the renderer's `glow`, drawn by the window); disabling takes the glow
+// off again. The renderers here are single primitives, so there are no sub-meshes to split.
+#include <utility>
+#include <vector>
+
 #include "engine/GameObject.h"
 #include "engine/Registry.h"
+
+namespace engine {
+class MeshRenderer;
+}
 
 class ShaderGlow : public engine::Component {
  public:
@@ -10,7 +18,6 @@ class ShaderGlow : public engine::Component {
   /// Glow strength a lit renderer carries (the renderer's `glow`).
   static constexpr float kLit = 1;
 
-  void Awake() override;
   void OnEnable() override;
   void OnDisable() override;
   static void Reflect(engine::TypeBuilder<ShaderGlow>& t);
@@ -30,4 +37,8 @@ class ShaderGlow : public engine::Component {
   bool highlighted = false;
   float flashPosition = 1;
   bool flashDirectionUp = true;
+
+ private:
+  /// The renderers lit by OnEnable with the glow each had before.
+  std::vector<std::pair<engine::Ref<engine::MeshRenderer>, float>> _lit;
 };

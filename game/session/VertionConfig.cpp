@@ -46,5 +46,8 @@ bool VertionConfig::Read(const std::string& text) {
   ReadInt(obj, "VersionRes1", v1);
   ReadInt(obj, "VersionRes2", v2);
   ReadInt(obj, "VersionRes3", v3);
+  ReadText(obj, "AnalyticsUrl", analyticsUrl);
+  ReadText(obj, "AnalyticsKey", analyticsKey);
+  ReadText(obj, "AnalyticsChannel", analyticsChannel);
   return true;
 }

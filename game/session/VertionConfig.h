@@ -22,4 +22,9 @@ class VertionConfig {
   int v1 = 0;
   int v2 = 0;
   int v3 = 0;
+  /// Analytics: the collector's URL ("AnalyticsUrl"; empty keeps the events in the persistent
+  /// data folder), the application key ("AnalyticsKey") and the channel label ("AnalyticsChannel").
+  std::string analyticsUrl;
+  std::string analyticsKey;
+  std::string analyticsChannel;
 };

@@ -52,8 +52,25 @@ Program::~Program() {
   if (id_) glDeleteProgram(id_);
 }
 
-Mesh::Mesh(const std::vector<Vertex>& vertices, const std::vector<unsigned>& indices)
-    : count_(static_cast<GLsizei>(indices.size())) {
+namespace {
+
+/// Turns every triangle so that its corners run anticlockwise seen from the side its normals
+/// face (the renderer culls the other side).
+std::vector<unsigned> Wound(const std::vector<Vertex>& v, std::vector<unsigned> idx) {
+  for (size_t i = 0; i + 2 < idx.size(); i += 3) {
+    const Vertex &a = v[idx[i]], &b = v[idx[i + 1]], &c = v[idx[i + 2]];
+    engine::Vector3 e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{c.x - a.x, c.y - a.y, c.z - a.z};
+    engine::Vector3 n{a.nx + b.nx + c.nx, a.ny + b.ny + c.ny, a.nz + b.nz + c.nz};
+    if (engine::Vector3::Dot(engine::Vector3::Cross(e1, e2), n) < 0) std::swap(idx[i + 1], idx[i + 2]);
+  }
+  return idx;
+}
+
+}  // namespace
+
+Mesh::Mesh(const std::vector<Vertex>& vertices, const std::vector<unsigned>& unwound)
+    : count_(static_cast<GLsizei>(unwound.size())) {
+  std::vector<unsigned> indices = Wound(vertices, unwound);
   glGenVertexArrays(1, &vao_);
   glBindVertexArray(vao_);
   glGenBuffers(1, &vbo_);

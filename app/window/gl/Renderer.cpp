@@ -33,18 +33,23 @@ void Renderer::DrawFrame(int drawableWidth, int drawableHeight, Viewport view, c
 
   if (!cameras.empty()) {
     compositor_.BeginScene(view.width, view.height);
-    engine::Color sky = cameras.front()->backgroundColor;
-    glClearColor(sky.r, sky.g, sky.b, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     EffectSwitches fx;
     // The main camera's clip planes turn its depth into distances for the outline.
     const engine::Camera* main = engine::Camera::main() ? engine::Camera::main() : cameras.front();
     fx.nearClip = main->nearClipPlane;
     fx.farClip = main->farClipPlane;
     for (engine::Camera* cam : cameras) {
-      // Later cameras draw over the earlier ones' image with a fresh depth.
-      if (cam != cameras.front()) glClear(GL_DEPTH_BUFFER_BIT);
       for (engine::GameObject* root : engine::World::Current().roots()) scene_.Collect(*root, nullptr, cam->cullingMask, true);
+      if (cam == cameras.front()) {
+        // The first camera clears to the sky: a sky material when the scene has one, else its background.
+        engine::Color sky = scene_.sky().value_or(cam->backgroundColor);
+        scene_.ForgetSky();
+        glClearColor(sky.r, sky.g, sky.b, 1);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+      } else {
+        // Later cameras draw over the earlier ones' image with a fresh depth.
+        glClear(GL_DEPTH_BUFFER_BIT);
+      }
       fx.glow = scene_.Draw(SceneRenderer::ViewProjection(*cam, static_cast<float>(view.width), static_cast<float>(view.height)),
                             cam->transform()->position()) ||
                 fx.glow;

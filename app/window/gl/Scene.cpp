@@ -155,6 +155,11 @@ void SceneRenderer::AddRenderer(const engine::MeshRenderer& r, const Matrix4& wo
   if (const engine::Material* m = r.material.empty() ? nullptr : engine::Resources::LoadMaterial(r.material)) {
     color = {color.r * m->color.r, color.g * m->color.g, color.b * m->color.b, color.a * m->color.a};
     alphaShader = m->shader.ends_with("Alpha");
+    // A sky material is the background behind everything, not a shape.
+    if (m->shader == "Sky") {
+      sky_ = color;
+      return;
+    }
   }
   if (color.a <= 0.004f) return;
   const Mesh* mesh = r.mesh == "Sphere"     ? sphere_.get()
@@ -194,6 +199,9 @@ void SceneRenderer::AddColliders(engine::GameObject& go, const Matrix4& world) {
 }
 
 void SceneRenderer::DrawItem(const Item& item) {
+  // Closed shapes show their outside only (a camera inside one sees through it); quads show both sides.
+  if (item.mesh == quad_.get()) glDisable(GL_CULL_FACE);
+  else glEnable(GL_CULL_FACE);
   Matrix4 sized = item.model * Matrix4::TRS({}, Quaternion::identity(), item.size);
   program_.Set("uModel", item.model);
   program_.Set("uNormal", Transposed(sized.Inverse()));
@@ -218,7 +226,9 @@ bool SceneRenderer::Draw(const Matrix4& viewProjection, Vector3 eye) {
   program_.Set("uLight", Vector3{0.35f, 0.85f, -0.4f}.normalized());
   glEnable(GL_DEPTH_TEST);
   glDepthFunc(GL_LEQUAL);
-  glDisable(GL_CULL_FACE);
+  // The meshes wind anticlockwise about their outward normals by the usual cross product; in the
+  // engine's left-handed space that is clockwise on the screen.
+  glFrontFace(GL_CW);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
   for (const Item& item : opaque_) DrawItem(item);
@@ -232,6 +242,7 @@ bool SceneRenderer::Draw(const Matrix4& viewProjection, Vector3 eye) {
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
   opaque_.clear();
   translucent_.clear();
   return glowed;

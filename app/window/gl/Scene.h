@@ -4,6 +4,7 @@
 // to near; objects that have no renderer anywhere above or below them are drawn from their
 // colliders instead, so content without looks still shows where its parts are.
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "engine/Camera.h"
@@ -29,6 +30,10 @@ class SceneRenderer {
   /// Answers whether anything drawn glows (the compositor's outline pass needs it).
   bool Draw(const engine::Matrix4& viewProjection, engine::Vector3 eye);
 
+  /// The colour of the sky material collected last, if any (the background of the frame).
+  const std::optional<engine::Color>& sky() const { return sky_; }
+  void ForgetSky() { sky_.reset(); }
+
   /// The view and projection of `cam` for a `width` x `height` image.
   static engine::Matrix4 ViewProjection(const engine::Camera& cam, float width, float height);
 
@@ -51,6 +56,7 @@ class SceneRenderer {
   std::unique_ptr<Mesh> box_, sphere_, capsule_, cylinder_, quad_;
   std::vector<Item> opaque_, translucent_;
   bool glowing_ = false;
+  std::optional<engine::Color> sky_;
 };
 
 }  // namespace tb::app::gl

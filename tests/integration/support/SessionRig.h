@@ -111,10 +111,16 @@ class LocalServer {
       std::filesystem::create_directories(assets);
       std::filesystem::create_symlink(std::string(TB_SOURCE_ROOT) + "/content/StreamingAssets/Config", assets / "Config");
       std::ofstream(assets / "Config.json") << R"({"VersionShow": "it", "IP": ")" << gateHost << R"(", "PORT": )" << gatePort
-                                            << R"(, "VersionRes1": 1, "VersionRes2": 0, "VersionRes3": 0})";
+                                            << R"(, "VersionRes1": 1, "VersionRes2": 0, "VersionRes3": 0, "AnalyticsUrl": ")"
+                                            << CollectorUrl() << R"(", "AnalyticsKey": "7f3c2a9e4b1d4c8e9a6f0b2d5e8c1a47",)"
+                                            << R"( "AnalyticsChannel": "it"})";
     }
     return assets.string();
   }
+
+  /// The analytics collector of this server (port base + 90, the server's collectorPortOffset).
+  std::string CollectorUrl() const { return "http://127.0.0.1:" + std::to_string(portBase + kCollectorPortOffset) + "/events"; }
+  static constexpr int kCollectorPortOffset = 90;
 
   /// The server's own log lines (every server of the layout).
   std::string Logs() const {

@@ -1,0 +1,224 @@
+// The match controller in the real fight scene, reached through the real lobby on the virtual
+// clock: the test plays the server (scripted protocol transport) and hands relayed records to the
+// controller the way the relay channel does.
+#include <cstdio>
+#include <fstream>
+#include <functional>
+
+#include "arena/GroundManager.h"
+#include "character/Person.h"
+#include "engine/Application.h"
+#include "engine/Settings.h"
+#include "game/lobby_fixture.h"
+#include "match/Logic.h"
+#include "match/MatchTrace.h"
+#include "support/Files.h"
+
+using namespace lobbytest;
+
+namespace {
+
+/// The own player 10001 (the room master), the player 20 and the robot 3 in a ghost room on
+/// Map/Map1, the characters made.
+class MatchTest : public LobbyTest {
+ protected:
+  void TearDown() override {
+    MatchTrace::Close();
+    LobbyTest::TearDown();
+  }
+
+  void EnterMatch() {
+    EnterLobby();
+    JoinRoom(Json::array({Player("10001", 0, 102), Player("20", 1, 201)}));
+    Push("onAddRoom", Player("3", 0, 101));
+    ui->_readyBtn->Press();
+    Respond(Expect("room.roomHandler.ready"), {{"code", 200}});
+    Push("onGameStart", {{"seatList", Json::array({{{"uid", "10001"}, {"seat", 1}}, {{"uid", "20"}, {"seat", 4}}, {{"uid", "3"}, {"seat", 2}}})},
+                         {"mapType", 0}, {"mapName", "Map/Map1"}, {"ghost", "20"}, {"condition", 600}, {"unitOfTimeNum", 1},
+                         {"time", 30}, {"skyName", "Sky_2.0/sky_1"}, {"masterUid", "10001"}, {"robotUid", Json::array({"3"})}});
+    ASSERT_TRUE(world->RunUntil([] { return Logic::Instance() && Logic::Instance()->_gameReady; }, 40.0));
+    logic = Logic::Instance();
+    room = Room::Instance();
+    ASSERT_NE(room, nullptr);
+  }
+
+  Person* Char(const std::string& uid) const { return room->GetPerson(uid); }
+  int Skips() const { return log.Count("MessageProcessing: skipped"); }
+
+  Logic* logic = nullptr;
+  Room* room = nullptr;
+};
+
+}  // namespace
+
+TEST_F(MatchTest, EveryParticipantGetsACharacterOnItsSeatAndLoadingIsReportedForTheRobotsToo) {
+  EnterMatch();
+  GroundManager* gm = logic->GetGM();
+  ASSERT_NE(gm, nullptr);
+  for (auto [uid, seat] : std::vector<std::pair<std::string, int>>{{"10001", 1}, {"20", 4}, {"3", 2}}) {
+    Person* p = Char(uid);
+    ASSERT_NE(p, nullptr) << uid;
+    EXPECT_EQ(p->UID(), uid);
+    EXPECT_EQ(room->_personDic.at(uid).obj.get(), p->gameObject());
+    engine::Vector3 at = p->transform()->position(), want = gm->GetPos(seat);
+    EXPECT_NEAR(at.x, want.x, 0.01) << uid;
+    EXPECT_NEAR(at.z, want.z, 0.01) << uid;
+  }
+  EXPECT_EQ(room->Self(), Char("10001"));
+  EXPECT_TRUE(Char("10001")->SELF());
+  EXPECT_EQ(Char("10001")->gameObject()->layer, engine::LayerMask::NameToLayer("SELF"));
+  EXPECT_EQ(logic->_aiManager, std::vector<std::string>{"3"});
+  EXPECT_TRUE(Char("20")->ISGHOST()) << "a ghost room shows its ghost once the characters exist";
+  std::vector<std::string> loaded;
+  for (int i = 0; i < 2; ++i) loaded.push_back(Expect("room.roomHandler.loadOver").body["uid"]);
+  EXPECT_EQ(loaded, (std::vector<std::string>{"10001", "3"}));
+  EXPECT_EQ(engine::Application::targetFrameRate(), Logic::kFrameRate);
+}
+
+TEST_F(MatchTest, MalformedOrStrangeRelayedRecordsAreSkippedWithOneLineAndTheQueueGoesOn) {
+  EnterMatch();
+  struct Case {
+    const char* name;
+    std::vector<std::pair<std::string, std::string>> records;  // (sender, record) before the good one
+    int skipLines;  // "MessageProcessing: skipped" lines expected
+  };
+  const std::vector<Case> cases = {
+      {"too few fields", {{"20", "d|0||"}}, 1},
+      {"an empty record and an unknown kind", {{"20", ""}, {"20", "z|1|2"}}, 1},
+      {"a sender who is not in the room", {{"99", "d|0|||1"}}, 1},
+      {"a magnet coin from a position that is no number", {{"20", "e|abc|3|20|10|1"}}, 1},
+      {"a hit by a uid not in the room", {{"20", "f|8|0|1|0|0|99|hit_xueqiu||1"}}, 1},
+      {"a time round on a uid not in the room", {{"20", "t|99|1|||1"}}, 1},
+      {"numbers that do not parse, bytes outside ASCII and a quote read as zeros", {{"20", "d|\xff\xfe|\"|x|1"}}, 0},
+      {"huge numbers are kept in range", {{"3", "f|8|0|1e30|1e30|-1e30|20|hit_xueqiu||1"}}, 0},
+      {"an unknown buff type and time-round event do nothing", {{"20", "f|42|1|1|1|1|a|b|c|1"}, {"20", "t|20|77|||1"}}, 0},
+      {"the local player's own records are never applied", {{"10001", "d|0|||1"}, {"10001", "e|5|7|10001|30|1"}}, 0},
+  };
+  float clock = 100;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const int lost20 = Char("20")->LIFELOSTNUM(), lostSelf = Char("10001")->LIFELOSTNUM();
+    const int skips = Skips();
+    for (auto& [sender, record] : c.records) Logic::AddInfo(sender, record);
+    // The good record behind the bad ones in the same frame: a control record of player 20.
+    clock += 1;
+    Logic::AddInfo("20", STUCONTROL(1, 1, 0, 0, 2, 3, 90, clock).GetString());
+    Frames();
+    EXPECT_FLOAT_EQ(Char("20")->_lastTime, clock) << "the good record was applied";
+    EXPECT_TRUE(Logic::_infoDic.empty());
+    EXPECT_EQ(Skips() - skips, c.skipLines);
+    EXPECT_EQ(Char("10001")->LIFELOSTNUM(), lostSelf);
+    if (c.skipLines > 0) {
+      EXPECT_EQ(Char("20")->LIFELOSTNUM(), lost20) << "a skipped record changes nothing";
+    }
+  }
+  // A well-formed death record still applies.
+  const int lost = Char("20")->LIFELOSTNUM();
+  Logic::AddInfo("20", STUDEAD(0, 0, 0, clock + 1).GetString());
+  Frames();
+  EXPECT_EQ(Char("20")->LIFELOSTNUM(), lost + 1);
+}
+
+TEST_F(MatchTest, MatchPushesMissingMembersOfTheWrongKindOrAboutStrangersChangeNothing) {
+  EnterMatch();
+  struct Case {
+    const char* route;
+    Json body;
+  };
+  const std::vector<Case> cases = {
+      {"onPlayerDeadOrNabiosis", {{"uid", "20"}}},
+      {"onPlayerDeadOrNabiosis", {{"uid", "20"}, {"state", "0"}}},
+      {"onPlayerDeadOrNabiosis", {{"uid", "99"}, {"state", 0}}},
+      {"onPlayerDeadOrNabiosis", {{"uid", "10001"}, {"state", 0}}},
+      {"onPickUpGold", {{"uid", "20"}, {"gold", 30}}},
+      {"onPickUpGold", {{"uid", "20"}, {"gold", "30"}, {"goldUid", "5"}}},
+      {"onPickUpGold", {{"uid", "10001"}, {"gold", 30}, {"goldUid", "5"}}},
+      {"onPickDownGold", {{"uid", "20"}}},
+      {"onUniteGold", {{"playerList", "20"}}},
+      {"onUniteGold", {{"playerList", Json::array({{{"uid", "20"}}, {{"gold", 5}}, 7, {{"uid", "20"}, {"gold", 1e12}}})}}},
+      {"onPickUpBox", {{"uid", "20"}, {"boxId", "1"}}},
+      {"onPickUpBox", {{"uid", "99"}, {"boxId", "1"}, {"boxCount", 1}}},
+      {"onPickDownBox", {{"uid", "20"}, {"boxId", 5}, {"boxCount", 0}}},
+      {"onAddItem", {{"itemId", "3"}}},
+      {"onBroadcast", {{"clientInfo", "1,G1,0"}}},
+      {"onBroadcast", {{"clientInfo", Json::array({1, "", ",", "x,1", "-1,a", "9,a,b", "1,G", "2,1,2", "3,T", "4,T,r", "5,T,1,2",
+                                                   "2,x,y,z,Bomb_none", "3,no_tile,1,2", "4,no_tile,,1",
+                                                   "5,no_tile,1,3,0.5,M1,M2"})}}},
+      {"onNoSuchRoute", {{"uid", "20"}}},
+      {"onGameStart", "not an object"},
+  };
+  const int lost20 = Char("20")->LIFELOSTNUM(), lostSelf = Char("10001")->LIFELOSTNUM();
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route + (" " + c.body.dump()));
+    Push(c.route, c.body);
+    Frames();
+    ASSERT_EQ(Logic::Instance(), logic);
+    EXPECT_EQ(Char("20")->LIFELOSTNUM(), lost20);
+    EXPECT_EQ(Char("10001")->LIFELOSTNUM(), lostSelf);
+    EXPECT_EQ(RankingList::GetHeadInfo("20").gold, 0);
+    EXPECT_EQ(RankingList::GetHeadInfo("10001").gold, 0);
+    EXPECT_EQ(Char("10001")->_itemId1, -1) << "no item given";
+  }
+  // The same pushes with their members in order do act.
+  Push("onPlayerDeadOrNabiosis", {{"uid", "20"}, {"state", 0}});
+  Push("onPickUpGold", {{"uid", "20"}, {"gold", 30}, {"goldUid", "5"}});
+  Frames();
+  EXPECT_EQ(Char("20")->LIFELOSTNUM(), lost20 + 1);
+  EXPECT_EQ(RankingList::GetHeadInfo("20").gold, 30);
+}
+
+TEST_F(MatchTest, TheEndRanksEachPairOnceTracesItAndLeadsBackToTheLobby) {
+  tbtest::TempDir dir;
+  const std::string tracePath = dir.str() + "/trace.jsonl";
+  ASSERT_TRUE(MatchTrace::Open(tracePath));
+  EnterMatch();
+  world->RunFor(1.1);  // snapshots
+  Push("onGameEnd", {{"playerList", Json::array({{{"uid", "20"}, {"gold", 30}},
+                                                 {{"uid", "10001"}, {"gold", 50}},
+                                                 {{"uid", "20"}, {"gold", 30}},
+                                                 {{"uid", "3"}},
+                                                 {{"uid", "3"}, {"gold", 10}}})}});
+  Frames();
+  EXPECT_TRUE(logic->IsGameEnd());
+  EXPECT_TRUE(room->ROOMEND());
+  EXPECT_FALSE(logic->_gameReady);
+  // Late pushes and records of the match that has ended.
+  Push("onGameEnd", {{"playerList", Json::array({{{"uid", "20"}, {"gold", 99}}})}});
+  Push("onBroadcast", {{"clientInfo", Json::array({"1,G1,0", "0,0,1,2"})}});
+  Push("onPlayerDeadOrNabiosis", {{"uid", "20"}, {"state", 0}});
+  Logic::AddInfo("20", STUDEAD(0, 0, 0, 500).GetString());
+  Frames();
+  EXPECT_EQ(log.Count("the match has already ended"), 1);
+  EXPECT_TRUE(Logic::_infoDic.empty());
+
+  ASSERT_TRUE(world->RunUntil([] { return engine::SceneManager::GetActiveSceneName() == "MainUI"; }, 15.0)) << "back to the lobby";
+  EXPECT_TRUE(log.Contains("UI_EndLoadingOpen"));
+  EXPECT_EQ(Logic::Instance(), nullptr);
+  EXPECT_TRUE(Logic::_posDic.empty());
+  world->RunFrames(2);
+  EXPECT_EQ(Room::Instance(), nullptr) << "the room goes with the match";
+
+  MatchTrace::Close();
+  std::ifstream in(tracePath);
+  std::string line;
+  std::vector<Json> ends, snaps;
+  int pushes = 0, requests = 0;
+  while (std::getline(in, line)) {
+    Json j = Json::parse(line);
+    ASSERT_TRUE(j.contains("t") && j.contains("w") && j.contains("k")) << line;
+    if (j["k"] == "end") ends.push_back(j);
+    if (j["k"] == "snap") snaps.push_back(j);
+    pushes += j["k"] == "push";
+    requests += j["k"] == "req";
+  }
+  ASSERT_EQ(ends.size(), 1u);
+  EXPECT_EQ(ends[0]["ranking"], Json::parse(R"([{"u":"10001","gold":50},{"u":"20","gold":30},{"u":"3","gold":10}])"));
+  EXPECT_GT(pushes, 3);
+  EXPECT_GT(requests, 3);
+  ASSERT_GE(snaps.size(), 2u);
+  EXPECT_NEAR(snaps[1]["t"].get<double>() - snaps[0]["t"].get<double>(), Logic::kSnapInterval, 0.03);
+  std::map<std::string, std::string> ctl;
+  for (const Json& c : snaps[0]["chars"]) ctl[c["u"]] = c["ctl"];
+  EXPECT_EQ(ctl, (std::map<std::string, std::string>{{"10001", "self"}, {"20", "remote"}, {"3", "ai"}}));
+  EXPECT_EQ(snaps[0]["tiles"].get<std::string>().size(), 16u);
+}
