@@ -483,8 +483,9 @@ def tile_template(name, material, collider_name=None):
 
 def grass_template(name, multy):
     # A patch with several overlapping volumes counts a character in once per volume.
-    volumes = [map_box([2.4, 2, 2], [-0.9, 1, 0], True), map_box([2.4, 2, 2], [0.9, 1, 0], True)] if multy \
-        else [map_box([2, 2, 2], [0, 1, 0], True)]
+    # The volumes start above the tiles' tops so that they meet characters, not tiles.
+    volumes = [map_box([2.4, 1.8, 2], [-0.9, 1.1, 0], True), map_box([2.4, 1.8, 2], [0.9, 1.1, 0], True)] if multy \
+        else [map_box([2, 1.8, 2], [0, 1.1, 0], True)]
     width = 3.6 if multy else 2
     blades = [{"name": f"Blade{i}",
                "transform": {"position": r3([(i - 1) * width / 3, 0, 0])},
@@ -669,12 +670,95 @@ def write_people():
                {"name": "peoplefoot", "components": [renderer("Quad", (1.2, 1, 1.2), (0, 0.02, 0), color=(0.2, 1, 0.3, 0.7), skinned=False)]})
 
 
-ITEM_CHILDREN = {
-    # child nodes the item scripts look for
-    "BuShouJia": [{"name": "Trap", "components": [sphere(0.5)], "children": [{"name": "Effect", "active": False}]}],
-    "Shuiqiang": [{"name": "Spray", "layer": "ITEM", "components": [box((1, 1, 3), True, (0, 0.5, 1.5))]}],
-    "Tiantianquan": [{"name": "Ring", "layer": "ITEM", "components": [sphere(0.7)]}],
+FX = "DynamicLoad/Item_2.0/Effect_2.0/"
+ITEM_TINT = {"thrown": (0.55, 0.35, 0.2, 1), "placed": (0.9, 0.8, 0.3, 1), "instant": (0.6, 0.6, 0.9, 1),
+             "held": (0.3, 0.6, 1, 1)}
+
+
+def look(mesh, size, color, center=(0, 0, 0), glow=0.0):
+    node = renderer(mesh, size, center, color=color, skinned=False)
+    if glow:
+        node["glow"] = glow
+    return node
+
+
+def item_script(script, **fields):
+    node = {"type": script}
+    for key, value in fields.items():
+        node[key] = FX + value if key.endswith(("Effect", "_beaten")) else value
+    return node
+
+
+# The script of each item, its fields, and the child nodes it looks for. Placed items lie
+# 1.2 units behind their user (their holder stands on the user), so they do not catch it at once.
+BEHIND = {"position": [0, 0, -1.2]}
+ITEM_PARTS = {
+    "Bianbian": ([item_script("Bianbian", _flyTime=2.0, _flySpeed=6.0, _hitEffect="hit_bianbian")], []),
+    "Xueqiu": ([item_script("Xueqiu", _flyTime=2.0, _flySpeed=6.0, _slowPercent=-0.4, _slowTime=1.0,
+                            _hitEffect="hit_xueqiu")], []),
+    "Yuci": ([item_script("Yuci", _flyTime=2.0, _flySpeed=6.0, _hurtNum=1, _beaten="beaten")], []),
+    "Yilaguan": ([item_script("Yilaguan", _stopTime=3.0, _moveSpeed=3.0)], []),
+    "BuShouJia": ([], [{"name": "Trap", "layer": "ITEM", "transform": BEHIND,
+                        "components": [item_script("BuShouJia", _stopTime=1.0), sphere(0.5),
+                                       look("Cylinder", (1, 0.15, 1), (0.4, 0.4, 0.45, 1))],
+                        "children": [{"name": "Effect", "active": False,
+                                      "components": [look("Sphere", (0.6, 0.6, 0.6), (1, 1, 1, 0.5))]}]}]),
+    "Tiantianquan": ([item_script("Tiantianquan", _stopTime=1.0)],
+                     [{"name": "Ring", "layer": "ITEM", "transform": {"position": [0, 0, -1.5]},
+                       "components": [{"type": "OnTrigger"}, sphere(0.7),
+                                      look("Cylinder", (1.2, 0.3, 1.2), (1, 0.5, 0.7, 1))]}]),
+    "Jiaoshui": ([item_script("Jiaoshui", _stopTime=1.0, _glussSpeed=-0.5, _buffEffect="glue_buff"), sphere(1.2)], []),
+    "JinBi": ([item_script("JinBi", _moneyNum=10), sphere(0.4, center=(0, 0.4, -1.2))], []),
+    "Xitieshi": ([item_script("Xitieshi", _r=4.0, _flyspeed=5.0)], []),
+    "Tuitui": ([item_script("Tuitui", _moveDistance=3.0, _moveSpeed=6.0)], []),
+    "Shoutao": ([item_script("Shoutao", _moveTime=1.0, _stopTime=1.0, _blowDistance=3.0, _hitEffect="hit_shoutao"),
+                 box((1.2, 1, 1.2), True, (0, 0.5, 0.8))], []),
+    "Shuiqiang": ([item_script("Shuiqiang", _speedSlow=-0.2, _slowTime=1.0, _effectTime=2.0, _castEffect="cast_item")],
+                  [{"name": "Spray", "layer": "ITEM",
+                    "components": [{"type": "ShuiqiangOnTrigger"}, box((1, 1, 3), True, (0, 0.5, 1.5)),
+                                   look("Box", (0.6, 0.4, 3), (0.4, 0.7, 1, 0.5), (0, 0.5, 1.5))]}]),
+    "Jiasu": ([item_script("Jiasu", _speedPercent=0.5, _stopTime=1.0)], []),
+    "Jiansu": ([item_script("Jiansu", _speedPercent=-0.5, _stopTime=1.0, _buffEffect="buff_slow",
+                            _castEffect="cast_item")], []),
+    "Zhimang": ([item_script("Zhimang", _stopTime=1.0, _castEffect="cast_item")], []),
+    "Yinshen": ([item_script("Yinshen", _stopTime=1.0, _alpha=1.0)], []),
+    "Jiebing": ([item_script("Jiebing", _stopTime=1.0, _iceSpeed=0.8)], []),
+    "Fanxiang": ([item_script("Fanxiang", _stopTime=1.0, _hitEffect="buff_reverse", _buffEffect="buff_reverse",
+                              _castEffect="cast_item")], []),
+    "Fantan": ([item_script("Fantan", _stopTime=1.0, _buffEffect="buff_rebound")], []),
+    "Dabianshen": ([item_script("Dabianshen", _stayTime=1.0, _goldLostNum=1, _losttime=3.0, _hitEffect="buff_gold",
+                                _buffEffect="buff_gold", _castEffect="cast_item")], []),
+    "Wudi": ([item_script("Wudi", _stopTime=1.0, _castEffect="cast_item")], []),
 }
+# Looks of the items that lie or fly on the arena.
+ITEM_LOOKS = {
+    "Bianbian": look("Sphere", (0.5, 0.4, 0.5), (0.45, 0.28, 0.12, 1), (0, 0.3, 0)),
+    "Xueqiu": look("Sphere", (0.45, 0.45, 0.45), (0.95, 0.97, 1, 1), (0, 0.3, 0)),
+    "Yuci": look("Box", (0.15, 0.15, 0.8), (0.9, 0.9, 0.8, 1), (0, 0.4, 0)),
+    "Yilaguan": look("Cylinder", (0.5, 0.7, 0.5), (0.9, 0.2, 0.2, 1), (0, 0.35, 0)),
+    "Jiaoshui": look("Cylinder", (2.4, 0.05, 2.4), (0.6, 0.9, 0.3, 0.7)),
+    "JinBi": look("Cylinder", (0.5, 0.1, 0.5), (1, 0.85, 0.2, 1), (0, 0.3, -1.2), glow=0.5),
+    "Shoutao": look("Sphere", (0.6, 0.6, 0.6), (1, 0.3, 0.3, 1), (0, 0.6, 0.8)),
+}
+EFFECTS = {
+    # name: mesh, size, colour (children of a character's "TX" node or of the skill system)
+    "hit_bianbian": ("Sphere", (0.8, 0.8, 0.8), (0.5, 0.3, 0.1, 0.6)),
+    "hit_xueqiu": ("Sphere", (0.9, 0.9, 0.9), (0.9, 0.95, 1, 0.6)),
+    "hit_yuci": ("Sphere", (0.7, 0.7, 0.7), (0.9, 0.9, 0.7, 0.6)),
+    "hit_shoutao": ("Sphere", (0.9, 0.9, 0.9), (1, 0.4, 0.3, 0.6)),
+    "beaten": ("Sphere", (0.7, 0.7, 0.7), (1, 1, 0.6, 0.6)),
+    "buff_slow": ("Cylinder", (1, 0.05, 1), (0.3, 0.5, 1, 0.6)),
+    "buff_stop": ("Cylinder", (1, 0.05, 1), (0.6, 0.6, 0.6, 0.6)),
+    "buff_reverse": ("Sphere", (0.4, 0.4, 0.4), (0.8, 0.3, 0.9, 0.8)),
+    "buff_blind": ("Sphere", (0.4, 0.4, 0.4), (0.1, 0.1, 0.1, 0.8)),
+    "buff_rebound": ("Sphere", (1.4, 1.4, 1.4), (0.4, 0.9, 1, 0.35)),
+    "buff_gold": ("Sphere", (0.4, 0.4, 0.4), (1, 0.85, 0.2, 0.8)),
+    "cast_item": ("Cylinder", (1.2, 0.05, 1.2), (1, 1, 1, 0.5)),
+    "glue_buff": ("Cylinder", (0.9, 0.05, 0.9), (0.6, 0.9, 0.3, 0.7)),
+    "donut_buff": ("Cylinder", (0.9, 0.05, 0.9), (1, 0.5, 0.7, 0.7)),
+}
+COINS = {"copper": ((0.8, 0.5, 0.3, 1), 10), "silver": ((0.85, 0.85, 0.9, 1), 20), "gold": ((1, 0.85, 0.2, 1), 30)}
+# The characters' node "TX" has one child per effect, so each effect finds its place.
 HIT_EFFECTS = ["hit_bianbian", "hit_xueqiu", "hit_yuci", "hit_shoutao", "buff_slow", "buff_stop",
                "buff_reverse", "buff_blind", "buff_rebound", "buff_gold", "cast_item", "glue_buff",
                "donut_buff", "beaten"]
@@ -683,28 +767,59 @@ HIT_EFFECTS = ["hit_bianbian", "hit_xueqiu", "hit_yuci", "hit_shoutao", "buff_sl
 def write_items():
     item_dir = os.path.join(DYN, "Item_2.0")
     for _, script, _, _, kind in ITEMS:
-        node = {"name": script, "layer": "ITEM"}
-        if kind in ("thrown", "placed", "held"):
-            node["components"] = [sphere(0.4)]
-        if script in ITEM_CHILDREN:
-            node["children"] = ITEM_CHILDREN[script]
+        components, children = ITEM_PARTS[script]
+        node = {"name": script, "layer": "ITEM", "components": list(components)}
+        if kind in ("thrown", "placed", "held") and not children:
+            if not any(c["type"].endswith("Collider") for c in components):
+                node["components"].append(sphere(0.4, center=(0, 0.4, 0)))
+        if kind == "thrown":
+            # Static arena objects report to a trigger only when the trigger moves as a body.
+            node["components"].append(rigidbody(kinematic=True, gravity=False))
+        if script in ITEM_LOOKS:
+            node["components"].append(ITEM_LOOKS[script])
+        if children:
+            node["children"] = children
         write_json(os.path.join(item_dir, script + ".json"), node)
-    # Boxes, coins and hazards the fight scene wires in.
-    write_json(os.path.join(item_dir, "Box.json"),
-               {"name": "Box", "layer": "ITEM", "components": [box((1, 1, 1), True, (0, 0.5, 0))]})
-    for coin in ("copper", "silver", "gold"):
-        write_json(os.path.join(item_dir, f"Gold_{coin}.json"),
-                   {"name": f"Gold_{coin}", "layer": "GOLD", "components": [box((0.6, 0.6, 0.6), True, (0, 0.3, 0))]})
-        write_json(os.path.join(item_dir, f"Show_{coin}.json"), {"name": f"Show_{coin}"})
-        write_json(os.path.join(item_dir, "Effect_2.0", f"eat_{coin}.json"),
-                   {"name": f"eat_{coin}", "children": [{"name": "Fx", "children": [{"name": "Sound"}]}]})
+    # Boxes and coins the tool manager places, the coins flying to a magnet, hazards.
+    write_json(os.path.join(item_dir, "Box.json"), {
+        "name": "Box", "layer": "ITEM",
+        "components": [{"type": "BoxTouch"}, box((1, 1, 1), True, (0, 0.5, 0)),
+                       look("Box", (0.8, 0.8, 0.8), (0.95, 0.6, 0.2, 1), (0, 0.4, 0))]})
+    for coin, (colour, _) in COINS.items():
+        write_json(os.path.join(item_dir, f"Gold_{coin}.json"), {
+            "name": f"Gold_{coin}", "layer": "GOLD",
+            "components": [{"type": "BoxTouch"}, box((0.6, 0.6, 0.6), True, (0, 0.3, 0)),
+                           look("Cylinder", (0.5, 0.1, 0.5), colour, (0, 0.3, 0), glow=0.3)]})
+        write_json(os.path.join(item_dir, f"Show_{coin}.json"), {
+            "name": f"Show_{coin}", "components": [look("Cylinder", (0.4, 0.08, 0.4), colour, glow=0.5)]})
+        write_json(os.path.join(item_dir, "Effect_2.0", f"eat_{coin}.json"), {
+            "name": f"eat_{coin}", "components": [look("Sphere", (0.6, 0.6, 0.6), colour[:3] + (0.5,), (0, 1, 0))],
+            "children": [{"name": "Fx", "children": [{"name": "Sound"}]}]})
     write_json(os.path.join(item_dir, "GaSoLine.json"), {
-        "name": "GaSoLine", "layer": "SCENEOBJ", "components": [box((1, 1.2, 1), True, (0, 0.6, 0))],
-        "children": [{"name": "Intact"}, {"name": "Damaged", "active": False}, {"name": "Burst", "active": False}]})
-    write_json(os.path.join(item_dir, "PowderKeg.json"),
-               {"name": "PowderKeg", "layer": "SCENEOBJ", "components": [box((1, 1, 1), True, (0, 0.5, 0))]})
-    for fx in HIT_EFFECTS:
-        write_json(os.path.join(item_dir, "Effect_2.0", fx + ".json"), {"name": fx})
+        "name": "GaSoLine", "layer": "SCENEOBJ",
+        "components": [{"type": "GaSoLine"}, box((1, 1.2, 1), True, (0, 0.6, 0))],
+        "children": [
+            {"name": "Intact", "components": [look("Cylinder", (0.9, 1.2, 0.9), (0.8, 0.2, 0.1, 1), (0, 0.6, 0))]},
+            {"name": "Damaged", "active": False,
+             "components": [look("Cylinder", (0.9, 1.0, 0.9), (0.5, 0.15, 0.1, 1), (0, 0.5, 0))]},
+            {"name": "Burst", "active": False,
+             "components": [look("Sphere", (3, 1, 3), (1, 0.5, 0.1, 0.6), (0, 0.5, 0), glow=1.0)]}]})
+    write_json(os.path.join(item_dir, "PowderKeg.json"), {
+        "name": "PowderKeg", "layer": "SCENEOBJ",
+        "components": [{"type": "PowderKeg"}, box((1, 1, 1), True, (0, 0.5, 0)),
+                       look("Cylinder", (0.9, 1, 0.9), (0.35, 0.25, 0.15, 1), (0, 0.5, 0))]})
+    for fx, (mesh, size, colour) in EFFECTS.items():
+        write_json(os.path.join(item_dir, "Effect_2.0", fx + ".json"),
+                   {"name": fx, "components": [look(mesh, size, colour, (0, 0.6, 0))]})
+    # The item managers of the fight scene, included there by template nodes.
+    write_json(os.path.join(item_dir, "ToolManager.json"), {
+        "name": "ToolManager", "components": [{
+            "type": "ToolManager", "_boxPrefab": "DynamicLoad/Item_2.0/Box",
+            "_goldPrefabs": [f"DynamicLoad/Item_2.0/Gold_{c}" for c in COINS],
+            "_showPrefabs": [f"DynamicLoad/Item_2.0/Show_{c}" for c in COINS]}]})
+    write_json(os.path.join(item_dir, "SkillSystem.json"),
+               {"name": "SkillSystem", "components": [{"type": "SkillSystem"}, {"type": "EffectManager"}]})
+    write_json(os.path.join(item_dir, "BomManager.json"), {"name": "BomManager", "components": [{"type": "BomManager"}]})
 
 
 THEMED = ["bg_main", "btn_round", "btn_long", "panel", "title_bar", "frame", "tab"]

@@ -12,6 +12,8 @@
 
 namespace ItemRelay {
 namespace {
+Tap gTap;
+
 void AddRankingGold(const std::string& uid, int gold) {
   if (RankingList* rl = RankingList::Instance()) rl->SetPlayerInfo(uid, gold);
 }
@@ -39,8 +41,11 @@ Person* ControlledPerson(engine::Collider& other) {
 }
 
 void Send(const std::string& uid, const std::string& info) {
+  if (gTap) gTap(uid, info);
   if (ConnectionCenter::Instance()) ConnectionCenter::Broadcast(uid, info);
 }
+
+void SetTap(Tap tap) { gTap = std::move(tap); }
 
 int DropHeap(Person* person, engine::Vector3 point, int gold) {
   ToolManager* tm = ToolManager::Instance();

@@ -2,6 +2,7 @@
 // What item scripts and effect components share when they decide an outcome on the client that
 // controls a character: who that client is, relaying a record under a uid, and the two gold moves
 // (a heap dropped out of a character, a heap eaten by one).
+#include <functional>
 #include <string>
 
 #include "engine/Math.h"
@@ -22,6 +23,9 @@ Person* ControlledPerson(engine::Collider& other);
 Person* AnyPerson(engine::Collider& other);
 /// Relays the record text `info` under `uid`.
 void Send(const std::string& uid, const std::string& info);
+/// A listener that also receives every record Send relays (tests); empty removes it.
+using Tap = std::function<void(const std::string& uid, const std::string& info)>;
+void SetTap(Tap tap);
 /// A heap worth `gold` falls out of `person` onto `point`: placed here, reported to the server
 /// (whose answer lowers the ranking gold) and relayed as a throw record. Returns the heap key.
 int DropHeap(Person* person, engine::Vector3 point, int gold);

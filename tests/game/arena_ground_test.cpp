@@ -6,6 +6,7 @@
 #include "arena/DropAnimation.h"
 #include "engine/Animator.h"
 #include "game/arena_fixture.h"
+#include "match/Logic.h"
 
 using namespace arenatest;
 
@@ -275,4 +276,45 @@ TEST_F(ArenaTest, EventsNamingWhatTheMapLacksAreSkippedWithOneLogLine) {
   Run(1);
   EXPECT_EQ(mover->_state, Ground::kStill);
   EXPECT_EQ(mover->transform()->position(), moverHome);
+}
+
+TEST_F(ArenaTest, TheServersArenaEventsReachTheTilesThroughTheMatchController) {
+  Logic* logic = GameObject::Create("Logic")->AddComponent<Logic>();
+  logic->_gm = gm;
+  Person* self = PersonAt("u1", 3, -1, "T_6_4", true);
+  room->Self(self);
+  Person* other = PersonAt("u2", 3, -1, "T_6_4");
+  tb::pomelo::Message push;
+  push.route = "onBroadcast";
+  push.body = tb::Json::object();
+  push.body["clientInfo"] = tb::Json::array({
+      "3,T_2_2,2,4",                 // conveyor facing 2 at 4 units per second
+      "4,T_2_4,,0",                  // drop
+      "4,T_6_4,Map/Tile_Ice,1",      // a new model under two characters, restored
+      "5,Move_1,4,4,0.5,2,3",        // a waypoint loop
+      "3,T_3_2",                     // too few fields
+      "x,T_3_2,1,1",                 // no kind
+      "4,T_99_1,,0",                 // no such tile
+      "5,Move_1,4,4,0.5,2,77",       // no such waypoint: the whole move is skipped
+  });
+  Ground* tile32 = Tile("T_3_2");
+  const Quaternion tile32Turn = tile32->transform()->localRotation();
+  logic->OnBroadcastCallBack(push);
+
+  EXPECT_EQ(Tile("T_2_2")->_state, Ground::kConveyor);
+  EXPECT_LT(Quaternion::Angle(Tile("T_2_2")->transform()->localRotation(), Quaternion::Euler(0, 135, 0)), 0.1f);
+  EXPECT_FLOAT_EQ(Tile("T_2_2")->_heroSpeed, 4);
+  EXPECT_NE(Tile("T_2_4")->GetComponent<DropAnimation>(), nullptr);
+  ASSERT_NE(Tile("T_6_4"), nullptr);
+  EXPECT_NE(Tile("T_6_4")->transform()->Find("b"), nullptr) << "the ice model";
+  ASSERT_EQ(Tile("T_6_4")->PersonList().size(), 2u);
+  EXPECT_EQ(Tile("T_6_4")->PersonList()[1].get(), other);
+  EXPECT_EQ(Tile("Move_1")->_state, Ground::kMoveLoop);
+  EXPECT_EQ(tile32->_state, Ground::kStill);
+  EXPECT_EQ(tile32->transform()->localRotation(), tile32Turn);
+  EXPECT_EQ(log.Count("no tile T_99_1"), 1);
+  EXPECT_EQ(log.Count("no waypoint M/77"), 1);
+  Run(2.5);
+  EXPECT_TRUE(Near(Tile("Move_1")->transform()->position(), gm->GetMPos("2"), 0.1f)) << "the first move stands";
+  EXPECT_FALSE(Body(Tile("T_2_4"))->isKinematic);
 }
