@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "items/BlowPerson.h"
+#include "engine/Physics.h"
+#include "items/Effect.h"
 #include "items/HidePerson.h"
 #include "items/MoveThrowPerson.h"
 #include "items/ReboundPerson.h"
@@ -15,6 +17,7 @@
 #include "items/SlowPerson.h"
 #include "items/StopPerson.h"
 #include "items_fixture.h"
+#include "match/MyTimeManager.h"
 
 namespace {
 
@@ -128,6 +131,98 @@ TEST_F(ItemEffectsTest, GoldScatterDropsAHeapForEachUnitCoveredOnlyOnTheControll
     throws += info.rfind("m|u1|1|", 0) == 0;
   }
   EXPECT_EQ(throws, 2) << "two whole units covered";
+}
+
+}  // namespace
+
+namespace {
+
+using namespace itemstest;
+
+class ItemHazardsTest : public ItemScene {};
+
+TEST_F(ItemHazardsTest, AnEffectOfTheTableUndoesItsKindWhenItGoesAndClosesItsTimers) {
+  struct Row {
+    int effectType;
+    std::function<bool(Person&, GameObject* spawned)> undone;
+  };
+  const std::vector<Row> rows = {
+      {1, [](Person& p, GameObject*) { return p._currentSpeed == 7; }},
+      {2, [](Person&, GameObject* spawned) { return spawned == nullptr; }},
+      {3, [](Person& p, GameObject*) { return p.gameObject()->layer == LayerMask::NameToLayer("AI"); }},
+      {4, [](Person& p, GameObject*) { return p.gameObject()->layer == LayerMask::NameToLayer("AI"); }},
+  };
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.effectType);
+    Scene s = Build(kUser, "", {5, 0, 5});
+    Person& p = *s.user;
+    p.InitLayer(LayerMask::NameToLayer("AI"));
+    p._currentSpeed = 7;
+    GameObject* spawned = GameObject::Create("spawned");
+    Ref<GameObject> spawnedRef = spawned;
+    int fired = 0;
+    int timer = MyTimeManager::Instance()->CreateTimer(0.5f, 1, 0, [&](int, const std::any&) { ++fired; });
+    MyTimeManager::Instance()->StartTimer(timer);
+    p.PushMoveEffectTimerId(timer);
+    auto* e = p.gameObject()->AddComponent<Effect>();
+    e->_person = &p;
+    e->_oldSpeed = 7;
+    e->_sec.effectType = r.effectType;
+    e->_newObj = spawned;
+    e->_closeTimeIDList = {timer};
+    p._currentSpeed = 3;
+    p.gameObject()->layer = LayerMask::NameToLayer("NULL");
+    Destroy(e);
+    world->RunFrames(kSteps);
+    EXPECT_TRUE(r.undone(p, spawnedRef.get()));
+    EXPECT_EQ(fired, 0) << "its timers are closed";
+    EXPECT_TRUE(p._moveTimeList.empty());
+  }
+}
+
+TEST_F(ItemHazardsTest, AFuelBarrelBurstsAfterFourDistinctItemsAndTakesTheGroundAroundItAway) {
+  Build(kUser, "", {9, 0, 9});
+  const Template* t = Resources::LoadTemplate("DynamicLoad/Item_2.0/GaSoLine");
+  ASSERT_NE(t, nullptr);
+  Ref<GameObject> barrel = Instantiate(*t, {0, 0, 0}, Quaternion::identity());
+  auto ground = [](const char* name, Vector3 at) {
+    GameObject* g = GameObject::Create(name);
+    g->layer = LayerMask::NameToLayer("GROUND");
+    g->transform()->SetPosition(at);
+    g->AddComponent<BoxCollider>();
+    return Ref<GameObject>(g);
+  };
+  Ref<GameObject> nearTile = ground("near", {2, -0.5f, 0}), farTile = ground("far", {8, -0.5f, 0});
+  auto thrown = [&](const std::string& name, const char* layer) {
+    GameObject* go = GameObject::Create(name);
+    go->layer = LayerMask::NameToLayer(layer);
+    go->transform()->SetPosition({0, 0.6f, 0});
+    auto* c = go->AddComponent<SphereCollider>();
+    c->isTrigger = true;
+    go->AddComponent<Rigidbody>()->isKinematic = true;
+    world->RunFrames(2);
+    Destroy(go);
+    world->RunFrames(1);
+  };
+  auto look = [&](int i) { return barrel->transform()->GetChild(i)->gameObject()->activeSelf(); };
+  thrown("a", "ITEM");
+  thrown("a", "ITEM");  // the same name counts once
+  thrown("b", "SCENEOBJ");  // not an item
+  EXPECT_TRUE(look(0));
+  thrown("c", "ITEM");
+  EXPECT_FALSE(look(0));
+  EXPECT_TRUE(look(1)) << "damaged after two";
+  thrown("d", "ITEM");
+  EXPECT_TRUE(look(1));
+  thrown("e", "ITEM");
+  EXPECT_TRUE(look(2)) << "burst after four";
+  EXPECT_TRUE(nearTile);
+  world->RunFrames(kSteps + 1);
+  EXPECT_FALSE(nearTile) << "the ground within 3 units goes 1 s later";
+  EXPECT_TRUE(farTile);
+  EXPECT_TRUE(barrel);
+  world->RunFrames(kSteps);
+  EXPECT_FALSE(barrel) << "the barrel goes 2 s after bursting";
 }
 
 }  // namespace
