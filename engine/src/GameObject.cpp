@@ -185,10 +185,12 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
 // ---------------------------------------------------------------- GameObject
 
 GameObject::GameObject(std::string n) : name(std::move(n)) {
+  static const TypeInfo* const transformType = TypeInfoFor(typeid(Transform));
   auto t = std::make_unique<Transform>();
   t->owner_ = this;
-  t->type_ = TypeInfoFor(typeid(Transform));
+  t->type_ = transformType;
   transform_ = t.get();
+  components_.reserve(2);  // the Transform and, mostly, one more
   components_.push_back(std::move(t));
 }
 
@@ -229,6 +231,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c, const TypeInfo* type
   Component* raw = c.get();
   components_.push_back(std::move(c));
   World& world = World::Current();
+  raw->behaviourSlot_ = world.behaviours_.size();
   world.behaviours_.push_back(raw);
   if (!world.building()) world.RefreshComponent(*raw);
   return raw;

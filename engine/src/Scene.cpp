@@ -10,7 +10,7 @@ namespace engine {
 bool World::LoadSceneNow(const std::string& name) {
   // Everything not kept by DontDestroyOnLoad goes with the old scene.
   std::vector<Ref<GameObject>> old;
-  for (GameObject* r : roots_)
+  for (GameObject* r : roots())
     if (!r->persistent_) old.emplace_back(r);
   for (auto& r : old)
     if (r) DestroyNow(r.get());

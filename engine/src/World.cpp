@@ -49,7 +49,7 @@ World::World(EngineOptions options) : options_(std::move(options)) {
 
 World::~World() {
   // Tear down like a process end: every object gets OnDisable/OnDestroy.
-  std::vector<GameObject*> roots = roots_;
+  std::vector<GameObject*> roots = this->roots();
   for (GameObject* r : roots) DestroyNow(r);
   routines_.clear();
   events_.reset();
@@ -86,11 +86,26 @@ GameObject* World::Adopt(std::unique_ptr<GameObject> object) {
   return raw;
 }
 
-void World::AddRoot(GameObject* object) { roots_.push_back(object); }
+const std::vector<GameObject*>& World::roots() const {
+  if (rootHoles_) {
+    roots_.erase(std::remove(roots_.begin(), roots_.end(), nullptr), roots_.end());
+    for (size_t i = 0; i < roots_.size(); ++i) roots_[i]->rootSlot_ = i;
+    rootHoles_ = 0;
+  }
+  return roots_;
+}
+
+void World::AddRoot(GameObject* object) {
+  object->rootSlot_ = roots_.size();
+  roots_.push_back(object);
+}
 
 void World::RemoveRoot(GameObject* object) {
-  auto it = std::find(roots_.begin(), roots_.end(), object);
-  if (it != roots_.end()) roots_.erase(it);
+  size_t slot = object->rootSlot_;
+  if (slot < roots_.size() && roots_[slot] == object) {
+    roots_[slot] = nullptr;
+    ++rootHoles_;
+  }
 }
 
 void World::EndBuild(GameObject* root) {
@@ -122,6 +137,7 @@ void World::RefreshComponent(Component& c) {
     c.OnEnable();
     if (self && !c.started_ && !c.startQueued_ && dynamic_cast<Transform*>(&c) == nullptr) {
       c.startQueued_ = true;
+      c.startSlot_ = startQueue_.size();
       startQueue_.push_back(&c);
     }
   } else if (!shouldBeLive && c.live_) {
@@ -159,10 +175,9 @@ void World::DestroyComponent(Component* c) {
   StopRoutines(*c);
   if (c->awoken_) c->OnDestroy();
   if (!self) return;
-  auto it = std::find(behaviours_.begin(), behaviours_.end(), c);
-  if (it != behaviours_.end()) *it = nullptr;
-  auto sq = std::find(startQueue_.begin(), startQueue_.end(), c);
-  if (sq != startQueue_.end()) *sq = nullptr;
+  if (c->behaviourSlot_ < behaviours_.size() && behaviours_[c->behaviourSlot_] == c) behaviours_[c->behaviourSlot_] = nullptr;
+  if (c->startQueued_ && c->startSlot_ < startQueue_.size() && startQueue_[c->startSlot_] == c)
+    startQueue_[c->startSlot_] = nullptr;
   auto& list = c->owner_->components_;
   list.erase(std::remove_if(list.begin(), list.end(), [c](auto& p) { return p.get() == c; }), list.end());
 }
@@ -192,6 +207,7 @@ void World::DestroyObjectTree(GameObject* go) {
 
 void World::CompactBehaviours() {
   behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
+  for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->behaviourSlot_ = i;
 }
 
 // ---------------------------------------------------------------- routines

@@ -1,5 +1,7 @@
 #include "match/MyTimeManager.h"
 
+#include <algorithm>
+
 #include "engine/Log.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
@@ -24,21 +26,18 @@ void MyTimer::AddEvent(STUINFO info) {
   _current = raw;
 }
 
-void MyTimer::Start() {
+void MyTimer::Start(double now) {
   _start = true;
   _current = _node.get();
-  _dotimeLeave = _current ? _current->Data.startTime : 0;
+  _due = _current ? now + _current->Data.startTime : now;
+  ++_schedule;
 }
 
-bool MyTimer::Step(float elapsed) {
-  if (!_start) return true;
+bool MyTimer::Fire(double now) {
+  ++_schedule;
   if (!_current) return false;  // started without a segment: nothing to play
-  _dotimeLeave -= elapsed;
-  // Steps of 0.02 s do not add up exactly in binary; without the tolerance a 0.1 s wait would
-  // slip to the sixth step.
-  if (_dotimeLeave > kDueTolerance) return true;
   STUINFO& seg = _current->Data;
-  _dotimeLeave = seg.perTime;  // overshoot is discarded
+  _due = now + seg.perTime;  // overshoot is discarded
   bool keep = true;
   if (seg.fun) {
     try {
@@ -51,7 +50,7 @@ bool MyTimer::Step(float elapsed) {
   if (--seg.time > 0) return keep;
   _current = _current->Next.get();
   if (!_current) return false;
-  _dotimeLeave = _current->Data.startTime;
+  _due = now + _current->Data.startTime;
   return keep;
 }
 
@@ -103,8 +102,13 @@ void MyTimeManager::AddTimerEvent(int id, float startTime, int time, float perTi
 }
 
 void MyTimeManager::StartTimer(int id) {
-  if (MyTimer* timer = Lookup(id)) timer->Start();
+  if (MyTimer* timer = Lookup(id)) {
+    timer->Start(_timeFrom);
+    Schedule(*timer);
+  }
 }
+
+void MyTimeManager::Schedule(const MyTimer& timer) { _queue.push({timer.due(), timer.ID(), timer.schedule()}); }
 
 void MyTimeManager::CloseTimer(int id) {
   if (Lookup(id)) _del.push_back(id);
@@ -114,29 +118,36 @@ void MyTimeManager::Clear() {
   if (_ticking)
     for (auto& [id, timer] : _timerDic) _cleared.push_back(std::move(timer));
   _timerDic.clear();
+  _queue = {};
   _start = false;
 }
 
 void MyTimeManager::Tick() {
   if (!_start) return;
   double now = engine::Time::time();
-  float elapsed = static_cast<float>(now - _timeFrom);
   _timeFrom = now;
 
   for (auto& [id, timer] : _addtimerDic) _timerDic[id] = std::move(timer);
   _addtimerDic.clear();
 
-  // Callbacks create timers into the pending table and close ids into _del, so the active
-  // table is not changed while it is walked. A callback may call Clear, which empties it:
-  // walk by id and look each one up again.
+  // Every timer due now fires once, in id order. Callbacks create timers into the pending table
+  // and close ids into _del, so the active table is not changed while it is walked. A callback
+  // may call Clear, which empties it: look each id up again.
   std::vector<int> ids;
-  ids.reserve(_timerDic.size());
-  for (auto& [id, timer] : _timerDic) ids.push_back(id);
+  while (!_queue.empty() && _queue.top().at - now <= MyTimer::kDueTolerance) {
+    Due d = _queue.top();
+    _queue.pop();
+    auto it = _timerDic.find(d.id);
+    if (it != _timerDic.end() && it->second->schedule() == d.schedule && it->second->IsDue(now)) ids.push_back(d.id);
+  }
+  std::sort(ids.begin(), ids.end());
   _ticking = true;
   for (int id : ids) {
     auto it = _timerDic.find(id);
-    if (it == _timerDic.end()) continue;
-    if (!it->second->Step(elapsed)) _del.push_back(id);
+    if (it == _timerDic.end() || !it->second->IsDue(now)) continue;  // gone, or restarted by a callback
+    MyTimer* timer = it->second.get();  // outlives a Clear from its own callback (_cleared)
+    if (timer->Fire(now)) Schedule(*timer);
+    else _del.push_back(id);
   }
   _ticking = false;
   _cleared.clear();

@@ -1,10 +1,12 @@
 #pragma once
 // The one timer service of rooms and matches. Lives on the room's scene object and ticks once
-// per physics step on the game clock; ids count up from 1 and are never reused.
+// per physics step on the game clock; ids count up from 1 and are never reused. Started timers
+// wait in a queue ordered by due time, so a tick costs in proportion to the timers due in it.
 #include <any>
 #include <functional>
 #include <map>
 #include <memory>
+#include <queue>
 #include <vector>
 
 #include "engine/GameObject.h"
@@ -32,17 +34,28 @@ class MyTimer {
   bool started() const { return _start; }
 
   void AddEvent(STUINFO info);
-  void Start();
-  /// Advances by `elapsed` seconds; false when the timer is finished or its callback failed.
-  bool Step(float elapsed);
+  /// Plays the chain from its first segment, counting from `now` (game clock, seconds).
+  void Start(double now);
+  /// Game clock time of the next firing; a started timer without segments is due at once.
+  double due() const { return _due; }
+  /// Counts Start and Fire calls, so a queued due time can tell it is out of date.
+  unsigned schedule() const { return _schedule; }
+  /// Whether the timer fires in a tick at `now`; steps do not add up exactly in binary, and without
+  /// the tolerance a 0.1 s wait would slip to the sixth step of 0.02 s.
+  bool IsDue(double now) const { return _start && _due - now <= kDueTolerance; }
+  /// Fires the current segment at `now` (the timer is due); false when the timer is finished or
+  /// its callback failed.
+  bool Fire(double now);
+
+  static constexpr double kDueTolerance = 1e-5;  ///< seconds
 
  private:
-  static constexpr float kDueTolerance = 1e-5f;  ///< seconds
   std::unique_ptr<KNode<STUINFO>> _node;
   KNode<STUINFO>* _current = nullptr;
   bool _start = false;
   int _id;
-  float _dotimeLeave = 0;
+  double _due = 0;
+  unsigned _schedule = 0;
 };
 
 class MyTimeManager : public engine::Component {
@@ -73,7 +86,16 @@ class MyTimeManager : public engine::Component {
 
  private:
   MyTimer* Lookup(int id);
+  /// Queues the timer's current due time.
+  void Schedule(const MyTimer& timer);
 
+  struct Due {
+    double at;
+    int id;
+    unsigned schedule;  ///< the timer's schedule() when queued; stale once it moved on
+    bool operator>(const Due& o) const { return at > o.at || (at == o.at && id > o.id); }
+  };
+  std::priority_queue<Due, std::vector<Due>, std::greater<Due>> _queue;
   std::vector<int> _del;
   int _index = 0;
   std::map<int, std::unique_ptr<MyTimer>> _timerDic;

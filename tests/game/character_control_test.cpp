@@ -5,6 +5,7 @@
 #include "character/ControlManager.h"
 #include "character/JoyStick.h"
 #include "character/Setting.h"
+#include "engine/Application.h"
 #include "game/character_fixture.h"
 
 namespace chartest {
@@ -17,6 +18,7 @@ void ExpectTimes(const std::vector<STUCONTROL>& records, const std::vector<doubl
 }
 
 TEST_F(CharacterTest, AHeldKnobSendsInTheFirstStepOfEveryFrameAndReleaseSendsOneStopRecord) {
+  engine::Application::SetTargetFrameRate(Logic::kFrameRate);  // some frames hold two steps
   Person* me = Spawn(kSelf, true, 0, 0);
   engine::GameObject::Create("Controls")->AddComponent<ControlManager>();
   engine::GameObject::Create("Knob")->AddComponent<JoyStick>();
@@ -49,6 +51,7 @@ TEST_F(CharacterTest, AHeldKnobSendsInTheFirstStepOfEveryFrameAndReleaseSendsOne
   EXPECT_EQ(stop.dz, 0);
   EXPECT_EQ(stop.state, 0);
   EXPECT_NEAR(stop.time - sent[held - 1].time, 0.16, 1e-3) << "the first step 0.15 s after the last send";
+  EXPECT_GT(probe->steps.size() - probe->firstOfFrame.size(), 0u) << "frames with two steps were met";
   EXPECT_NEAR(stop.px, me->transform()->position().x, 0.05);
   EXPECT_GT(me->transform()->position().x, 1.0f) << "moved while held";
 }
@@ -278,6 +281,48 @@ TEST_F(CharacterTest, OnIceTheSlideCarriesOverAndFadesWithoutInput) {
   Steps(2);
   EXPECT_GT(me->transform()->position().z - z, 0.1f);
   Person::ICESPEED(0);
+}
+
+}  // namespace
+}  // namespace chartest
+
+namespace chartest {
+namespace {
+
+TEST_F(CharacterTest, DraggingTheKnobSteersTheLocalPlayerAndLettingGoReleasesIt) {
+  Person* me = Spawn(kSelf, true, 0, 0);
+  engine::GameObject* canvas = engine::GameObject::Create("FightCanvas");
+  canvas->AddComponent<engine::Canvas>();
+  engine::GameObject* pad = engine::Instantiate(*engine::Resources::LoadTemplate("DynamicLoad/UI_2.0/JoyStick"), canvas->transform());
+  ASSERT_NE(pad, nullptr);
+  Frames();
+  auto* knob = pad->transform()->Find("JoyStick")->gameObject()->GetComponent<engine::RectTransform>();
+  engine::Vector2 centre = knob->GetScreenRect().center();
+  float unit = canvas->GetComponent<engine::Canvas>()->scaleFactor();
+  auto& events = engine::EventSystem::current();
+  Child("Login")->SetActive(false);  // the log-in screen is gone by the time of a match
+  ASSERT_EQ(events.Raycast(centre), knob->gameObject());
+
+  struct Case {
+    float degrees;  // clockwise from up
+    float reach;    // knob travel, canvas units (the rim is at 110)
+    Vector3 direction;
+  };
+  for (Case c : {Case{45, 55, {1, 1, 0}}, Case{20, 55, {0.42f, 1, 0}}, Case{180, 200, {0, -1, 0}}, Case{-90, 30, {-1, 0, 0}}}) {
+    SCOPED_TRACE(c.degrees);
+    float a = c.degrees * engine::kDeg2Rad;
+    events.PostPointerDown(centre);
+    events.PostPointerMove(centre + engine::Vector2{std::sin(a), std::cos(a)} * (c.reach * unit));
+    Frames(2);
+    EXPECT_EQ(me->_directSaved, c.direction);
+    EXPECT_TRUE(me->_addForce);
+    engine::Vector2 travel = knob->anchoredPosition - engine::Vector2{410, 380};
+    EXPECT_LE(travel.magnitude(), 110.5f) << "the knob stays within its radius";
+    events.PostPointerUp(centre);
+    Frames();
+    EXPECT_FALSE(me->_addForce) << "released in the same frame";
+    EXPECT_EQ(knob->anchoredPosition, (engine::Vector2{410, 380}));
+  }
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include "config/ConfigManager.h"
 #include "config/SkinConfig.h"
 #include "engine/Animator.h"
+#include "engine/Application.h"
 #include "engine/Physics.h"
 #include "engine/Settings.h"
 #include "engine/Template.h"
@@ -46,6 +47,7 @@ class CharacterTest : public sessiontest::SessionTest {
   static constexpr const char* kSelf = "10001";
 
   void SetUp() override {
+    frameRate_ = engine::Application::targetFrameRate();
     SessionTest::SetUp();
     Start();
     AcceptAndHandshake();
@@ -57,6 +59,8 @@ class CharacterTest : public sessiontest::SessionTest {
     room = engine::GameObject::Create("Room", Center()->transform())->AddComponent<Room>();
     room->_gameStart = true;
     engine::GameObject::Create("Logic")->AddComponent<Logic>();
+    // One physics step per frame, so tests can count steps; the match itself runs at 45.
+    engine::Application::SetTargetFrameRate(50);
     probe = engine::GameObject::Create("Probe")->AddComponent<StepProbe>();
     // A 10 x 10 floor around the origin, an ice tile "b" at x 10 and a glue tile "j" at x -10.
     Tile("T_0_0", 0, 0, 10);
@@ -64,6 +68,11 @@ class CharacterTest : public sessiontest::SessionTest {
     Tile("j", -10, 0, 10);
     // The game clock counts from the start of the program; matches start well after 0.15 s.
     Run(1);
+  }
+
+  void TearDown() override {
+    SessionTest::TearDown();
+    engine::Application::SetTargetFrameRate(frameRate_);  // the match controller set its own
   }
 
   /// A ground tile on "GROUND" whose top is at height 0.
@@ -139,6 +148,9 @@ class CharacterTest : public sessiontest::SessionTest {
   tbtest::TinyRelay relay{AF_INET};
   Room* room = nullptr;
   StepProbe* probe = nullptr;
+
+ private:
+  int frameRate_ = -1;
 };
 
 }  // namespace chartest

@@ -78,6 +78,8 @@ class Component : public Object {
   bool live_ = false;       // OnEnable has run and OnDisable has not since
   bool started_ = false;
   bool startQueued_ = false;
+  size_t behaviourSlot_ = 0;  // index in the world's behaviour list (O(1) removal)
+  size_t startSlot_ = 0;      // index in the world's start queue while startQueued_
 };
 
 /// Position, rotation and scale relative to the parent, and the hierarchy.
@@ -191,6 +193,7 @@ class GameObject : public Object {
   bool activeSelf_ = true;
   bool destroying_ = false;
   bool persistent_ = false;  // DontDestroyOnLoad
+  size_t rootSlot_ = 0;      // index in the world's root list while this is a root
 };
 
 /// Destroys an object (with its children) or a component at the end of the frame, or after
@@ -205,7 +208,10 @@ const TypeInfo* TypeInfoFor(const std::type_info& type);
 template <class T> T* Component::GetComponent() const { return owner_ ? owner_->GetComponent<T>() : nullptr; }
 
 template <class T> T* GameObject::AddComponent() {
-  return static_cast<T*>(Attach(std::make_unique<T>(), TypeInfoFor(typeid(T))));
+  // A type found once stays registered; only unregistered types are looked up every time.
+  static const TypeInfo* type = nullptr;
+  if (!type) type = TypeInfoFor(typeid(T));
+  return static_cast<T*>(Attach(std::make_unique<T>(), type));
 }
 template <class T> T* GameObject::GetComponent() const {
   for (auto& c : components_)

@@ -12,6 +12,7 @@
 #include <typeindex>
 #include <type_traits>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/GameObject.h"
@@ -129,7 +130,7 @@ class Registry {
 
  private:
   std::map<std::string, TypeInfo, std::less<>> byName_;
-  std::map<std::type_index, const TypeInfo*> byType_;
+  std::unordered_map<std::type_index, const TypeInfo*> byType_;  // hashed: looked up per new component
 };
 
 template <class T>

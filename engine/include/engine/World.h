@@ -72,7 +72,8 @@ class World {
 
   // Object bookkeeping used by GameObject, Component and the scene loader.
   GameObject* Adopt(std::unique_ptr<GameObject> object);
-  const std::vector<GameObject*>& roots() const { return roots_; }
+  /// The root objects in creation (or re-rooting) order.
+  const std::vector<GameObject*>& roots() const;
   void AddRoot(GameObject* object);
   void RemoveRoot(GameObject* object);
   void ScheduleDestroy(Object* object, float delay);
@@ -106,7 +107,10 @@ class World {
   std::function<void()> render_;
 
   std::unordered_map<GameObject*, std::unique_ptr<GameObject>> objects_;
-  std::vector<GameObject*> roots_;
+  // Removal leaves a hole (null) found through the element's slot; holes are squeezed out lazily,
+  // so creating and destroying many objects stays linear.
+  mutable std::vector<GameObject*> roots_;
+  mutable size_t rootHoles_ = 0;
   std::vector<Component*> behaviours_;  // every non-Transform component, in creation order
   std::vector<Component*> startQueue_;
   struct PendingDestroy {
