@@ -11,7 +11,7 @@ const { PomeloClient, login } = require('./pomelo-client');
 
 const ROOT = path.join(__dirname, '..', '..');
 const SCRIPT = path.join(ROOT, 'scripts', 'server');
-const TCP_OFFSETS = [5, 10, 14, 15, 21, 31, 41];
+const TCP_OFFSETS = [5, 10, 14, 15, 21, 31, 41, 90];
 const UDP_OFFSET = 42;
 
 // Fast matches for tests; every member is an ordinary server setting.
