@@ -78,6 +78,13 @@ void Autoplay::PlayMatch(Logic& logic) {
     return;
   }
   to = to.normalized();
+  // A player looks where it runs: a hole or an obstacle ahead means another goal.
+  engine::Vector3 ground;
+  if (!GroundManager::CheckPoint(self->transform()->position() + to * kLookAhead, ground)) {
+    _nextTarget = 0;
+    self->SetSelfCancelControl();
+    return;
+  }
   self->SetSelfControl(to.x, to.z);
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 // The local player's stand-in for headless runs: in the lobby it presses play and, after a
 // short random wait, ready (moving to the next role when its skin is taken); in the match it
-// runs from start point to start point. So a run plays whole matches on its own (the end screen
+// runs from start point to start point, avoiding holes. So a run plays whole matches on its own (the end screen
 // leads back to the lobby by itself). Added by the executable for --autoplay; the game knows
 // nothing of it.
 #include "engine/GameObject.h"
@@ -20,6 +20,9 @@ class Autoplay : public engine::Component {
   bool stay = false;
 
   void Update() override;
+
+  /// Units ahead of the character that must be safe ground for it to keep running.
+  static constexpr float kLookAhead = 1.2f;
 
  private:
   void PlayMatch(Logic& logic);

@@ -2,13 +2,15 @@
 'use strict';
 // Load benchmark of the local game server (development layout, one machine).
 //   node bench/server-load.js [N ...]      default: 100 600
-// For each N: starts a fresh server on free loopback ports, runs N raw protocol clients
+// For each N: starts a fresh server on the loopback ports of TB_BENCH_PORT_BASE, runs N raw protocol clients
 // through the whole log-in chain (gate, connector, city), then through a short match (join,
-// ready, load, gold pick-ups, time echo, end), and reports log-ins per second and the 50th and
-// 99th percentile request latency. It measures and reports; it never fails on a figure.
+// ready, load, gold pick-ups, time echo, end), and reports log-ins per second, the 50th and
+// 99th percentile request latency and the CPU time each server process spent on each phase. It measures and reports; it never fails on a figure.
+const fs = require('fs');
 const path = require('path');
 const harness = require(path.join(__dirname, '..', 'server', 'tools', 'harness'));
 const { PomeloClient } = require(path.join(__dirname, '..', 'server', 'tools', 'pomelo-client'));
+const runFiles = require(path.join(__dirname, '..', 'server', 'lib', 'run-files'));
 
 const MATCH_ENV = {
   TB_MATCH_SECONDS: '6', TB_COUNTDOWN_SECONDS: '0.5', TB_PING_SECONDS: '2', TB_UNITE_GOLD_SECONDS: '2',
@@ -34,13 +36,17 @@ function pct(list, p) {
   return s[Math.min(s.length - 1, Math.floor((p / 100) * s.length))];
 }
 
-async function loginOne(port, device) {
-  const gate = new PomeloClient({ timeoutMs: 30000 });
+// Each client connects from its own loopback address, as players do from theirs, so the
+// server's per-address limits see one player per address.
+const addressOf = (i) => `127.1.${Math.floor(i / 250)}.${(i % 250) + 1}`;
+
+async function loginOne(port, device, localAddress) {
+  const gate = new PomeloClient({ timeoutMs: 30000, localAddress });
   await gate.connect('127.0.0.1', port);
   const e = await timed(gate, 'gate.gateHandler.getEntryByDevice', { deviceInfo: device });
   const q = await timed(gate, 'gate.gateHandler.queryEntry', { name: e.name, password: e.password });
   gate.close();
-  const c = new PomeloClient({ timeoutMs: 30000 });
+  const c = new PomeloClient({ timeoutMs: 30000, localAddress });
   await c.connect(q.host, Number(q.port));
   const en = await timed(c, 'connector.entryHandler.entry', { uid: q.uid });
   if (en.code !== 200) throw new Error(`entry ${en.code}`);
@@ -74,17 +80,33 @@ async function playOne(c) {
   await R('exitRoom', {});
 }
 
+// CPU seconds each server process has used so far (Linux), by server id.
+function serverCpu(srv) {
+  const out = {};
+  for (const { id, pid } of runFiles.runPids(path.join(srv.data, 'run'))) {
+    try {
+      const f = fs.readFileSync(`/proc/${pid}/stat`, 'utf8').replace(/^.*\) /s, '').split(' ');
+      out[id.replace(/-server-1$/, '')] = (Number(f[11]) + Number(f[12])) / 100; // utime, stime in ticks
+    } catch (_) { /* not on Linux, or gone */ }
+  }
+  return out;
+}
+const cpuLine = (a, b) => Object.keys(b).map((k) => `${k} ${(b[k] - (a[k] || 0)).toFixed(2)}`).join(', ');
+
 async function runN(n) {
   lat.length = 0; latByRoute.clear();
   const srv = await harness.startServer({ env: MATCH_ENV, base: harness.benchPortBase(1) });
   try {
+    const cpu0 = serverCpu(srv);
     const t0 = Date.now();
-    const clients = await Promise.all(Array.from({ length: n }, (_, i) => loginOne(srv.port, `bench-${n}-${i}`)));
+    const clients = await Promise.all(Array.from({ length: n }, (_, i) => loginOne(srv.port, `bench-${n}-${i}`, addressOf(i))));
     const loginSec = (Date.now() - t0) / 1000;
     const loginLat = lat.slice();
+    const cpu1 = serverCpu(srv);
     const m0 = Date.now();
     const results = await Promise.allSettled(clients.map(playOne));
     const matchSec = (Date.now() - m0) / 1000;
+    const cpu2 = serverCpu(srv);
     const played = results.filter((r) => r.status === 'fulfilled').length;
     const why = new Map();
     for (const r of results) if (r.status === 'rejected') why.set(r.reason.message, (why.get(r.reason.message) || 0) + 1);
@@ -97,6 +119,7 @@ async function runN(n) {
       `all ${lat.length} requests p50 ${f(pct(lat, 50))} ms p99 ${f(pct(lat, 99))} ms`);
     const per = [...latByRoute].map(([k, v]) => `${k} ${f(pct(v, 50))}/${f(pct(v, 99))}`).join(', ');
     console.log(`N=${n}: p50/p99 ms by route: ${per}`);
+    console.log(`N=${n}: server CPU seconds, log-ins: ${cpuLine(cpu0, cpu1)}; match: ${cpuLine(cpu1, cpu2)}`);
   } finally {
     await srv.stop();
   }

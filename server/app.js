@@ -24,6 +24,7 @@ const logger = require('pomelo-logger').getLogger('tilebrawl', __filename);
 const content = require('./lib/content');
 const { TicketStore, LoginStore } = require('./lib/tickets');
 const routes = require('./lib/routes');
+const limits = require('./lib/limits');
 
 const app = pomelo.createApp();
 app.set('name', 'tilebrawl');
@@ -112,13 +113,17 @@ app.configure('all', () => {
 
 app.configure('all', 'master', () => { loadContent(); });
 
-app.configure('all', 'gate', () => {
+app.configure('all', 'gate|connector', () => {
   app.set('connectorConfig', frontend);
+  app.globalBefore(limits.requestFilter(app, settings, (m) => logger.warn(m)));
+});
+
+app.configure('all', 'gate', () => {
   app.set('logins', new LoginStore(settings.loginSeconds * 1000));
+  app.set('newAccounts', new limits.TokenBuckets(settings.addressAccountsPerHour / 3600, settings.addressAccountBurst));
 });
 
 app.configure('all', 'connector', () => {
-  app.set('connectorConfig', frontend);
   app.set('tickets', new TicketStore(settings.ticketSeconds * 1000));
 });
 

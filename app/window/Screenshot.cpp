@@ -45,31 +45,45 @@ class Account {
       engine::Vector3 s = cam->WorldToScreenPoint(go.transform()->TransformPoint(body->center));
       if (s.z <= 0) continue;
       std::ostringstream o;
+      engine::Transform* root = go.transform();
+      while (root->parent()) root = root->parent();
       o << "{\"path\": " << Quoted(PathOf(go)) << ", \"layer\": " << Quoted(engine::LayerMask::LayerToName(go.layer))
+        << ", \"rootLayer\": " << Quoted(engine::LayerMask::LayerToName(root->gameObject()->layer))
         << ", \"point\": [" << view_.x + s.x << ", " << height_ - (view_.y + s.y) << "], \"color\": [" << body->color.r << ", "
         << body->color.g << ", " << body->color.b << ", " << body->color.a << "], \"material\": " << Quoted(body->material) << "}";
       bodies_.push_back(o.str());
     }
-    if (auto* button = go.GetComponent<engine::Button>(); button && button->isActiveAndEnabled()) {
-      if (auto* rt = go.GetComponent<engine::RectTransform>()) {
-        engine::Rect r = rt->GetScreenRect();
-        std::string label;
-        if (auto* text = go.GetComponentInChildren<engine::Text>()) label = text->text;
-        std::ostringstream o;
-        o << "{\"path\": " << Quoted(PathOf(go)) << ", \"rect\": [" << view_.x + r.x << ", " << height_ - (view_.y + r.y + r.height)
-          << ", " << r.width << ", " << r.height << "], \"text\": " << Quoted(label) << "}";
-        buttons_.push_back(o.str());
+    if (auto* rt = go.GetComponent<engine::RectTransform>()) {
+      auto* text = go.GetComponent<engine::Text>();
+      auto* image = go.GetComponent<engine::Image>();
+      if (auto* button = go.GetComponent<engine::Button>(); button && button->isActiveAndEnabled()) {
+        auto* label = go.GetComponentInChildren<engine::Text>();
+        buttons_.push_back(Element(go, *rt, "text", label ? label->text : ""));
       }
+      if (text && text->isActiveAndEnabled() && !text->text.empty()) texts_.push_back(Element(go, *rt, "text", text->text));
+      if (image && image->isActiveAndEnabled() && image->sprite()) images_.push_back(Element(go, *rt, "sprite", image->spriteName));
+      // Models under UI elements are placed by the canvas, not by the camera.
+      if (go.GetComponent<engine::Canvas>()) return;
     }
     engine::Transform* t = go.transform();
     for (int i = 0; i < t->childCount(); ++i) Walk(*t->GetChild(i)->gameObject());
+  }
+
+  /// A UI element's rectangle in image pixels and one named text of it.
+  std::string Element(const engine::GameObject& go, const engine::RectTransform& rt, const char* key, const std::string& value) const {
+    engine::Rect r = rt.GetScreenRect();
+    std::ostringstream o;
+    o << "{\"path\": " << Quoted(PathOf(go)) << ", \"rect\": [" << view_.x + r.x << ", " << height_ - (view_.y + r.y + r.height)
+      << ", " << r.width << ", " << r.height << "], \"" << key << "\": " << Quoted(value) << "}";
+    return o.str();
   }
 
   std::string Json(int width) const {
     std::ostringstream o;
     o << "{\n  \"scene\": " << Quoted(engine::SceneManager::GetActiveSceneName()) << ",\n  \"size\": [" << width << ", "
       << height_ << "],\n  \"view\": [" << view_.x << ", " << height_ - (view_.y + view_.height) << ", " << view_.width << ", "
-      << view_.height << "],\n  \"bodies\": [" << Join(bodies_) << "],\n  \"buttons\": [" << Join(buttons_) << "]\n}\n";
+      << view_.height << "],\n  \"bodies\": [" << Join(bodies_) << "],\n  \"buttons\": [" << Join(buttons_) << "],\n  \"texts\": [" << Join(texts_)
+      << "],\n  \"images\": [" << Join(images_) << "]\n}\n";
     return o.str();
   }
 
@@ -81,7 +95,7 @@ class Account {
   }
   int height_;
   gl::Viewport view_;
-  std::vector<std::string> bodies_, buttons_;
+  std::vector<std::string> bodies_, buttons_, texts_, images_;
 };
 
 }  // namespace

@@ -1,7 +1,7 @@
 #pragma once
 // Screenshots: the drawable as a PNG, and beside it FILE.json, a small account of what the
 // image shows where (the scene, the letterboxed view, each character body's screen point and
-// colour, each button's rectangle and label), so a reader can check the pixels.
+// colour, the rectangles of the buttons, texts and sprite images), so a reader can check pixels.
 #include <string>
 #include <vector>
 

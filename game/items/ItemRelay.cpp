@@ -8,13 +8,17 @@
 #include "room/Room.h"
 #include "session/ConnectionCenter.h"
 #include "session/Records.h"
+#include "session/UserInfo.h"
 #include "ui/RankingList.h"
 
 namespace ItemRelay {
 namespace {
 Tap gTap;
 
+// Only the local player's own gold moves here: every other character's (this client's robots
+// included) arrives with the server's gold pushes, which skip the local player alone.
 void AddRankingGold(const std::string& uid, int gold) {
+  if (uid != UserInfo::Instance().UID) return;
   if (RankingList* rl = RankingList::Instance()) rl->SetPlayerInfo(uid, gold);
 }
 }  // namespace
@@ -62,6 +66,8 @@ int DropHeap(Person* person, engine::Vector3 point, int gold) {
   Send(uid, STUTHROW(uid, gold, point.x, point.z, "", Clock()).GetString());
   return key;
 }
+
+void AddGold(const std::string& uid, int gold) { AddRankingGold(uid, gold); }
 
 void TakeGold(Person* person, int heapId, int gold) {
   if (!person) return;

@@ -29,6 +29,8 @@ void SetTap(Tap tap);
 /// A heap worth `gold` falls out of `person` onto `point`: placed here, reported to the server
 /// (whose answer lowers the ranking gold) and relayed as a throw record. Returns the heap key.
 int DropHeap(Person* person, engine::Vector3 point, int gold);
+/// Moves the ranking gold of `uid` by `gold` when `uid` is the local player's.
+void AddGold(const std::string& uid, int gold);
 /// `person` takes `gold` from the heap `heapId`: ranking gold raised, the server told.
 void TakeGold(Person* person, int heapId, int gold);
 }  // namespace ItemRelay

@@ -8,7 +8,6 @@
 #include "room/Room.h"
 #include "session/ConnectionCenter.h"
 #include "session/Records.h"
-#include "ui/RankingList.h"
 
 TB_REGISTER_COMPONENT(JinBi)
 
@@ -25,9 +24,7 @@ void JinBi::OnTriggerEnter(engine::Collider& other) {
   std::string uid = p->_uid;
   int money = _moneyNum;
   if (ConnectionCenter* cc = ConnectionCenter::Instance())
-    cc->PickUpGold(uid, std::to_string(RecordText::ParseInt(_uuid)), money, [uid, money] {
-      if (RankingList* rl = RankingList::Instance()) rl->SetPlayerInfo(uid, money);
-    });
+    cc->PickUpGold(uid, std::to_string(RecordText::ParseInt(_uuid)), money, [uid, money] { ItemRelay::AddGold(uid, money); });
   ItemRelay::Send(uid, STUITEM(_uuid, 1, "", 0, ItemRelay::Clock()).GetString());
   if (SkillSystem* ss = SkillSystem::Instance()) ss->RemoveItem(_uuid);
   DestroyHolder();

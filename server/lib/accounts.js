@@ -44,9 +44,10 @@ class Accounts {
       addGold: q('UPDATE accounts SET gold = gold + ? WHERE uid = ?'),
       pay: q('UPDATE accounts SET gold = gold - ? WHERE uid = ? AND gold >= ?'),
     };
-    this.loginTx = this.db.transaction((device) => {
+    this.loginTx = this.db.transaction((device, mayCreate) => {
       const row = this.st.byDevice.get(device);
       if (row) { this.grantFirstSkins(row.uid); return { uid: String(row.uid), name: row.name, created: false }; }
+      if (!mayCreate) return null;
       const uid = this.st.nextUid.get(FIRST_UID).uid;
       const name = 'Player' + uid;
       const first = this.content.roles[0][0];
@@ -74,7 +75,8 @@ class Accounts {
     for (const skins of this.content.roles) this.st.own.run(uid, skins[0].id);
   }
 
-  loginByDevice(device) { return this.loginTx(device); }
+  // The account of a device, made when there is none and mayCreate; null when there is none.
+  loginByDevice(device, mayCreate = true) { return this.loginTx(device, mayCreate); }
 
   profile(uid) {
     const row = this.st.byUid.get(Number(uid));

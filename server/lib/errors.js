@@ -5,6 +5,7 @@ module.exports = Object.freeze({
   OK: 200,
   FAIL: 500,
   BUSY: -1,
+  LIMITED: -2,
   SESSION: -50,
   BAD_REQUEST: -100,
   BAD_LOGIN: -101,

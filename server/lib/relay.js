@@ -1,8 +1,11 @@
 'use strict';
 // UDP relay of match records. A registration ({"u":uid,"r":room}) binds the sender's address
 // to that uid's seat, accepted only for a human of the room whose TCP session comes from the
-// same IP. A record ({"u":uid,"r":room,"x":"..."}) from a registered address is forwarded
-// unchanged to every other registered address of the same room. Anything else is dropped.
+// same IP, and only while no other address holds the seat: the first address keeps it as long
+// as its keep-alives come within the idle time, so another port on the same IP cannot take it
+// over; a new address takes the seat once the old one has gone idle. A record
+// ({"u":uid,"r":room,"x":"..."}) from a registered address is forwarded unchanged to every
+// other registered address of the same room. Anything else is dropped.
 const dgram = require('dgram');
 const { normalIp } = require('./tickets');
 
@@ -17,9 +20,11 @@ function parseEnvelope(buf) {
 }
 
 class Relay {
-  // membership(roomId, uid) -> {human, ip} | null
-  constructor({ membership, idleMs = 10000, log = () => {} }) {
+  // membership(roomId, uid) -> {human, ip} | null; onRecord(roomId, senderUid, record) sees
+  // every record the relay forwards (the room reads the item boxes opened from them).
+  constructor({ membership, onRecord = () => {}, idleMs = 10000, log = () => {} }) {
     this.membership = membership;
+    this.onRecord = onRecord;
     this.idleMs = idleMs;
     this.log = log;
     this.byAddr = new Map();   // "ip|port" -> {roomId, uid, ip, port, last}
@@ -56,13 +61,13 @@ class Relay {
     if (env.record === null) {
       const m = this.membership(env.roomId, env.uid);
       if (!m || !m.human || normalIp(m.ip) !== normalIp(rinfo.address)) { this.stats.dropped++; return; }
+      const holder = [...(this.byRoom.get(env.roomId) || [])].find((k) => k !== key && this.byAddr.get(k).uid === env.uid);
+      if (holder) {
+        if (now - this.byAddr.get(holder).last <= this.idleMs) { this.stats.dropped++; return; }
+        this.remove(holder);
+      }
       const old = this.byAddr.get(key);
       if (old && (old.roomId !== env.roomId || old.uid !== env.uid)) this.remove(key);
-      // One address per seat: a new address for the same uid replaces the old one.
-      for (const k of this.byRoom.get(env.roomId) || []) {
-        const e = this.byAddr.get(k);
-        if (e.uid === env.uid && k !== key) this.remove(k);
-      }
       if (!this.byAddr.has(key)) {
         this.byAddr.set(key, { roomId: env.roomId, uid: env.uid, ip: rinfo.address, port: rinfo.port, last: now });
         if (!this.byRoom.has(env.roomId)) this.byRoom.set(env.roomId, new Set());
@@ -76,6 +81,7 @@ class Relay {
     const from = this.byAddr.get(key);
     if (!from || from.roomId !== env.roomId || env.record.length === 0 || !this.membership(env.roomId, env.uid)) { this.stats.dropped++; return; }
     from.last = now;
+    this.onRecord(env.roomId, from.uid, env.record);
     for (const k of this.byRoom.get(env.roomId)) {
       if (k === key) continue;
       const to = this.byAddr.get(k);

@@ -7,8 +7,11 @@ const v = require('./validate');
 const script = require('./match-script');
 
 const SEATS = 6;
-const COIN_VALUES = new Set([10, 20, 30]);
 const MAX_GOLD_REQUEST = 1000;
+// A gold-coin item (from an item box) places coins of this value, one per use; its uses are
+// at most ITEM_COIN_USES.
+const ITEM_COIN_VALUE = 10;
+const ITEM_COIN_USES = 10;
 
 class RoomService {
   constructor(opts) {
@@ -45,7 +48,7 @@ class RoomService {
     const room = {
       id, type, state: 'waiting', created: Date.now(), members: new Map(), seats: new Array(SEATS).fill(null),
       master: null, map: null, ghost: '', timers: [], heaps: new Map(), fish: new Map(), boxes: new Set(),
-      itemCoins: new Set(), logic: new Map(), reserved: new Map(), condition: this.settings.goldTarget, seconds: this.settings.matchSeconds,
+      itemCoins: new Set(), itemCoinUses: new Map(), looseKeys: new Set(), logic: new Map(), reserved: new Map(), condition: this.settings.goldTarget, seconds: this.settings.matchSeconds,
     };
     this.rooms.set(id, room);
     room.timers.push(setInterval(() => this.ping(room), this.settings.pingSeconds * 1000));
@@ -323,18 +326,53 @@ class RoomService {
     this.send(room, 'onBroadcast', { clientInfo: [entry] });
   }
 
+  // ---- gold ------------------------------------------------------------------------------
+  // Every coin the server credits is one it put out (the arena's gold spreads, heaps under a
+  // position key that several coins may share) or one a character dropped, taken once, for
+  // the value it has; plus the coins of gold-coin items, a bounded number per item box opened.
+
   addHeap(room, key, value) {
     const list = room.heaps.get(key);
     if (list) list.push(value); else room.heaps.set(key, [value]);
   }
 
+  takeFrom(room, key, value) {
+    const list = room.heaps.get(key);
+    const i = list ? list.indexOf(value) : -1;
+    if (i < 0) return false;
+    list.splice(i, 1);
+    if (!list.length) { room.heaps.delete(key); room.looseKeys.delete(key); }
+    return true;
+  }
+
   takeHeap(room, key, value) {
     // The client computes keys in single precision; a coin on a key boundary may land one off.
-    for (const k of [key, key + 1, key - 1, key + 10000, key - 10000]) {
-      const list = room.heaps.get(k);
-      const i = list ? list.indexOf(value) : -1;
-      if (i >= 0) { list.splice(i, 1); if (!list.length) room.heaps.delete(k); return true; }
-    }
+    return [key, key + 1, key - 1, key + 10000, key - 10000].some((k) => this.takeFrom(room, k, value));
+  }
+
+  // The member whose item an id of the form uid + use counter names, if any (the longest uid
+  // that is a prefix, since robot uids are short).
+  itemOwner(room, id) {
+    let owner = null;
+    for (const u of room.members.keys()) if (id.length > u.length && id.startsWith(u) && (!owner || u.length > owner.length)) owner = u;
+    return owner;
+  }
+
+  // A coin of a gold-coin item: its id is the owner's uid and a use counter, worth
+  // ITEM_COIN_VALUE, paid once, and only while the owner has item uses left from boxes it opened.
+  takeItemCoin(room, goldUid, value) {
+    const owner = this.itemOwner(room, goldUid);
+    const left = owner ? room.itemCoinUses.get(owner) || 0 : 0;
+    if (value !== ITEM_COIN_VALUE || left === 0 || room.itemCoins.has(goldUid)) return false;
+    room.itemCoins.add(goldUid);
+    room.itemCoinUses.set(owner, left - 1);
+    return true;
+  }
+
+  // A hit drops the victim's coins under the item's id while the clients file them under the
+  // key of where they fell; such a coin is taken by value.
+  takeLoose(room, value) {
+    for (const k of room.looseKeys) if (this.takeFrom(room, k, value)) return true;
     return false;
   }
 
@@ -355,13 +393,7 @@ class RoomService {
     const who = room.members.get(r.uid);
     if (!who || !this.drives(room, ctx.uid, r.uid)) return { code: codes.BAD_REQUEST };
     if (room.type === 0 && room.ghost === r.uid) return { code: codes.GOLD_TAKEN };
-    let ok = COIN_VALUES.has(gold) && this.takeHeap(room, Number(goldUid), gold);
-    if (!ok) {
-      // A gold-coin item: its heap id is the user's uid followed by a use counter. Worth a
-      // copper coin, once.
-      const owner = [...room.members.keys()].some((u) => goldUid.startsWith(u) && goldUid.length > u.length);
-      if (owner && gold <= 10 && !room.itemCoins.has(goldUid)) { room.itemCoins.add(goldUid); ok = true; }
-    }
+    const ok = this.takeHeap(room, Number(goldUid), gold) || this.takeItemCoin(room, goldUid, gold) || this.takeLoose(room, gold);
     if (!ok) return { code: codes.GOLD_TAKEN };
     who.gold += gold;
     this.send(room, 'onPickUpGold', { uid: r.uid, gold, goldUid });
@@ -376,12 +408,14 @@ class RoomService {
     const gold = v.int(body, 'gold', 1, MAX_GOLD_REQUEST);
     const goldUid = v.text(body, 'goldUid', 32);
     if (gold === undefined || goldUid === undefined || !/^-?\d{1,12}$/.test(goldUid)) return { code: codes.BAD_REQUEST };
-    // Items drop the victim's gold, so any participant may be named by any player of the room.
+    // Hits are detected by the client that drives the victim, so that client drops its gold.
     const who = room.members.get(r.uid);
-    if (!who) return { code: codes.BAD_REQUEST };
+    if (!who || !this.drives(room, ctx.uid, r.uid)) return { code: codes.BAD_REQUEST };
     if (who.gold < gold) return { code: codes.NOTHING_TO_DROP };
     who.gold -= gold;
-    this.addHeap(room, Number(goldUid), gold);
+    const key = Number(goldUid);
+    this.addHeap(room, key, gold);
+    if (this.itemOwner(room, goldUid)) room.looseKeys.add(key);
     this.send(room, 'onPickDownGold', { uid: r.uid, gold });
     return { code: codes.OK, gold: who.gold };
   }
@@ -397,9 +431,7 @@ class RoomService {
     if (room.fish.has(boxId)) {
       if (room.fish.get(boxId) !== null || this.carried(room, r.uid) > 0) return { code: codes.BOX_TAKEN };
       room.fish.set(boxId, r.uid);
-    } else if (room.boxes.has(boxId)) {
-      room.boxes.delete(boxId);
-    } else {
+    } else if (!this.openBox(room, r.uid, boxId)) {
       return { code: codes.BOX_TAKEN };
     }
     this.send(room, 'onPickUpBox', { uid: r.uid, boxId, boxCount: this.carried(room, r.uid) });
@@ -477,7 +509,25 @@ class RoomService {
     room.timers.push(t);
   }
 
-  // ---- relay membership -----------------------------------------------------------------
+  // ---- relay ----------------------------------------------------------------------------
+
+  // Opening an item box is told to the others only by a relayed pick-up record
+  // ("i|type|itemId|uid|posId|time"); one from the client driving the picker, for a box the
+  // server put out and nobody has opened, opens it here too.
+  relayedRecord(roomId, senderUid, record) {
+    if (!record.startsWith('i|')) return;
+    const room = this.rooms.get(roomId);
+    const f = record.split('|');
+    if (!room || room.state !== 'running' || f.length !== 6 || f[1] !== '0' || !this.drives(room, senderUid, f[3])) return;
+    this.openBox(room, f[3], f[4]);
+  }
+
+  // A box opened by uid: gone, and good for one item's coins. False when there is no such box.
+  openBox(room, uid, boxId) {
+    if (!room.boxes.delete(boxId)) return false;
+    room.itemCoinUses.set(uid, (room.itemCoinUses.get(uid) || 0) + ITEM_COIN_USES);
+    return true;
+  }
 
   relayMember(roomId, uid) {
     const room = this.rooms.get(roomId);

@@ -2,8 +2,10 @@
 // Short-lived one-time credentials.
 //  - LoginStore (gate): the "password" handed out by getEntryByDevice, kept only as a hash and
 //    good for one queryEntry within a minute.
-//  - TicketStore (connector): the entry ticket queryEntry issues, bound to the uid and to the
-//    caller's IP address; "entry" consumes it.
+//  - TicketStore (connector): the entry ticket queryEntry issues, bound to the uid, to the
+//    caller's IP address and to the first connection from there that presents the uid; "entry"
+//    spends it. The entry request names only the uid, so a ticket lives only as long as going
+//    from the gate to the connector takes (the ticketSeconds setting).
 const crypto = require('crypto');
 
 const hash = (s) => crypto.createHash('sha256').update(String(s)).digest();
@@ -47,15 +49,20 @@ class TicketStore {
     this.sweep();
     this.map.set(String(uid), { ip: normalIp(ip), expires: this.now() + this.ttl });
   }
-  // One-time: a ticket is gone after the first attempt that names its uid from its address.
-  consume(uid, ip) {
+  // Whether connection conn may enter as uid: the live ticket of uid was issued to conn's
+  // address, and conn is the first connection from there that presented it (it keeps the
+  // ticket until it spends it or the ticket expires; every other connection is refused).
+  claim(uid, ip, conn) {
     const e = this.map.get(String(uid));
     if (!e) return false;
     if (e.expires < this.now()) { this.map.delete(String(uid)); return false; }
     if (e.ip !== normalIp(ip)) return false;
-    this.map.delete(String(uid));
-    return true;
+    if (e.conn === undefined) e.conn = conn;
+    return e.conn === conn;
   }
+
+  /// The entry is made: the ticket is gone.
+  spend(uid) { this.map.delete(String(uid)); }
   sweep() {
     const t = this.now();
     if (this.map.size < 1024) return;

@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('path');
-const { startServer, playToStart, ROOT } = require('./helpers');
+const { startServer, playToStart, ROOT, sleep, udpSocket, envelope } = require('./helpers');
 const content = require('../lib/content').load(path.join(ROOT, 'content'));
 
 let srv;
@@ -152,4 +152,88 @@ test('whale room: a fish is taken once and dropped by "9"; a full or started roo
   assert.equal((await late.request('room.roomHandler.ready', { uid: late.uid, roomId: c.roomId })).code, -403);
   assert.equal((await late.request('room.roomHandler.ready', { uid: late.uid, roomId: '1999999' })).code, -400);
   c.close(); late.close();
+});
+
+test('gold comes only from coins the server put out or a character dropped, each once, for its value', async () => {
+  const a = await srv.login('dev-gold-a');
+  const b = await srv.login('dev-gold-b');
+  const { start } = await playToStart([a, b], '1');
+  for (const u of [a.uid, ...start.robotUid]) await req(a, 'loadOver', { uid: u });
+  await req(b, 'loadOver', {});
+  await a.waitPush('onTimeStart');
+  const spread = await a.waitPush('onBroadcast', (body) => body.clientInfo.some((e) => e.startsWith('1,')), 4000);
+  const map = content.maps.find((m) => m.mapName === start.mapName);
+  const group = map.goldGroups.find((g) => g.name === spread.body.clientInfo.find((e) => e.startsWith('1,')).split(',')[1]);
+  const pick = (c, goldUid, gold, who = c.uid) => req(c, 'pickUpGold', { uid: who, gold: String(gold), goldUid: String(goldUid) });
+  const drop = (c, goldUid, gold, who = c.uid) => req(c, 'pickDownGold', { uid: who, gold: String(gold), goldUid: String(goldUid) });
+  const codesOf = async (list) => (await Promise.all(list)).map((r) => r.code);
+  const count = (list, code) => list.filter((c) => c === code).length;
+  const gold = { [a.uid]: 0, [b.uid]: 0 };
+  const paid = (c, r) => { assert.equal(r.code, 200); gold[c.uid] = r.gold; };
+
+  // Made-up ids of the form uid + counter are no coins, pipelined or not.
+  const forged = await codesOf(Array.from({ length: 60 }, (_, n) => pick(a, `${a.uid}${n + 1}`, 10)));
+  assert.equal(count(forged, -300), 60);
+
+  // A placed coin: not for another value, once for its own even when asked for many times at once.
+  const near = (m) => group.markers.filter((x) => Math.abs(x.key - m.key) <= 1 || Math.abs(x.key - m.key) === 10000);
+  const coin = group.markers.find((m) => near(m).every((x) => x.value === m.value) && near(m).length === 1);
+  assert.ok(coin, 'the spread has a coin alone at its key');
+  assert.equal((await pick(a, coin.key, coin.value === 30 ? 20 : 30)).code, -300, 'not for another value');
+  const same = await Promise.all(Array.from({ length: 5 }, () => pick(a, coin.key, coin.value)));
+  assert.equal(count(same.map((r) => r.code), 200), 1);
+  paid(a, same.find((r) => r.code === 200));
+
+  // An item box holds a gold-coin item: its coins pay, at most one item's uses, each once, to whoever takes them.
+  const boxes = await a.waitPush('onBroadcast', (body) => body.clientInfo.some((e) => e.startsWith('0,')));
+  const box = boxes.body.clientInfo.find((e) => e.startsWith('0,')).split(',')[2];
+  assert.equal((await req(a, 'pickUpBox', { boxId: box })).code, 200);
+  const itemCoins = await Promise.all(Array.from({ length: 12 }, (_, n) => pick(b, `${a.uid}${n + 1}`, 10)));
+  assert.deepEqual([count(itemCoins.map((r) => r.code), 200), count(itemCoins.map((r) => r.code), -300)], [10, 2]);
+  paid(b, itemCoins.filter((r) => r.code === 200).sort((x, y) => y.gold - x.gold)[0]);
+  assert.equal(gold[b.uid], 100);
+  assert.equal((await pick(b, `${a.uid}1`, 10)).code, -300, 'each once');
+  assert.equal((await pick(b, `${a.uid}20`, 20)).code, -300, 'for its own value');
+
+  // Boxes the clients open without asking reach the server as relayed pick-up records, from the
+  // client that drives the picker, for a box that is there.
+  const [ua, ub] = await Promise.all([udpSocket(), udpSocket()]);
+  const relay = (sock, who, rec) => sock.relay(envelope(who, a.roomId, rec), srv.udpPort);
+  await relay(ua, a.uid);
+  await relay(ub, b.uid);
+  const other = boxes.body.clientInfo.find((e) => e.startsWith('0,')).split(',')[3];
+  await relay(ub, a.uid, `i|0|8|${a.uid}|${other}|1.250`);  // b does not drive a
+  await relay(ua, a.uid, `i|0|8|${a.uid}|${box}|1.250`);    // a box opened already
+  await relay(ua, a.uid, `i|0|8|${a.uid}|999|1.250`);       // no box there
+  await relay(ua, a.uid, `i|0|8|${a.uid}|${other}|1.500`);
+  await ub.until(`|${other}|1.500`);
+  const more = await Promise.all(Array.from({ length: 12 }, (_, n) => pick(b, `${a.uid}${n + 11}`, 10)));
+  assert.deepEqual([count(more.map((r) => r.code), 200), count(more.map((r) => r.code), -300)], [10, 2], 'one more box, one more item');
+  paid(b, more.filter((r) => r.code === 200).sort((x, y) => y.gold - x.gold)[0]);
+  assert.equal(gold[b.uid], 200);
+  ua.close(); ub.close();
+
+  // Dropping: only for one's own character and the robots one drives, never more than it holds.
+  const robot = start.robotUid[0];
+  assert.equal((await drop(b, 4242, 10, a.uid)).code, -100, "not another player's gold");
+  assert.equal((await drop(b, 4242, 10, robot)).code, -100, 'robots only through the master');
+  assert.equal((await drop(a, 4242, 10, robot)).code, -303, 'the robot holds nothing');
+  assert.equal((await drop(a, 4242, gold[a.uid] + 1)).code, -303);
+  // A hit drops coins under the item's id; the clients pick them up under where they fell.
+  paid(a, await drop(a, `${a.uid}77`, 10));
+  paid(b, await pick(b, 424242, 10));
+  assert.equal((await pick(b, 424242, 10)).code, -300, 'a dropped coin is taken once');
+
+  const end = (await a.waitPush('onGameEnd', () => true, 8000)).body;
+  for (const c of [a, b]) assert.equal(end.playerList.find((p) => p.uid === c.uid).gold, gold[c.uid], `gold of ${c === a ? 'a' : 'b'}`);
+  for (const c of [a, b]) {
+    let info;
+    for (let i = 0; i < 100; i++) {
+      info = await c.request('city.cityHandler.getPlayerInfo', { uid: c.uid });
+      if (info.gold === 500 + gold[c.uid]) break;
+      await sleep(20);
+    }
+    assert.equal(info.gold, 500 + gold[c.uid], 'the account gets what the match counted');
+  }
+  a.close(); b.close();
 });

@@ -1,23 +1,20 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const dgram = require('dgram');
-const { startServer, playToStart, sleep } = require('./helpers');
+const { startServer, playToStart, udpSocket, envelope: env } = require('./helpers');
 const { parseEnvelope } = require('../lib/relay');
 
 let srv;
 test.before(async () => { srv = await startServer({ env: { TB_MATCH_SECONDS: '30', TB_RELAY_IDLE_SECONDS: '1' } }); });
 test.after(async () => { await srv.stop(); });
 
-function udp(address = '127.0.0.1') {
-  return new Promise((resolve) => {
-    const s = dgram.createSocket('udp4');
-    s.got = [];
-    s.on('message', (m) => s.got.push(m.toString('latin1')));
-    s.bind(0, address, () => resolve(s));
-  });
-}
-const env = (u, r, x) => Buffer.from(x === undefined ? `{"u":${u},"r":${r}}` : `{"u":${u},"r":${r},"x":"${x}"}`, 'latin1');
+const udp = () => udpSocket();
+// Everything a test opened is closed when it ends, passed or not.
+function closer(t) { const list = []; t.after(() => { for (const x of list) x.close(); }); return (...xs) => { list.push(...xs); return xs; }; }
+const send = (sock, buf) => sock.relay(buf, srv.udpPort);
+let marks = 0;
+// A record that must come through; what was sent before it has been handled once it arrives.
+const mark = () => `c|${++marks}|||||||mark`;
 
 test('envelopes are read strictly', () => {
   const cases = [
@@ -35,78 +32,95 @@ test('envelopes are read strictly', () => {
   assert.equal(parseEnvelope(Buffer.from([0x7b, 0xff, 0xfe, 0, 1, 2, 3, 4, 5, 6, 7, 8])), null);
 });
 
-test('the relay forwards only from registered addresses to the same room', async () => {
-  // Two rooms: a and b share one, c plays alone in another.
-  const a = await srv.login('dev-relay-a');
-  const b = await srv.login('dev-relay-b');
-  const c = await srv.login('dev-relay-c');
-  const { roomId, start } = await playToStart([a, b], '0');
+test('the relay forwards only from registered addresses to the same room', async (t) => {
+  const own = closer(t);
+  // Two rooms: a, b and f share one, c plays alone in another.
+  const [a, b, c, f] = own(...await Promise.all(['a', 'b', 'c', 'f'].map((x) => srv.login(`dev-relay-${x}`))));
+  const { roomId, start } = await playToStart([a, b, f], '0');
   const other = await playToStart([c], '1');
   assert.notEqual(other.roomId, roomId);
 
-  const [ua, ub, uc, stranger] = await Promise.all([udp(), udp(), udp(), udp()]);
-  const relay = (sock, buf) => sock.send(buf, srv.udpPort, '127.0.0.1');
-  relay(ua, env(a.uid, roomId));
-  relay(ub, env(b.uid, roomId));
-  relay(uc, env(c.uid, other.roomId));
+  const [ua, ub, uc, uf, stranger] = own(...await Promise.all([udp(), udp(), udp(), udp(), udp()]));
+  await send(ua, env(a.uid, roomId));
+  await send(ub, env(b.uid, roomId));
+  await send(uc, env(c.uid, other.roomId));
   // Registrations that must not count: a seat of another room, a robot, a uid not in the room.
-  relay(stranger, env(c.uid, roomId));
-  relay(stranger, env(start.robotUid[0], roomId));
-  relay(stranger, env('424242', roomId));
-  await sleep(150);
+  await send(stranger, env(c.uid, roomId));
+  await send(stranger, env(start.robotUid[0], roomId));
+  await send(stranger, env('424242', roomId));
 
   const rec = `c|3|.7|-.7||1.5||90|12.5`;
-  relay(ua, env(a.uid, roomId, rec));
-  relay(ua, env(start.robotUid[0], roomId, 'b|bom1|3.25'));          // a record about a robot, from the master
-  relay(stranger, env(a.uid, roomId, 'c|1|||||||1'));                  // unregistered sender
-  relay(ua, env(a.uid, other.roomId, 'c|2|||||||1'));                  // a registered sender naming another room
-  relay(ua, env('424242', roomId, 'c|4|||||||1'));                      // a uid that is not in the room
-  for (const junk of ['', 'x', '{"u":1}', '\u0000'.repeat(40), '{"u":' + a.uid + ',"r":' + roomId + ',"x":"a"b"}junk']) relay(ua, Buffer.from(junk, 'latin1'));
-  relay(uc, env(c.uid, other.roomId, 'd|1|2|3|4'));
-  await sleep(200);
+  await send(ua, env(a.uid, roomId, rec));
+  await send(ua, env(start.robotUid[0], roomId, 'b|bom1|3.25'));          // a record about a robot, from the master
+  await send(stranger, env(a.uid, roomId, 'c|1|||||||1'));                  // unregistered sender
+  await send(ua, env(a.uid, other.roomId, 'c|2|||||||1'));                  // a registered sender naming another room
+  await send(ua, env('424242', roomId, 'c|4|||||||1'));                      // a uid that is not in the room
+  for (const junk of ['', 'x', '{"u":1}', '\u0000'.repeat(40), '{"u":' + a.uid + ',"r":' + roomId + ',"x":"a"b"}junk']) await send(ua, Buffer.from(junk, 'latin1'));
+  await send(uc, env(c.uid, other.roomId, 'd|1|2|3|4'));
+  const [endA, endB] = [mark(), mark()];
+  await send(ua, env(a.uid, roomId, endA));
+  await send(ub, env(b.uid, roomId, endB));
+  await Promise.all([ub.until(endA), ua.until(endB)]);
 
-  assert.deepEqual(ub.got, [env(a.uid, roomId, rec).toString('latin1'), env(start.robotUid[0], roomId, 'b|bom1|3.25').toString('latin1')]);
-  assert.deepEqual(ua.got, [], 'nothing echoed to the sender, nothing from the other room');
+  assert.deepEqual(ub.got, [rec, 'b|bom1|3.25', endA].map((x, i) => env(i === 1 ? start.robotUid[0] : a.uid, roomId, x).toString('latin1')));
+  assert.deepEqual(ua.got, [env(b.uid, roomId, endB).toString('latin1')], 'nothing echoed to the sender, nothing from the other room');
   assert.deepEqual(uc.got, [], 'room c is alone');
   assert.deepEqual(stranger.got, []);
 
   // A member who leaves the room is dropped from the relay at once.
   assert.equal((await b.request('room.roomHandler.exitRoom', { uid: b.uid, roomId })).code, 200);
-  relay(ub, env(b.uid, roomId));
-  relay(ub, env(b.uid, roomId, 'c|5|||||||1'));
-  await sleep(150);
-  assert.equal(ua.got.length, 0);
+  await send(ub, env(b.uid, roomId));
+  await send(ub, env(b.uid, roomId, 'c|5|||||||1'));
+  const end = mark();
+  await send(uf, env(f.uid, roomId));
+  await send(uf, env(f.uid, roomId, end));
+  await ua.until(end);
+  assert.ok(!ua.got.some((g) => g.includes('c|5|')), 'the leaver reaches nobody');
+});
 
-  // Silence for longer than the idle limit drops a registration; keep-alives keep one.
-  const d = await srv.login('dev-relay-d');
-  const e = await srv.login('dev-relay-e');
-  const fresh = await playToStart([d, e], '0');
-  const [ud, ue, ud2] = await Promise.all([udp(), udp(), udp()]);
-  relay(ud, env(d.uid, fresh.roomId));
-  relay(ue, env(e.uid, fresh.roomId));
-  await sleep(100);
-  relay(ud, env(d.uid, fresh.roomId, 'c|6|||||||1'));
-  await sleep(100);
-  assert.equal(ue.got.length, 1);
-  for (let i = 0; i < 5; i++) { relay(ud, env(d.uid, fresh.roomId)); await sleep(400); }
-  relay(ud, env(d.uid, fresh.roomId, 'c|7|||||||1'));
-  relay(ue, env(e.uid, fresh.roomId, 'c|8|||||||1'));
-  await sleep(150);
-  assert.equal(ue.got.length, 1, 'the silent seat was dropped');
-  assert.equal(ud.got.length, 0, 'and can no longer send');
-  relay(ue, env(e.uid, fresh.roomId));
-  await sleep(100);
-  relay(ud, env(d.uid, fresh.roomId, 'c|9|||||||1'));
-  await sleep(100);
-  assert.equal(ue.got.length, 2, 'a new registration works again');
-  // The same seat from a new address replaces the old address.
-  relay(ud2, env(d.uid, fresh.roomId));
-  await sleep(100);
-  relay(ud, env(d.uid, fresh.roomId, 'c|10|||||||1'));
-  await sleep(100);
-  assert.equal(ue.got.length, 2);
-  for (const s of [ud, ue, ud2]) s.close();
-  for (const x of [d, e]) x.close();
-  for (const s of [ua, ub, uc, stranger]) s.close();
-  for (const x of [a, b, c]) x.close();
+test('a seat stays with its first address while that one is alive, then passes to a new one', async (t) => {
+  const own = closer(t);
+  const [d, e] = own(await srv.login('dev-relay-d'), await srv.login('dev-relay-e'));
+  const { roomId } = await playToStart([d, e], '0');
+  const [ud, ue, hijack] = own(...await Promise.all([udp(), udp(), udp()]));
+  await send(ud, env(d.uid, roomId));
+  await send(ue, env(e.uid, roomId));
+  // Which of d's addresses gets e's next record.
+  const heard = async () => {
+    const m = mark();
+    await send(ue, env(e.uid, roomId, m));
+    return Promise.race([ud.until(m).then(() => 'first'), hijack.until(m).then(() => 'second')]);
+  };
+  assert.equal(await heard(), 'first');
+
+  // Another port on the same IP asks for d's seat while d keeps it alive: refused every time.
+  const idleMs = 1000;
+  const keepAlive = setInterval(() => ud.send(env(d.uid, roomId), srv.udpPort, '127.0.0.1'), 300);
+  const until = Date.now() + 2 * idleMs;
+  let tries = 0;
+  try {
+    while (Date.now() < until) {
+      await send(hijack, env(d.uid, roomId));
+      await send(hijack, env(d.uid, roomId, 'c|6|||||||hijack'));
+      assert.equal(await heard(), 'first', `hijack attempt ${++tries}`);
+    }
+  } finally {
+    clearInterval(keepAlive);
+  }
+  assert.ok(!ue.got.some((g) => g.includes('hijack')), "the hijacker's records reach nobody");
+
+  // Once d's first address is silent past the idle time, a new address takes the seat.
+  let who = 'first';
+  const deadline = Date.now() + 5 * idleMs;
+  while (who === 'first' && Date.now() < deadline) {
+    await send(hijack, env(d.uid, roomId));
+    who = await heard();
+  }
+  assert.equal(who, 'second');
+  const m = mark();
+  await send(hijack, env(d.uid, roomId, m));
+  await ue.until(m);
+  const gotBefore = ud.got.length;
+  await heard();
+  assert.equal(ud.got.length, gotBefore, 'the old address hears nothing more');
 });

@@ -8,6 +8,7 @@ const { ROOT, run, testPortBase, checkPorts } = require('./helpers');
 const contentLib = require('../lib/content');
 const { parse, OrderedObject, Real } = require('../lib/ordered-json');
 const { TicketStore, LoginStore } = require('../lib/tickets');
+const { TokenBuckets } = require('../lib/limits');
 const { RoomService } = require('../lib/rooms');
 const script = require('../lib/match-script');
 
@@ -73,23 +74,47 @@ test('the server refuses to start on bad content and says why', async () => {
   for (const d of [dir, data]) fs.rmSync(d, { recursive: true, force: true });
 });
 
-test('tickets are one-time, bound to the address and short-lived', () => {
+test('tickets are one-time, bound to the address and the first connection presenting them, and short-lived', () => {
   let now = 1000;
-  const t = new TicketStore(30000, () => now);
+  const t = new TicketStore(10000, () => now);
   t.issue('100001', '::ffff:127.0.0.1');
-  assert.equal(t.consume('100002', '127.0.0.1'), false);
-  assert.equal(t.consume('100001', '10.0.0.9'), false);
-  assert.equal(t.consume('100001', '127.0.0.1'), true);
-  assert.equal(t.consume('100001', '127.0.0.1'), false);
+  assert.equal(t.claim('100002', '127.0.0.1', 1), false);
+  assert.equal(t.claim('100001', '10.0.0.9', 2), false, 'another address');
+  assert.equal(t.claim('100001', '127.0.0.1', 3), true, 'the first connection from its address');
+  assert.equal(t.claim('100001', '127.0.0.1', 4), false, 'a second connection from the same address');
+  assert.equal(t.claim('100001', '127.0.0.1', 3), true, 'the holder again, until it spends it');
+  t.spend('100001');
+  assert.equal(t.claim('100001', '127.0.0.1', 3), false, 'spent');
   t.issue('100001', '127.0.0.1');
-  now += 30001;
-  assert.equal(t.consume('100001', '127.0.0.1'), false, 'expired');
+  assert.equal(t.claim('100001', '127.0.0.1', 4), true, 'a new ticket is free again');
+  t.issue('100001', '127.0.0.1');
+  now += 10001;
+  assert.equal(t.claim('100001', '127.0.0.1', 4), false, 'expired');
   const l = new LoginStore(1000, () => now);
   const pw = l.issue('Player1', '100001');
   assert.equal(l.check('Player1', pw + 'x'), null);
   assert.equal(l.check('Player1', pw), '100001');
   assert.equal(l.check('Player1', pw), null);
   assert.ok(!JSON.stringify([...l.map.values()]).includes(pw), 'kept only as a hash');
+});
+
+test('token buckets refill at their rate up to their burst and forget full buckets', () => {
+  let now = 0;
+  const b = new TokenBuckets(2, 3, () => now); // 2 a second, 3 at most
+  const takes = (key, n) => Array.from({ length: n }, () => b.take(key)).filter(Boolean).length;
+  assert.equal(takes('x', 5), 3, 'the burst');
+  assert.equal(takes('y', 1), 1, 'keys are apart');
+  now += 499;
+  assert.equal(takes('x', 1), 0, 'not yet one token back');
+  now += 1;
+  assert.equal(takes('x', 2), 1);
+  b.give('x');
+  assert.equal(takes('x', 2), 1, 'a token given back');
+  now += 60000;
+  assert.equal(takes('x', 5), 3, 'refilled to the burst only');
+  now += 60000;
+  b.take('z');
+  assert.deepEqual([...b.map.keys()], ['z'], 'full buckets are forgotten');
 });
 
 test('every arena event names something the map holds, in the fields the client reads', () => {
@@ -149,6 +174,9 @@ async function startedRoom(svc, uids, type) {
 test('a player reaching the gold target ends the match at once and is credited', async () => {
   const { svc, pushes, credited } = service();
   const { room, ctx, roomId } = await startedRoom(svc, ['100001'], 1);
+  assert.equal(svc.pickUpGold(ctx('100001'), { uid: '100001', roomId, gold: '10', goldUid: '1000011' }).code, -300, 'no item coin before a box');
+  svc.broadcast(room, '0,0,3');
+  assert.equal(svc.pickUpBox(ctx('100001'), { uid: '100001', roomId, boxId: '3' }).code, 200);
   for (const n of ['1', '2']) {
     assert.equal(svc.pickUpGold(ctx('100001'), { uid: '100001', roomId, gold: '10', goldUid: '100001' + n }).code, 200);
   }

@@ -7,9 +7,11 @@ const { EventEmitter } = require('events');
 const { Package, Message, strencode, strdecode } = require('pomelo-protocol');
 
 class PomeloClient extends EventEmitter {
-  constructor({ timeoutMs = 5000 } = {}) {
+  // localAddress: the loopback address to connect from (each benchmark client has its own).
+  constructor({ timeoutMs = 5000, localAddress } = {}) {
     super();
     this.timeoutMs = timeoutMs;
+    this.localAddress = localAddress;
     this.nextId = 1;
     this.pending = new Map();
     this.buf = Buffer.alloc(0);
@@ -18,7 +20,7 @@ class PomeloClient extends EventEmitter {
     this.waiters = [];
   }
 
-  connect(host, port, localAddress) {
+  connect(host, port, localAddress = this.localAddress) {
     return new Promise((resolve, reject) => {
       const sock = net.connect(localAddress ? { host, port, localAddress } : { host, port });
       this.sock = sock;

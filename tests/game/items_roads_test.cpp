@@ -110,6 +110,19 @@ TEST_F(ItemRoadsTest, OnlyCharactersThisClientDrivesTakeAHeapAndEachCoinIsCounte
   EXPECT_EQ(Sent(kUser, "e|" + std::to_string(key) + "|1|" + kUser + "|20|"), 2);
   EXPECT_EQ(RankingList::GetHeadInfo(kUser).gold, 40);
   EXPECT_EQ(sent.size(), 2u);
+  sent.clear();
+
+  // A robot this client drives takes a heap too; its ranking gold comes with the server's push,
+  // as every character's but the local player's does.
+  s.room->_aiManager.push_back(kOther);
+  s.other->gameObject()->layer = LayerMask::NameToLayer("AI");
+  s.tm->SetLogicGold({6, 0, 6}, ToolManager::COPPERNUM, "-1");
+  world->RunFrames(1);
+  s.other->transform()->SetPosition({6, 0, 6});
+  world->RunFrames(3);
+  EXPECT_TRUE(s.tm->GetGold(ToolManager::GoldKey({6, 0, 6})).empty());
+  EXPECT_EQ(Sent(kOther, "e|60006|1|v1|10|"), 1);
+  EXPECT_EQ(RankingList::GetHeadInfo(kOther).gold, 0);
 
   // A ghost in a ghost room takes nothing.
   s.tm->SetLogicGold({-3, 0, -3}, ToolManager::GOLDNUM, "-1");

@@ -2,54 +2,11 @@
 // Each client is watched through its log file.
 #include <gtest/gtest.h>
 
-#include <signal.h>
-
 #include "integration/support/SessionRig.h"
 
 using namespace tbit;
 
 namespace {
-
-/// One running client binary.
-class LiveClient {
- public:
-  LiveClient(LocalServer& server, const std::string& device, const std::vector<std::string>& extra) {
-    static int counter = 0;
-    std::string base = server.dir.str() + "/room" + std::to_string(++counter);
-    std::filesystem::create_directories(base + "/data");
-    logPath = base + "/client.log";
-    std::vector<std::string> args = {TB_CLIENT_BINARY, "--headless", "--clock", "real", "--device-id", device,
-                                     "--persistent-data", base + "/data", "--streaming-assets", server.StreamingAssets(),
-                                     "--log", logPath, "--quit-after", "40"};
-    args.insert(args.end(), extra.begin(), extra.end());
-    pid = Spawn(args, {}, base + "/stderr.txt");
-  }
-  ~LiveClient() { Kill(); }
-
-  std::string Log() const { return ReadFile(logPath); }
-  /// Waits until the log holds `text`; false after `seconds`.
-  bool WaitFor(const std::string& text, double seconds) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (Log().find(text) != std::string::npos) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
-  }
-  std::string Uid() const {
-    auto a = AccountIn(Log());
-    return a ? a->uid : "";
-  }
-  void Kill() {
-    if (pid <= 0) return;
-    kill(pid, SIGKILL);
-    WaitExit(pid, 5s);
-    pid = -1;
-  }
-
-  pid_t pid = -1;
-  std::string logPath;
-};
 
 class RoomLobby : public ::testing::Test {
  protected:

@@ -55,11 +55,13 @@ Program::~Program() {
 namespace {
 
 /// Turns every triangle so that its corners run anticlockwise seen from the side its normals
-/// face (the renderer culls the other side).
+/// face (the renderer culls the other side). Capsule corners count as stretched apart, since
+/// the side between the caps has no height until the shader makes it.
 std::vector<unsigned> Wound(const std::vector<Vertex>& v, std::vector<unsigned> idx) {
+  auto at = [&](const Vertex& p) { return engine::Vector3{p.x, p.y + p.cap * 0.5f, p.z}; };
   for (size_t i = 0; i + 2 < idx.size(); i += 3) {
     const Vertex &a = v[idx[i]], &b = v[idx[i + 1]], &c = v[idx[i + 2]];
-    engine::Vector3 e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{c.x - a.x, c.y - a.y, c.z - a.z};
+    engine::Vector3 e1 = at(b) - at(a), e2 = at(c) - at(a);
     engine::Vector3 n{a.nx + b.nx + c.nx, a.ny + b.ny + c.ny, a.nz + b.nz + c.nz};
     if (engine::Vector3::Dot(engine::Vector3::Cross(e1, e2), n) < 0) std::swap(idx[i + 1], idx[i + 2]);
   }

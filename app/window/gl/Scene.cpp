@@ -231,9 +231,12 @@ bool SceneRenderer::Draw(const Matrix4& viewProjection, Vector3 eye) {
   glFrontFace(GL_CW);
   glDisable(GL_BLEND);
   glDepthMask(GL_TRUE);
+  // Near to far: what is hidden fails the depth test before it is shaded.
+  for (auto* items : {&opaque_, &translucent_})
+    for (Item& item : *items) item.distance = Vector3::Distance(Position(item.model), eye);
+  std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) { return a.distance < b.distance; });
   for (const Item& item : opaque_) DrawItem(item);
 
-  for (Item& item : translucent_) item.distance = Vector3::Distance(Position(item.model), eye);
   std::sort(translucent_.begin(), translucent_.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
   glEnable(GL_BLEND);
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);

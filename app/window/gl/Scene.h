@@ -45,7 +45,7 @@ class SceneRenderer {
     float glow;
     bool capsule;
     engine::Vector3 size;
-    float distance;  // to the viewer, for ordering translucent items
+    float distance;  // to the viewer, for the drawing order
   };
   void Walk(engine::GameObject& go, const engine::Matrix4& parent, int cullingMask, bool skipCanvases, bool looksAbove);
   void AddRenderer(const engine::MeshRenderer& r, const engine::Matrix4& world);

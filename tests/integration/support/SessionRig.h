@@ -157,4 +157,48 @@ inline std::optional<Account> AccountIn(const std::string& log) {
   return a;
 }
 
+/// One running client binary on the real clock, watched through its log file; killed when it
+/// goes out of scope.
+class LiveClient {
+ public:
+  LiveClient(LocalServer& server, const std::string& device, const std::vector<std::string>& extra,
+             double quitAfterSeconds = 40) {
+    static int counter = 0;
+    base = server.dir.str() + "/live" + std::to_string(++counter);
+    std::filesystem::create_directories(base + "/data");
+    logPath = base + "/client.log";
+    std::vector<std::string> args = {TB_CLIENT_BINARY, "--headless", "--clock", "real", "--device-id", device,
+                                     "--persistent-data", base + "/data", "--streaming-assets", server.StreamingAssets(),
+                                     "--log", logPath, "--quit-after", std::to_string(quitAfterSeconds)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    pid = Spawn(args, {}, base + "/stderr.txt");
+  }
+  ~LiveClient() { Kill(); }
+
+  std::string Log() const { return ReadFile(logPath); }
+  /// Waits until the log holds `text` at least `times` times; false after `seconds`.
+  bool WaitFor(const std::string& text, double seconds, int times = 1) const {
+    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+    while (std::chrono::steady_clock::now() < deadline) {
+      if (CountOf(Log(), text) >= times) return true;
+      std::this_thread::sleep_for(50ms);
+    }
+    return false;
+  }
+  std::string Uid() const {
+    auto a = AccountIn(Log());
+    return a ? a->uid : "";
+  }
+  void Kill() {
+    if (pid <= 0) return;
+    kill(pid, SIGKILL);
+    WaitExit(pid, 5s);
+    pid = -1;
+  }
+
+  pid_t pid = -1;
+  std::string base;  ///< this client's folder (data, log)
+  std::string logPath;
+};
+
 }  // namespace tbit

@@ -11,7 +11,7 @@ function guard(fn) {
 }
 
 module.exports = (app) => ({
-  loginByDevice: guard((device) => app.get('accounts').loginByDevice(String(device))),
+  loginByDevice: guard((device, mayCreate) => app.get('accounts').loginByDevice(String(device), mayCreate !== false)),
   profile: guard((uid) => app.get('accounts').profile(String(uid))),
   credit: guard((list) => app.get('accounts').credit(Array.isArray(list) ? list : [])),
 });

@@ -2,11 +2,11 @@
 const { handlers, rpc } = require('../../../../lib/safe-handler');
 const codes = require('../../../../lib/errors');
 const v = require('../../../../lib/validate');
-const { normalIp } = require('../../../../lib/tickets');
+const { addressOf } = require('../../../../lib/limits');
 const logger = require('pomelo-logger').getLogger('tilebrawl', __filename);
 
 // "entry" only names a uid, so it is accepted only with the live one-time ticket the gate
-// issued for that uid to this caller's address.
+// issued for that uid to this caller's address, held by this connection.
 class EntryHandler {
   constructor(app) { this.app = app; }
 
@@ -15,15 +15,16 @@ class EntryHandler {
     if (uid === undefined) return { code: codes.BAD_REQUEST };
     if (session.uid) return { code: String(session.uid) === uid ? codes.OK : codes.BAD_REQUEST, uid: String(session.uid) };
     const sessions = this.app.get('sessionService');
-    const addr = sessions.getClientAddressBySessionId(session.id);
-    const ip = normalIp(addr && addr.ip);
-    if (!this.app.get('tickets').consume(uid, ip)) {
+    const ip = addressOf(this.app, session);
+    const tickets = this.app.get('tickets');
+    if (!tickets.claim(uid, ip, session.id)) {
       logger.warn(`entry refused for uid ${uid} from ${ip}`);
       return { code: codes.BAD_TICKET };
     }
     // One connection per account: an older one is closed (its room seat is released by its close).
     if (sessions.getByUid(uid)) await new Promise((res) => sessions.kick(uid, 'relogin', () => res()));
     await new Promise((res, rej) => session.bind(uid, (err) => (err ? rej(err) : res())));
+    tickets.spend(uid);
     session.set('ip', ip);
     await new Promise((res) => session.pushAll(() => res()));
     // The listener gets the live session, which holds the room id the room server pushed later.

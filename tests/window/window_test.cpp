@@ -1,0 +1,328 @@
+// The client in its window under Xvfb with Mesa's software renderer, against the real local
+// server: the client itself takes the screenshots (--screenshot), the tests read the PNG and
+// the account the window writes beside it (FILE.json: where bodies, buttons, texts and images
+// are), and check what a person would see there.
+#include <gtest/gtest.h>
+#include <stb_image.h>
+
+#include <nlohmann/json.hpp>
+#include <regex>
+
+#include "integration/support/SessionRig.h"
+
+using namespace tbit;
+using Json = nlohmann::json;
+
+namespace {
+
+struct Rgb {
+  float r, g, b;
+};
+
+/// A decoded screenshot.
+struct Shot {
+  int width = 0, height = 0;
+  std::vector<unsigned char> rgba;
+  Json account;
+
+  bool Load(const std::string& file) {
+    int n = 0;
+    unsigned char* p = stbi_load(file.c_str(), &width, &height, &n, 4);
+    if (!p) return false;
+    rgba.assign(p, p + static_cast<size_t>(width) * height * 4);
+    stbi_image_free(p);
+    account = Json::parse(ReadFile(file + ".json"), nullptr, false);
+    return !account.is_discarded();
+  }
+  Rgb At(int x, int y) const {
+    x = std::clamp(x, 0, width - 1);
+    y = std::clamp(y, 0, height - 1);
+    const unsigned char* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+    return {p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+  }
+  /// Pixels of the rectangle [x, y, w, h] (image pixels, top left) that `pick` accepts.
+  template <class Pick>
+  int Count(const Json& rect, const Pick& pick) const {
+    int n = 0;
+    for (int y = static_cast<int>(rect[1].get<float>()); y < rect[1].get<float>() + rect[3].get<float>(); ++y)
+      for (int x = static_cast<int>(rect[0].get<float>()); x < rect[0].get<float>() + rect[2].get<float>(); ++x)
+        n += pick(At(x, y));
+    return n;
+  }
+  /// The UI element of `list` ("buttons", "texts", "images") whose path ends with `suffix`.
+  const Json* Find(const char* list, const std::string& suffix) const {
+    for (const Json& e : account[list])
+      if (e["path"].get<std::string>().ends_with(suffix)) return &e;
+    return nullptr;
+  }
+};
+
+bool White(Rgb c) { return c.r > 0.8f && c.g > 0.8f && c.b > 0.8f; }
+
+/// Same colour up to brightness (lighting and gradients scale it): the directions agree.
+bool SameHue(Rgb a, Rgb b, float cosine = 0.995f) {
+  float dot = a.r * b.r + a.g * b.g + a.b * b.b;
+  float la = std::sqrt(a.r * a.r + a.g * a.g + a.b * a.b), lb = std::sqrt(b.r * b.r + b.g * b.g + b.b * b.b);
+  return la > 0.05f && lb > 0.05f && dot / (la * lb) > cosine;
+}
+
+/// Pixels of the rectangle that differ between two shots of the same size.
+int Changed(const Shot& a, const Shot& b, const Json& rect) {
+  int n = 0, x0 = static_cast<int>(rect[0].get<float>()), y0 = static_cast<int>(rect[1].get<float>());
+  for (int y = y0; y < y0 + rect[3].get<float>(); ++y)
+    for (int x = x0; x < x0 + rect[2].get<float>(); ++x) {
+      Rgb p = a.At(x, y), q = b.At(x, y);
+      n += std::fabs(p.r - q.r) + std::fabs(p.g - q.g) + std::fabs(p.b - q.b) > 0.1f;
+    }
+  return n;
+}
+
+Json Content(const std::string& file) { return Json::parse(ReadFile(std::string(TB_SOURCE_ROOT) + "/content/" + file)); }
+
+Rgb ColourOf(const Json& c) { return {c[0].get<float>(), c[1].get<float>(), c[2].get<float>()}; }
+
+/// Xvfb on a display number it picks itself, for the whole suite.
+class Display {
+ public:
+  bool Start(const std::string& dir) {
+    std::string out = dir + "/xvfb.out";
+    pid_ = Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, {}, out);
+    if (pid_ < 0) return false;
+    // Xvfb writes the number when it accepts clients.
+    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(20ms)) {
+      std::smatch m;
+      std::string text = ReadFile(out);
+      if (std::regex_search(text, m, std::regex("(^|\n)([0-9]+)\n"))) {
+        name = ":" + m[2].str();
+        return true;
+      }
+    }
+    return false;
+  }
+  ~Display() {
+    if (pid_ > 0) {
+      kill(pid_, SIGTERM);
+      WaitExit(pid_, 5s);
+    }
+  }
+  std::string name;
+
+ private:
+  pid_t pid_ = -1;
+};
+
+/// One client binary in its window.
+class WindowClient {
+ public:
+  /// `shots`: file name in the client's folder and the moment (as --screenshot-at takes it).
+  WindowClient(LocalServer& server, const std::string& display, const std::string& device,
+               const std::vector<std::pair<std::string, std::string>>& shots, const std::vector<std::string>& extra) {
+    static int counter = 0;
+    dir = server.dir.str() + "/window" + std::to_string(++counter);
+    std::filesystem::create_directories(dir + "/data");
+    logPath = dir + "/client.log";
+    std::vector<std::string> args = {TB_CLIENT_BINARY, "--clock", "real", "--device-id", device, "--persistent-data", dir + "/data",
+                                     "--streaming-assets", server.StreamingAssets(), "--log", logPath, "--window", "1280x720",
+                                     "--quit-after", "90"};
+    for (auto& [name, when] : shots) args.insert(args.end(), {"--screenshot", File(name), "--screenshot-at", when});
+    args.insert(args.end(), extra.begin(), extra.end());
+    pid = Spawn(args, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"}, dir + "/stderr.txt");
+  }
+  ~WindowClient() {
+    if (pid > 0) {
+      kill(pid, SIGKILL);
+      WaitExit(pid, 5s);
+    }
+  }
+  std::string Log() const { return ReadFile(logPath); }
+  bool WaitFor(const std::string& text, std::chrono::seconds timeout) const {
+    for (auto until = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < until;
+         std::this_thread::sleep_for(50ms))
+      if (Log().find(text) != std::string::npos) return true;
+    return false;
+  }
+  std::string File(const std::string& name) const { return dir + "/" + name; }
+  /// Waits for the client to write the screenshot, then reads it.
+  bool Screenshot(const std::string& name, Shot& shot, std::chrono::seconds timeout) const {
+    return WaitFor("Screenshot written " + File(name), timeout) && shot.Load(File(name));
+  }
+
+  std::string dir, logPath;
+  pid_t pid = -1;
+};
+
+class WindowScreens : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    server_ = new LocalServer;
+    display_ = new Display;
+    ready_ = server_->Start() && display_->Start(server_->dir.str());
+  }
+  static void TearDownTestSuite() {
+    delete display_;
+    delete server_;
+  }
+  void SetUp() override {
+    if (!ready_) GTEST_FAIL() << "the local server or Xvfb did not start";
+  }
+  std::unique_ptr<WindowClient> Client(const std::string& device, const std::vector<std::pair<std::string, std::string>>& shots,
+                                       const std::vector<std::string>& extra = {}) {
+    return std::make_unique<WindowClient>(*server_, display_->name, device, shots, extra);
+  }
+
+  static inline LocalServer* server_ = nullptr;
+  static inline Display* display_ = nullptr;
+  static inline bool ready_ = false;
+};
+
+}  // namespace
+
+TEST_F(WindowScreens, LoginIntroShowsTheTitleOverABackgroundInATheme) {
+  auto client = Client("win-login", {{"login.png", "Login+0.5"}});
+  Shot shot;
+  ASSERT_TRUE(client->Screenshot("login.png", shot, 30s)) << client->Log();
+  ASSERT_EQ(shot.account["scene"], "Login");
+  EXPECT_EQ(shot.width, 1280);
+  EXPECT_EQ(shot.height, 720);
+
+  // The background is the themed picture: one of the four theme colours of the catalogue.
+  Json sprites = Content("Resources/Sprites.json")["sprites"];
+  Rgb below = shot.At(shot.width / 2, shot.height * 3 / 4);
+  int themes = 0;
+  for (int theme = 1; theme <= 4; ++theme)
+    themes += SameHue(below, ColourOf(sprites["DynamicLoad/UIPicture_2.0/bg_main" + std::to_string(theme)]["color"]), 0.99f);
+  EXPECT_EQ(themes, 1) << "background " << below.r << " " << below.g << " " << below.b;
+
+  // The title is written in its rectangle, and nowhere below it.
+  const Json* title = shot.Find("texts", "Login/Logo");
+  ASSERT_NE(title, nullptr) << shot.account.dump(1);
+  EXPECT_EQ((*title)["text"], "tilebrawl");
+  int inside = shot.Count((*title)["rect"], White);
+  Json under = (*title)["rect"];
+  under[1] = under[1].get<float>() + under[3].get<float>();
+  EXPECT_GT(inside, 2000) << "white title pixels";
+  EXPECT_LT(shot.Count(under, White), inside / 20);
+}
+
+TEST_F(WindowScreens, LobbyShowsThePlayLabelOnItsButtonAndTheRoomWithStandsAndSkinHeads) {
+  // One player looks at the lobby; another presses play by itself and waits in the room.
+  auto looker = Client("win-lobby", {{"main.png", "MainUI+1.5"}});
+  auto client = Client("win-room", {{"room.png", "MainUI+7"}}, {"--autoplay-stay"});
+  Shot main, room;
+  ASSERT_TRUE(looker->Screenshot("main.png", main, 40s)) << looker->Log();
+
+  // The play button: its label's white pixels lie inside the button, around its middle.
+  const Json* play = main.Find("buttons", "Main/Play");
+  ASSERT_NE(play, nullptr) << main.account.dump(1);
+  EXPECT_FALSE((*play)["text"].get<std::string>().empty());
+  const Json& r = (*play)["rect"];
+  int label = main.Count(r, White);
+  EXPECT_GT(label, 60) << "label pixels in the play button";
+  Json left = r, right = r;
+  left[2] = r[2].get<float>() / 2;
+  right[0] = r[0].get<float>() + r[2].get<float>() / 2;
+  right[2] = r[2].get<float>() / 2;
+  int l = main.Count(left, White), rr = main.Count(right, White);
+  EXPECT_LT(std::abs(l - rr), label / 2) << "a centred label: " << l << " left, " << rr << " right";
+  // The button is the themed picture, not a flat rectangle: its sprite is drawn.
+  const Json* picture = main.Find("images", "Main/Play");
+  ASSERT_NE(picture, nullptr);
+  EXPECT_TRUE((*picture)["sprite"].get<std::string>().starts_with("DynamicLoad/UIPicture_2.0/btn_"));
+
+  // In the room: the own stand is labelled with the player's name, and the skin heads are the
+  // generated head pictures, drawn where the model says.
+  ASSERT_TRUE(client->Screenshot("room.png", room, 30s)) << client->Log();
+  std::string log = client->Log();
+  ASSERT_LT(log.find("ShowRoomWin"), log.find("Screenshot written " + client->File("room.png"))) << log;
+  int heads = 0;
+  for (const Json& image : room.account["images"]) {
+    std::string sprite = image["sprite"];
+    if (!sprite.starts_with("DynamicLoad/Head_2.0/")) continue;
+    int w = 0, h = 0, n = 0;
+    unsigned char* png = stbi_load((std::string(TB_SOURCE_ROOT) + "/content/Resources/" + sprite + ".png").c_str(), &w, &h, &n, 4);
+    ASSERT_NE(png, nullptr) << sprite;
+    // The face in the middle of the picture.
+    const unsigned char* p = png + (static_cast<size_t>(h / 2) * w + w / 2) * 4;
+    Rgb face{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+    stbi_image_free(png);
+    const Json& ir = image["rect"];
+    Rgb drawn = room.At(static_cast<int>(ir[0].get<float>() + ir[2].get<float>() / 2), static_cast<int>(ir[1].get<float>() + ir[3].get<float>() / 2));
+    EXPECT_TRUE(SameHue(face, drawn, 0.99f)) << sprite << " drawn " << drawn.r << " " << drawn.g << " " << drawn.b;
+    ++heads;
+  }
+  EXPECT_GE(heads, 1) << room.account.dump(1);
+  auto account = AccountIn(log);
+  ASSERT_TRUE(account);
+  bool named = false;
+  for (const Json& text : room.account["texts"])
+    if (text["path"].get<std::string>().find("Stands/") != std::string::npos && text["text"].get<std::string>().find("Player") == 0)
+      named = room.Count(text["rect"], White) > 40;
+  EXPECT_TRUE(named) << "the own stand shows the player's name\n" << room.account.dump(1);
+}
+
+TEST_F(WindowScreens, MatchShowsTheLocalCharacterInItsSkinColourUnderTheMapsSkyAndGoesOn) {
+  auto client = Client("win-match", {{"match1.png", "FightScene+12"}, {"match2.png", "FightScene+13"}}, {"--autoplay"});
+  Shot a, b;
+  ASSERT_TRUE(client->Screenshot("match1.png", a, 80s)) << client->Log();
+  ASSERT_TRUE(client->Screenshot("match2.png", b, 10s)) << client->Log();
+  ASSERT_EQ(a.account["scene"], "FightScene");
+
+  // The sky: the top of the image has the colour of a map's sky material.
+  Json materials = Content("Resources/Materials.json")["materials"];
+  bool sky = false;
+  Json maps = Content("maps.json")["maps"];
+  for (const Json& map : maps)
+    sky = sky || SameHue(a.At(a.width / 2, 2), ColourOf(materials["DynamicLoad/" + map["skyName"].get<std::string>()]["color"]));
+  EXPECT_TRUE(sky) << "top " << a.At(a.width / 2, 2).r << " " << a.At(a.width / 2, 2).g << " " << a.At(a.width / 2, 2).b;
+
+  // The local character: at its projected point the pixels have its skin's colour (lit or shaded).
+  const Json* self = nullptr;
+  for (const Json& body : a.account["bodies"])
+    if (body["rootLayer"] == "SELF") self = &body;
+  ASSERT_NE(self, nullptr) << a.account.dump(1);
+  Rgb skin = ColourOf(materials[(*self)["material"].get<std::string>()]["color"]);
+  int matching = 0;
+  for (int dy = -2; dy <= 2; ++dy)
+    for (int dx = -2; dx <= 2; ++dx)
+      matching += SameHue(a.At(static_cast<int>((*self)["point"][0].get<float>()) + dx, static_cast<int>((*self)["point"][1].get<float>()) + dy), skin);
+  EXPECT_GE(matching, 13) << "of 25 pixels around the character, in " << skin.r << " " << skin.g << " " << skin.b;
+
+  // A second later the match has moved on: the HUD's clock (when the HUD shows one) reads
+  // differently and its pixels changed; and the picture is not the same.
+  std::regex clock("^[0-9]{1,3}(:[0-9]{2})?$"), clockPath("(time|clock)[^/]*$", std::regex::icase);
+  for (const Json& text : a.account["texts"]) {
+    std::string t = text["text"], path = text["path"];
+    if (!std::regex_match(t, clock) || !std::regex_search(path, clockPath)) continue;
+    const Json* later = b.Find("texts", text["path"].get<std::string>());
+    ASSERT_NE(later, nullptr);
+    EXPECT_NE((*later)["text"], t) << text["path"];
+    EXPECT_GT(Changed(a, b, text["rect"]), 20) << "clock pixels that changed";
+  }
+  EXPECT_GT(Changed(a, b, Json::array({0, 0, a.width, a.height})), 500) << "pixels that changed in a second";
+}
+
+TEST_F(WindowScreens, ClosingTheWindowEndsTheRunCleanlyAndKeepsTheSettings) {
+  auto client = Client("win-close", {});
+  ASSERT_TRUE(client->WaitFor("Scene loaded: MainUI", 40s)) << client->Log();
+  // SDL turns the terminate signal into the same quit event as the window's close button.
+  kill(client->pid, SIGTERM);
+  int code = WaitExit(client->pid, 20s);
+  client->pid = -1;
+  EXPECT_EQ(code, 0) << client->Log();
+  EXPECT_NE(client->Log().find("Window: closed"), std::string::npos) << client->Log();
+  std::string prefs = ReadFile(client->dir + "/data/playerprefs.json");
+  EXPECT_NE(prefs.find("\"SOUND\""), std::string::npos) << prefs;
+}
+
+TEST_F(WindowScreens, WithoutADisplayTheClientSaysSoOnceAndRunsHeadless) {
+  std::string dir = server_->dir.str() + "/nodisplay";
+  std::filesystem::create_directories(dir);
+  pid_t pid = Spawn({TB_CLIENT_BINARY, "--quit-after", "2", "--persistent-data", dir, "--log", dir + "/client.log",
+                     "--streaming-assets", server_->StreamingAssets()},
+                    {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, dir + "/out.txt");
+  EXPECT_EQ(WaitExit(pid, 30s), 0);
+  std::string log = ReadFile(dir + "/client.log");
+  EXPECT_EQ(CountOf(log, "running headless"), 1) << log;
+  EXPECT_NE(log.find("Scene loaded: Login"), std::string::npos);
+}
