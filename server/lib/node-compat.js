@@ -45,11 +45,14 @@ TcpSocket.prototype.send = function (msg, encoding, cb) {
 // libraries a `net` whose sockets send at once and whose servers listen on this server's own
 // host from the layout (bindInternalTo) unless they name one. Their MQTT framing writes each
 // message in several small pieces; the pieces written in one tick leave in one system call.
+// A port they cannot listen on is told to onInternalListenError first (the master exits
+// without a word on it).
 const Module = require('module');
 const net = require('net');
 
 const INTERNAL = /[\\/]node_modules[\\/](pomelo-rpc|pomelo-admin)[\\/]/;
 let internalHost = '127.0.0.1';
+let listenError = () => {};
 
 // Sends at once, and gathers what one tick writes into one system call.
 function internal(socket) {
@@ -63,6 +66,7 @@ class InternalServer extends net.Server {
   constructor(...args) {
     super(...args);
     this.on('connection', internal);
+    this.on('error', (e) => { if (e.syscall === 'listen') listenError(e); });
   }
 
   listen(...args) {
@@ -87,6 +91,8 @@ Module._load = function (request, parent, ...rest) {
 module.exports = {
   /// The host the internal links of this process listen on (its layout entry's "host").
   bindInternalTo(host) { if (typeof host === 'string' && host) internalHost = host; },
+  /// fn(error) hears of an internal port that cannot be listened on.
+  onInternalListenError(fn) { listenError = fn; },
 };
 
 // A connection whose requests are refused for being over its limit is not read for a while:
