@@ -329,6 +329,9 @@ TEST_F(CharacterTest, InAWhaleRoomTheTenthBumpKnocksTheFishOffAndProtectsTheCarr
     SCOPED_TRACE(bump);
     other->transform()->SetPosition(Flat(me) + Vector3{0.5f, 0, 0});
     Steps(1);
+    if (bump == 1) {
+      EXPECT_NEAR(me->transform()->position().y, 0.45f, 1e-5) << "a bump lifts the carrier";
+    }
     other->transform()->SetPosition({4, 0, 4});
     Steps(1);
     if (bump < 10) {
@@ -336,6 +339,8 @@ TEST_F(CharacterTest, InAWhaleRoomTheTenthBumpKnocksTheFishOffAndProtectsTheCarr
     }
   }
   EXPECT_EQ(me->_blood, 10);
+  Steps(5);
+  EXPECT_EQ(me->transform()->position().y, 0) << "and it comes back down";
   EXPECT_FALSE(me->HAVEFISH());
   EXPECT_EQ(me->_fish.get(), nullptr);
   EXPECT_TRUE(me->_shine);
