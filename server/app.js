@@ -42,8 +42,11 @@ function fatal(msg) {
 }
 app.set('fatal', fatal);
 
+const listenFailed = (e) => e && (e.syscall === 'listen' || e.syscall === 'bind');
+const cannotListen = (e) => `${serverId} cannot listen on ${e.address}:${e.port} (${e.code}); another process may hold the port`;
+compat.onInternalListenError((e) => fatal(cannotListen(e)));
 process.on('uncaughtException', (e) => {
-  if (e && (e.syscall === 'listen' || e.syscall === 'bind')) fatal(`${serverId} cannot listen on ${e.address}:${e.port} (${e.code}); another process may hold the port`);
+  if (listenFailed(e)) fatal(cannotListen(e));
   else logger.error(`uncaught exception: ${e && e.stack}`);
 });
 process.on('unhandledRejection', (e) => logger.error(`unhandled rejection: ${e && e.stack}`));
@@ -143,4 +146,4 @@ app.configure('all', 'room', () => {
   require('./lib/room-server').setup(app, c, settings, log);
 });
 
-app.start();
+app.start((e) => { if (e) fatal(listenFailed(e) ? cannotListen(e) : `${serverId} cannot start: ${e.message || e}`); });

@@ -74,6 +74,8 @@ void Ground::Restore() {
   if (auto* shake = gameObject()->GetComponent<DropAnimation>()) shake->Stop();
   arena::Cancel(_dropTimer);
   _dropTimer = 0;
+  _falling = false;
+  gameObject()->SetActive(true);
   transform()->SetLocalPosition(_oldPos);
   transform()->SetLocalRotation(_oldRotation);
   transform()->SetLocalScale(_oldScare);
@@ -98,6 +100,7 @@ void Ground::Drop() {
     g->_dropTimer = 0;
     g->transform()->SetLocalScale(g->transform()->localScale() * kDropScale);
     if (auto* body = g->gameObject()->GetComponent<engine::Rigidbody>()) body->isKinematic = false;
+    g->_falling = true;
   });
 }
 
@@ -118,7 +121,19 @@ void Ground::SetPersonOut(Person* person) {
   if (it != _onList.end()) _onList.erase(it);
 }
 
+void Ground::Park() {
+  _falling = false;
+  if (auto* body = gameObject()->GetComponent<engine::Rigidbody>()) {
+    body->isKinematic = true;
+    body->velocity = {};
+  }
+  transform()->SetLocalPosition(_oldPos - Vector3{0, kGoneDepth, 0});
+  transform()->SetLocalRotation(_oldRotation);
+  gameObject()->SetActive(false);
+}
+
 void Ground::FixedUpdate() {
+  if (_falling && transform()->localPosition().y < _oldPos.y - kGoneDepth) Park();
   float dt = engine::Time::deltaTime();
   if ((_state == kMoveOnce || _state == kMoveLoop) && _paramArray.size() >= 3) MoveStep(dt);
   else if (_state == kConveyor && _paramArray.size() >= 2) ConveyorStep(dt);

@@ -27,6 +27,9 @@ class Ground : public engine::Component {
   static constexpr float kDropScale = 0.7f;
   /// Seconds between a breaking tile's restore and its drop.
   static constexpr float kBreakDropDelay = 5;
+  /// Depth below its place at which a falling tile has left the arena: it is parked there,
+  /// still and inactive, so that every client ends with the same arena.
+  static constexpr float kGoneDepth = 30;
 
   /// Number at `index` (a whole number or a decimal); 0 when missing or a list.
   static float ParamNumber(const GroundParams& params, size_t index);
@@ -78,7 +81,9 @@ class Ground : public engine::Component {
   void ConveyorStep(float dt);
   void Restore();
   void Drop();
+  void Park();
 
   std::vector<engine::Ref<Person>> _onList;
-  int _dropTimer = 0;  ///< the pending fall of a dropping tile, 0 when none
+  int _dropTimer = 0;    ///< the pending fall of a dropping tile, 0 when none
+  bool _falling = false;  ///< dropped and falling under gravity
 };

@@ -72,10 +72,13 @@ void JoyStick::Update() {
   }
   bool held = isTouched || _keyboard;
   if (held && touchedAxis.magnitude() >= JoyStickRadius) Raise(OnJoyStickTouchMove, TouchedAxis());
+  // The release goes out once, in the frame after the knob is let go; while it stays idle the
+  // local player may be steered by other code (autoplay).
   if (ControlManager* control = ControlManager::Instance()) {
     if (held) control->SetControl(TouchedAxis());
-    else control->SetCancleControl();
+    else if (_wasHeld) control->SetCancleControl();
   }
+  _wasHeld = held;
   engine::RectTransform* knob = selfTransform.get();
   if (knob && knob->anchoredPosition.magnitude() > originPosition.magnitude())
     knob->anchoredPosition = knob->anchoredPosition - TouchedAxis() * (engine::Time::deltaTime() * JoyStickResetSpeed);

@@ -49,4 +49,5 @@ class JoyStick : public engine::Component,
  private:
   void Raise(const AxisEvent& event, engine::Vector2 axis);
   bool _keyboard = false;  // the keyboard's stick held the knob last frame
+  bool _wasHeld = false;   // the knob was held last frame
 };

@@ -41,6 +41,8 @@ namespace {
 
 constexpr int kStateCount = 11;
 constexpr float kGround = GroundManager::GROUNDHEIGHT;
+/// Units per second at which a lifted character comes back down.
+constexpr float kLandSpeed = 5;
 /// Opacity a translucent material shows until its "_Alpha" is driven.
 constexpr float kAlphaMaterialDefault = 0.5f;
 /// Effect components items put on a character, by registered type name.
@@ -403,6 +405,10 @@ void Person::CheckOnGround() {
     }
     _flyTime = 0;
     _deadPos = pos;
+    // The body has no gravity (its only collider is a trigger): a character lifted above the
+    // ground, as by a bump, comes back down to it.
+    float floor = std::max(hit.point.y, kGround);
+    if (!_dead && pos.y > floor) transform()->SetPosition({pos.x, std::max(floor, pos.y - kLandSpeed * Step()), pos.z});
     return;
   }
   if (!Controlled()) return;  // a remote character's drop arrives as a record
@@ -894,18 +900,19 @@ void Person::TriggerEnter(GameObject* other) {
     WhaleBump(*other);
     return;
   }
-  if (!_isGhost) return;
-  int layer = other->layer;
-  bool counts = layer == Layer("PERSON") || layer == Layer("AI") || (AI() && layer == Layer("SELF"));
-  if (Person* touched = counts ? other->GetComponent<Person>() : nullptr) GhostTouchEnter(*touched);
+  if (Person* touched = _isGhost ? Touchable(*other) : nullptr) GhostTouchEnter(*touched);
 }
 
 void Person::TriggerExit(GameObject* other) {
   Room* room = Room::Instance();
   if (!other || !room || !Controlled() || room->_roomType != ERoomType::ghost || !_isGhost) return;
-  int layer = other->layer;
+  if (Person* touched = Touchable(*other)) GhostTouchExit(*touched);
+}
+
+Person* Person::Touchable(GameObject& other) const {
+  int layer = other.layer;
   bool counts = layer == Layer("PERSON") || layer == Layer("AI") || (AI() && layer == Layer("SELF"));
-  if (Person* touched = counts ? other->GetComponent<Person>() : nullptr) GhostTouchExit(*touched);
+  return counts ? other.GetComponent<Person>() : nullptr;
 }
 
 void Person::GhostTouchEnter(Person& other) {
@@ -973,6 +980,7 @@ void Person::ChangeFish(const std::string& name) {
   if (!_haveFish) return;
   const engine::Template* model = LoadRes("People_2.0/m_r_fish_01");
   if (!model) return;
+  if (GameObject* old = _fish.get()) engine::Destroy(old);  // one fish at a time
   GameObject* fish = engine::Instantiate(*model, transform());
   fish->name = name;
   fish->layer = Layer("FISH");

@@ -360,6 +360,9 @@ class Person : public engine::Component {
   /// with the arena; the trigger comes on 1 s later.
   void MakeFishSign(const std::string& name, float x, float z);
   void DropFishObject();
+  /// The living character a ghost's touch counts for: one on "PERSON" or "AI" ("SELF" too for a
+  /// robot ghost); null otherwise.
+  Person* Touchable(engine::GameObject& other) const;
   void GhostTouchEnter(Person& other);
   void GhostTouchExit(Person& other);
   void WhaleBump(engine::GameObject& other);

@@ -133,20 +133,14 @@ function loadMap(resDir, entry, log) {
   const kids = (n) => (n && Array.isArray(n.children) ? n.children.filter((c) => c && typeof c.name === 'string') : []);
   const world = (parentW, n) => childWorld(parentW, n.transform);
 
-  let tiles = [];
-  const layered = [];
+  // Tiles are the root's children that carry a Ground component (directly or by template).
+  const tiles = [];
   const seen = new Set();
   for (const c of children) {
     if (!c || typeof c.name !== 'string') continue;
-    const t = nodeTraits(resDir, c, cache);
-    const w = world(rootW, c);
-    if (t.types.includes('Ground')) tiles.push({ name: c.name, pos: w.pos });
-    else if (t.layer === 'GROUND' && !['P', 'M', 'I', 'C', 'G', 'B'].includes(c.name)) layered.push({ name: c.name, pos: w.pos });
+    if (nodeTraits(resDir, c, cache).types.includes('Ground')) tiles.push({ name: c.name, pos: world(rootW, c).pos });
   }
-  if (tiles.length === 0 && layered.length > 0) {
-    log(`map ${entry.template}: no child carries a Ground component; using the ${layered.length} children on the GROUND layer as tiles`);
-    tiles = layered;
-  }
+  if (tiles.length === 0) throw new ContentError(`map ${entry.template}: no child carries a Ground component`);
   for (const t of tiles) {
     if (seen.has(t.name)) throw new ContentError(`map ${entry.template}: tile name "${t.name}" appears twice`);
     seen.add(t.name);

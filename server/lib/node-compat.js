@@ -4,16 +4,39 @@
 // Its hybrid connector sends on raw TCP sockets with `socket.write(msg, {binary: true}, cb)`:
 // the object in the encoding slot was harmless on the Node.js of its day, but current Node.js
 // throws ERR_INVALID_ARG_TYPE / ERR_UNKNOWN_ENCODING for it, which kills every TCP send.
-// Drop a non-string encoding before it reaches net.Socket. Require this file before pomelo
-// is loaded.
+// Drop a non-string encoding before it reaches net.Socket. Client connections run without
+// Nagle's algorithm (the connector's setNoDelay); what one tick sends to a client (a round of
+// pushes, an answer and the pushes it causes) still leaves in one system call. Require this
+// file before pomelo is loaded.
 const TcpSocket = require('pomelo/lib/connectors/hybrid/tcpsocket');
+
+// Gathers everything written to socket in this tick into one system call.
+const corked = new WeakSet();
+function corkForTick(socket) {
+  if (corked.has(socket)) return;
+  corked.add(socket);
+  socket.cork();
+  process.nextTick(() => { corked.delete(socket); socket.uncork(); });
+}
 
 const send = TcpSocket.prototype.send;
 TcpSocket.prototype.send = function (msg, encoding, cb) {
+  if (this._socket) corkForTick(this._socket);
   if (typeof encoding === 'function') return send.call(this, msg, undefined, encoding);
   if (typeof encoding !== 'string') encoding = undefined;
   return send.call(this, msg, encoding, cb);
 };
+
+// Pomelo and its protocol package build buffers with the deprecated `new Buffer()`. Until
+// Node.js has shown that warning once, it inspects the caller's stack on each of the first
+// 10,000 such calls from installed packages (about a quarter of a second of every server's
+// first minutes). Count the warning as shown, without printing it.
+{
+  const quiet = process.noDeprecation;
+  process.noDeprecation = true;
+  new Buffer(0);
+  process.noDeprecation = quiet;
+}
 
 // Internal links: the rpc sockets between servers (pomelo-rpc) and the master's links to its
 // monitors (pomelo-admin). Both libraries take the `net` module at load time and open plain
@@ -22,25 +45,20 @@ TcpSocket.prototype.send = function (msg, encoding, cb) {
 // libraries a `net` whose sockets send at once and whose servers listen on this server's own
 // host from the layout (bindInternalTo) unless they name one. Their MQTT framing writes each
 // message in several small pieces; the pieces written in one tick leave in one system call.
+// A port they cannot listen on is told to onInternalListenError first (the master exits
+// without a word on it).
 const Module = require('module');
 const net = require('net');
 
 const INTERNAL = /[\\/]node_modules[\\/](pomelo-rpc|pomelo-admin)[\\/]/;
 let internalHost = '127.0.0.1';
+let listenError = () => {};
 
 // Sends at once, and gathers what one tick writes into one system call.
 function internal(socket) {
   socket.setNoDelay(true);
   const write = socket.write;
-  let corked = false;
-  socket.write = function (...args) {
-    if (!corked) {
-      corked = true;
-      this.cork();
-      process.nextTick(() => { corked = false; this.uncork(); });
-    }
-    return write.apply(this, args);
-  };
+  socket.write = function (...args) { corkForTick(this); return write.apply(this, args); };
   return socket;
 }
 
@@ -48,6 +66,7 @@ class InternalServer extends net.Server {
   constructor(...args) {
     super(...args);
     this.on('connection', internal);
+    this.on('error', (e) => { if (e.syscall === 'listen') listenError(e); });
   }
 
   listen(...args) {
@@ -72,6 +91,8 @@ Module._load = function (request, parent, ...rest) {
 module.exports = {
   /// The host the internal links of this process listen on (its layout entry's "host").
   bindInternalTo(host) { if (typeof host === 'string' && host) internalHost = host; },
+  /// fn(error) hears of an internal port that cannot be listened on.
+  onInternalListenError(fn) { listenError = fn; },
 };
 
 // A connection whose requests are refused for being over its limit is not read for a while:

@@ -20,9 +20,11 @@ function parseEnvelope(buf) {
 }
 
 class Relay {
-  // membership(roomId, uid) -> {human, ip} | null
-  constructor({ membership, idleMs = 10000, log = () => {} }) {
+  // membership(roomId, uid) -> {human, ip} | null; onRecord(roomId, senderUid, record) sees
+  // every record the relay forwards (the room reads the item boxes opened from them).
+  constructor({ membership, onRecord = () => {}, idleMs = 10000, log = () => {} }) {
     this.membership = membership;
+    this.onRecord = onRecord;
     this.idleMs = idleMs;
     this.log = log;
     this.byAddr = new Map();   // "ip|port" -> {roomId, uid, ip, port, last}
@@ -79,6 +81,7 @@ class Relay {
     const from = this.byAddr.get(key);
     if (!from || from.roomId !== env.roomId || env.record.length === 0 || !this.membership(env.roomId, env.uid)) { this.stats.dropped++; return; }
     from.last = now;
+    this.onRecord(env.roomId, from.uid, env.record);
     for (const k of this.byRoom.get(env.roomId)) {
       if (k === key) continue;
       const to = this.byAddr.get(k);

@@ -28,6 +28,7 @@ function setup(app, content, settings, log) {
   app.set('rooms', service);
   relay = new Relay({
     membership: (roomId, uid) => service.relayMember(roomId, uid),
+    onRecord: (roomId, senderUid, record) => service.relayedRecord(roomId, senderUid, record),
     idleMs: settings.relayIdleSeconds * 1000,
     log,
   });

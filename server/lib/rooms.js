@@ -431,10 +431,7 @@ class RoomService {
     if (room.fish.has(boxId)) {
       if (room.fish.get(boxId) !== null || this.carried(room, r.uid) > 0) return { code: codes.BOX_TAKEN };
       room.fish.set(boxId, r.uid);
-    } else if (room.boxes.has(boxId)) {
-      room.boxes.delete(boxId);
-      room.itemCoinUses.set(r.uid, (room.itemCoinUses.get(r.uid) || 0) + ITEM_COIN_USES);
-    } else {
+    } else if (!this.openBox(room, r.uid, boxId)) {
       return { code: codes.BOX_TAKEN };
     }
     this.send(room, 'onPickUpBox', { uid: r.uid, boxId, boxCount: this.carried(room, r.uid) });
@@ -512,7 +509,25 @@ class RoomService {
     room.timers.push(t);
   }
 
-  // ---- relay membership -----------------------------------------------------------------
+  // ---- relay ----------------------------------------------------------------------------
+
+  // Opening an item box is told to the others only by a relayed pick-up record
+  // ("i|type|itemId|uid|posId|time"); one from the client driving the picker, for a box the
+  // server put out and nobody has opened, opens it here too.
+  relayedRecord(roomId, senderUid, record) {
+    if (!record.startsWith('i|')) return;
+    const room = this.rooms.get(roomId);
+    const f = record.split('|');
+    if (!room || room.state !== 'running' || f.length !== 6 || f[1] !== '0' || !this.drives(room, senderUid, f[3])) return;
+    this.openBox(room, f[3], f[4]);
+  }
+
+  // A box opened by uid: gone, and good for one item's coins. False when there is no such box.
+  openBox(room, uid, boxId) {
+    if (!room.boxes.delete(boxId)) return false;
+    room.itemCoinUses.set(uid, (room.itemCoinUses.get(uid) || 0) + ITEM_COIN_USES);
+    return true;
+  }
 
   relayMember(roomId, uid) {
     const room = this.rooms.get(roomId);

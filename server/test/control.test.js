@@ -25,18 +25,21 @@ test('bad arguments are refused with the reason', async () => {
   }
 });
 
-test('start fails naming the gate port another process holds, and leaves nothing running', async () => {
+test('start fails naming a port another process holds, and leaves nothing running', async () => {
   const base = await checkPorts(testPortBase(0));
-  const holder = net.createServer();
-  await new Promise((res) => holder.listen(base + GATE_OFFSET, '127.0.0.1', res));
-  const data = tempData();
-  try {
-    await assert.rejects(run(['start', '--port-base', String(base), '--data', data]),
-      (e) => e.code === 1 && e.stderr.includes(`127.0.0.1:${base + GATE_OFFSET}`) && /EADDRINUSE/.test(e.stderr));
-    assert.deepEqual(fs.readdirSync(path.join(data, 'run')), []);
-  } finally {
-    holder.close();
-    fs.rmSync(data, { recursive: true, force: true });
+  // The gate's client port, the master's port, the connector's rpc port.
+  for (const [offset, server] of [[GATE_OFFSET, 'gate-server-1'], [5, 'master-server-1'], [21, 'connector-server-1']]) {
+    const holder = net.createServer();
+    await new Promise((res) => holder.listen(base + offset, '127.0.0.1', res));
+    const data = tempData();
+    try {
+      await assert.rejects(run(['start', '--port-base', String(base), '--data', data]),
+        (e) => e.code === 1 && e.stderr.includes(`${server} cannot listen on 127.0.0.1:${base + offset} (EADDRINUSE)`), server);
+      assert.deepEqual(fs.readdirSync(path.join(data, 'run')), [], `nothing left running after ${server}`);
+    } finally {
+      holder.close();
+      fs.rmSync(data, { recursive: true, force: true });
+    }
   }
 });
 

@@ -2,7 +2,7 @@
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const path = require('path');
-const { startServer, playToStart, ROOT, sleep } = require('./helpers');
+const { startServer, playToStart, ROOT, sleep, udpSocket, envelope } = require('./helpers');
 const content = require('../lib/content').load(path.join(ROOT, 'content'));
 
 let srv;
@@ -194,6 +194,24 @@ test('gold comes only from coins the server put out or a character dropped, each
   assert.equal(gold[b.uid], 100);
   assert.equal((await pick(b, `${a.uid}1`, 10)).code, -300, 'each once');
   assert.equal((await pick(b, `${a.uid}20`, 20)).code, -300, 'for its own value');
+
+  // Boxes the clients open without asking reach the server as relayed pick-up records, from the
+  // client that drives the picker, for a box that is there.
+  const [ua, ub] = await Promise.all([udpSocket(), udpSocket()]);
+  const relay = (sock, who, rec) => sock.relay(envelope(who, a.roomId, rec), srv.udpPort);
+  await relay(ua, a.uid);
+  await relay(ub, b.uid);
+  const other = boxes.body.clientInfo.find((e) => e.startsWith('0,')).split(',')[3];
+  await relay(ub, a.uid, `i|0|8|${a.uid}|${other}|1.250`);  // b does not drive a
+  await relay(ua, a.uid, `i|0|8|${a.uid}|${box}|1.250`);    // a box opened already
+  await relay(ua, a.uid, `i|0|8|${a.uid}|999|1.250`);       // no box there
+  await relay(ua, a.uid, `i|0|8|${a.uid}|${other}|1.500`);
+  await ub.until(`|${other}|1.500`);
+  const more = await Promise.all(Array.from({ length: 12 }, (_, n) => pick(b, `${a.uid}${n + 11}`, 10)));
+  assert.deepEqual([count(more.map((r) => r.code), 200), count(more.map((r) => r.code), -300)], [10, 2], 'one more box, one more item');
+  paid(b, more.filter((r) => r.code === 200).sort((x, y) => y.gold - x.gold)[0]);
+  assert.equal(gold[b.uid], 200);
+  ua.close(); ub.close();
 
   // Dropping: only for one's own character and the robots one drives, never more than it holds.
   const robot = start.robotUid[0];

@@ -1,38 +1,17 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const dgram = require('dgram');
-const { startServer, playToStart } = require('./helpers');
+const { startServer, playToStart, udpSocket, envelope: env } = require('./helpers');
 const { parseEnvelope } = require('../lib/relay');
 
 let srv;
 test.before(async () => { srv = await startServer({ env: { TB_MATCH_SECONDS: '30', TB_RELAY_IDLE_SECONDS: '1' } }); });
 test.after(async () => { await srv.stop(); });
 
-// A UDP socket that keeps what it receives and can wait for it.
-function udp(address = '127.0.0.1') {
-  return new Promise((resolve) => {
-    const s = dgram.createSocket('udp4');
-    s.got = [];
-    s.waiters = [];
-    s.on('message', (m) => {
-      s.got.push(m.toString('latin1'));
-      s.waiters = s.waiters.filter((w) => !w());
-    });
-    // Resolves with the first received text that has `text` in it.
-    s.until = (text, ms = 2000) => new Promise((res, rej) => {
-      const find = () => { const t = s.got.find((g) => g.includes(text)); if (t) { clearTimeout(timer); res(t); return true; } return false; };
-      const timer = setTimeout(() => rej(new Error(`no datagram with ${text} within ${ms} ms`)), ms);
-      if (!find()) s.waiters.push(find);
-    });
-    s.bind(0, address, () => resolve(s));
-  });
-}
-const env = (u, r, x) => Buffer.from(x === undefined ? `{"u":${u},"r":${r}}` : `{"u":${u},"r":${r},"x":"${x}"}`, 'latin1');
+const udp = () => udpSocket();
 // Everything a test opened is closed when it ends, passed or not.
 function closer(t) { const list = []; t.after(() => { for (const x of list) x.close(); }); return (...xs) => { list.push(...xs); return xs; }; }
-// Sent in order: a datagram handed to the kernel on loopback is queued at the relay at once.
-const send = (sock, buf) => new Promise((res) => sock.send(buf, srv.udpPort, '127.0.0.1', res));
+const send = (sock, buf) => sock.relay(buf, srv.udpPort);
 let marks = 0;
 // A record that must come through; what was sent before it has been handled once it arrives.
 const mark = () => `c|${++marks}|||||||mark`;

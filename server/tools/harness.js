@@ -108,6 +108,31 @@ async function startServer({ env = {}, data, base = testPortBase() } = {}) {
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
 
+// A relay envelope: a registration without a record, a record with one.
+const envelope = (u, r, x) => Buffer.from(x === undefined ? `{"u":${u},"r":${r}}` : `{"u":${u},"r":${r},"x":"${x}"}`, 'latin1');
+
+// A UDP socket on loopback that keeps what it receives: until(text) waits for a datagram with
+// text in it; relay(buf, port) resolves once the datagram is handed to the kernel, which on
+// loopback queues it at the relay at once, so datagrams sent one after the other arrive in order.
+function udpSocket() {
+  return new Promise((resolve) => {
+    const s = dgram.createSocket('udp4');
+    s.got = [];
+    let waiters = [];
+    s.on('message', (m) => {
+      s.got.push(m.toString('latin1'));
+      waiters = waiters.filter((w) => !w());
+    });
+    s.until = (text, ms = 2000) => new Promise((res, rej) => {
+      const find = () => { const t = s.got.find((g) => g.includes(text)); if (t) { clearTimeout(timer); res(t); return true; } return false; };
+      const timer = setTimeout(() => rej(new Error(`no datagram with ${text} within ${ms} ms`)), ms);
+      if (!find()) waiters.push(find);
+    });
+    s.relay = (buf, port) => new Promise((res) => s.send(buf, port, '127.0.0.1', res));
+    s.bind(0, '127.0.0.1', () => resolve(s));
+  });
+}
+
 // Joins a room of the given type with every client, readies them all, waits for the start.
 async function playToStart(clients, type = '0') {
   const [first] = clients;
@@ -123,4 +148,4 @@ async function playToStart(clients, type = '0') {
   return { roomId: r.roomId, start: starts[0].body };
 }
 
-module.exports = { startServer, testPortBase, benchPortBase, checkPorts, PomeloClient, login, sleep, playToStart, ROOT, run };
+module.exports = { startServer, testPortBase, benchPortBase, checkPorts, PomeloClient, login, sleep, playToStart, udpSocket, envelope, ROOT, run };

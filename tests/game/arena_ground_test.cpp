@@ -121,8 +121,15 @@ TEST_F(ArenaTest, ADroppedTileShakesForOneSecondThenShrinksAndFallsAndARestoreBr
   EXPECT_LT(t->transform()->position().y, -2);
   EXPECT_FALSE(Safe(home));
   EXPECT_EQ(t->PersonList().size(), 1u);
+  // Once it has left the arena it is parked, so that every client ends with the same arena.
+  ASSERT_TRUE(world->RunUntil([&] { return !t->gameObject()->activeSelf(); }, 5));
+  EXPECT_TRUE(Near(t->transform()->position(), home - Vector3{0, Ground::kGoneDepth, 0}));
+  EXPECT_TRUE(Body(t)->isKinematic);
+  Run(0.5);
+  EXPECT_TRUE(Near(t->transform()->position(), home - Vector3{0, Ground::kGoneDepth, 0}));
 
   gm->ChangeGround("T_2_4", "", Ground::kDropOrRestore, {1, 0});
+  EXPECT_TRUE(t->gameObject()->activeSelf());
   EXPECT_TRUE(Near(t->transform()->position(), home));
   EXPECT_TRUE(Near(t->transform()->localScale(), Vector3::one()));
   EXPECT_TRUE(Body(t)->isKinematic);

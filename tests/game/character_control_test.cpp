@@ -327,3 +327,29 @@ TEST_F(CharacterTest, DraggingTheKnobSteersTheLocalPlayerAndLettingGoReleasesIt)
 
 }  // namespace
 }  // namespace chartest
+
+namespace chartest {
+namespace {
+
+TEST_F(CharacterTest, AnIdleKnobLeavesOtherSteeringOfTheLocalPlayerAlone) {
+  Person* me = Spawn(kSelf, true, 0, 0);
+  engine::GameObject::Create("Controls")->AddComponent<ControlManager>();
+  engine::GameObject::Create("Knob")->AddComponent<JoyStick>();
+  Frames(2);
+  for (int frame = 0; frame < 10; ++frame) {
+    me->SetSelfControl(1, 0);  // as the autoplay steers, once per frame
+    Frames();
+  }
+  EXPECT_TRUE(me->_addForce);
+  EXPECT_GT(me->transform()->position().x, 0.5f);
+  // A touch and its release still release the character once.
+  engine::EventSystem::current().PostKeyboardAxis({0, 1});
+  Frames(2);
+  engine::EventSystem::current().PostKeyboardAxis({0, 0});
+  Frames(2);
+  EXPECT_FALSE(me->_addForce);
+  EXPECT_TRUE(me->_cancelControl || !me->_doCurrent);
+}
+
+}  // namespace
+}  // namespace chartest

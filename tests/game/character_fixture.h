@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "arena/GroundManager.h"
 #include "character/Person.h"
 #include "character/StateCom.h"
 #include "config/ConfigManager.h"
@@ -59,6 +60,7 @@ class CharacterTest : public sessiontest::SessionTest {
     room = engine::GameObject::Create("Room", Center()->transform())->AddComponent<Room>();
     room->_gameStart = true;
     engine::GameObject::Create("Logic")->AddComponent<Logic>();
+    engine::GameObject::Create("GroundManager")->AddComponent<GroundManager>();  // the revival search
     // One physics step per frame, so tests can count steps; the match itself runs at 45.
     engine::Application::SetTargetFrameRate(50);
     probe = engine::GameObject::Create("Probe")->AddComponent<StepProbe>();

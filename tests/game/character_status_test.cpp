@@ -4,6 +4,8 @@
 
 #include "character/DusCom.h"
 #include "items/TouchFish.h"
+#include "match/ToolManager.h"
+#include "ui/RankingList.h"
 #include "character/MaskPerson.h"
 #include "config/ItemConfig.h"
 #include "engine/Renderer.h"
@@ -36,7 +38,9 @@ TEST_F(CharacterTest, TheLocalPlayerLeavingTheArenaDropsOutAndRevivesNearItsLast
 
   world->RunUntil([&] { return !me->_dead; }, 5);
   EXPECT_NEAR(engine::Time::time() - outAt, 3, 0.05);
-  EXPECT_NEAR(Vector3::Distance(Flat(me), {lastGround.x, 0, lastGround.z}), 0, 0.01) << "no arena search: the last ground";
+  std::vector<Vector3> spots = GroundManager::Instance()->GetRelifeNearPos(lastGround, 1, 2);
+  ASSERT_EQ(spots.size(), 1u);
+  EXPECT_NEAR(Vector3::Distance(Flat(me), spots[0]), 0, 0.01) << "the first safe spot near the last ground";
   EXPECT_EQ(me->transform()->position().y, 0);
   EXPECT_TRUE(me->_shine) << "blinking";
   EXPECT_TRUE(me->_lockControl);
@@ -95,6 +99,43 @@ TEST_F(CharacterTest, ExplosionAndDropCountersFollowReversedAndBlind) {
     ASSERT_TRUE(me->_dead);
     EXPECT_EQ((std::vector<int>{me->BOOMNUM(), me->REBOOM(), me->BLINDBOOM(), me->DROPNUM(), me->REDROP(), me->BLINDDROP()}),
               c.counts);
+    engine::Destroy(me->gameObject());
+    Frames();
+  }
+}
+
+TEST_F(CharacterTest, TheLocalPlayerOutScattersHalfItsGoldInWholeHeaps) {
+  engine::GameObject* hud = engine::Instantiate(*engine::Resources::LoadTemplate("DynamicLoad/UI_2.0/FightUI"));
+  hud->transform()->Find("Ranking List")->gameObject()->SetActive(true);
+  auto* tools = engine::GameObject::Create("ToolManager")->AddComponent<ToolManager>();
+  tools->_goldPrefabs = {engine::TemplateRef("DynamicLoad/Item_2.0/Gold_copper"),
+                         engine::TemplateRef("DynamicLoad/Item_2.0/Gold_silver"),
+                         engine::TemplateRef("DynamicLoad/Item_2.0/Gold_gold")};
+  struct Case {
+    int gold, heaps;
+  };
+  for (Case c : {Case{125, 2}, Case{59, 0}, Case{60, 1}}) {
+    SCOPED_TRACE(c.gold);
+    Person* me = Spawn(kSelf, true, 0, 0);
+    RankingList::AddPlayer(kSelf, 0, 101, "Me");
+    ASSERT_NE(RankingList::Instance(), nullptr);
+    RankingList::Instance()->SetPlayerInfo(kSelf, c.gold);
+    size_t thrown = Relayed(kSelf, 'm').size();
+    engine::LogCapture log;
+    me->SetDead(0, {});
+    EXPECT_TRUE(log.Contains("DropGold " + std::to_string(c.gold / 2)));
+    std::vector<std::string> records = Relayed(kSelf, 'm', thrown + static_cast<size_t>(c.heaps));
+    ASSERT_EQ(records.size() - thrown, static_cast<size_t>(c.heaps));
+    for (int i = 0; i < c.heaps; ++i) {
+      sessiontest::Sent down = Expect("room.roomHandler.pickDownGold");
+      EXPECT_EQ(down.body["gold"], "30");
+      Respond(down, {{"code", 200}});
+      STUTHROW heap(records[thrown + static_cast<size_t>(i)]);
+      EXPECT_EQ(heap.gold, 30);
+      EXPECT_EQ(heap.uid, kSelf);
+    }
+    Frames();
+    EXPECT_EQ(RankingList::GetHeadInfo(kSelf).gold, c.gold - 30 * c.heaps);
     engine::Destroy(me->gameObject());
     Frames();
   }
@@ -234,6 +275,35 @@ TEST_F(CharacterTest, AGhostTouchingALivingPlayerBrieflySendsStartAndStopAndNoEx
   EXPECT_TRUE(NoRequest("room.roomHandler.exchangeGhost"));
 }
 
+TEST_F(CharacterTest, AGhostHoldingALivingPlayerForItsRoundExchangesThroughTheServer) {
+  engine::Instantiate(*engine::Resources::LoadTemplate("DynamicLoad/UI_2.0/FightUI"));
+  Person* me = Spawn(kSelf, true, 0, 0);
+  Person* other = Spawn("20", false, 4, 0);
+  room->_ghostId = kSelf;
+  me->SetGhost(true);
+  Run(4.1);
+
+  other->transform()->SetPosition({0.3f, 0, 0});
+  Run(0.3);
+  EXPECT_TRUE(other->_canPickupGold) << "the round is not full yet";
+  Run(0.25);
+  EXPECT_FALSE(other->_canPickupGold);
+  sessiontest::Sent ask = Expect("room.roomHandler.exchangeGhost");
+  EXPECT_EQ(ask.body["uid"], "20");
+  EXPECT_TRUE(me->ISGHOST()) << "until the server answers";
+  Respond(ask, {{"code", 200}});
+  Frames();
+  EXPECT_FALSE(me->ISGHOST());
+  EXPECT_TRUE(me->_canPickupGold);
+  // The server tells the room who the ghost is now.
+  Push("onExchangeGhost", {{"uid", "20"}});
+  Frames();
+  EXPECT_TRUE(other->ISGHOST());
+  EXPECT_EQ(room->_ghostId, "20");
+  EXPECT_EQ(me->GHOSTNUM(), 1);
+  EXPECT_EQ(other->GHOSTNUM(), 1);
+}
+
 TEST_F(CharacterTest, AnotherClientsGhostDecidesNothingHere) {
   Person* other = Spawn("20", false, 0, 0);
   Spawn("30", false, 4, 0);
@@ -259,6 +329,9 @@ TEST_F(CharacterTest, InAWhaleRoomTheTenthBumpKnocksTheFishOffAndProtectsTheCarr
     SCOPED_TRACE(bump);
     other->transform()->SetPosition(Flat(me) + Vector3{0.5f, 0, 0});
     Steps(1);
+    if (bump == 1) {
+      EXPECT_NEAR(me->transform()->position().y, 0.45f, 1e-5) << "a bump lifts the carrier";
+    }
     other->transform()->SetPosition({4, 0, 4});
     Steps(1);
     if (bump < 10) {
@@ -266,6 +339,8 @@ TEST_F(CharacterTest, InAWhaleRoomTheTenthBumpKnocksTheFishOffAndProtectsTheCarr
     }
   }
   EXPECT_EQ(me->_blood, 10);
+  Steps(5);
+  EXPECT_EQ(me->transform()->position().y, 0) << "and it comes back down";
   EXPECT_FALSE(me->HAVEFISH());
   EXPECT_EQ(me->_fish.get(), nullptr);
   EXPECT_TRUE(me->_shine);
@@ -279,9 +354,14 @@ TEST_F(CharacterTest, InAWhaleRoomTheTenthBumpKnocksTheFishOffAndProtectsTheCarr
   EXPECT_EQ(sign->transform()->parent(), nullptr);
   EXPECT_NEAR(sign->transform()->position().y, 0.5f, 1e-5);
   EXPECT_FALSE(sign->GetComponent<engine::SphereCollider>()->enabled());
+  EXPECT_EQ(GroundManager::Instance()->GetTouchSign("B1"), sign->GetComponent<TouchFish>()) << "a sign of the arena again";
   Run(1);
   EXPECT_FALSE(me->_shine);
-  // Lying next to its old carrier, it is asked for again as soon as it can be caught.
+  EXPECT_TRUE(sign->GetComponent<engine::SphereCollider>()->enabled());
+
+  // The old carrier walks onto it and asks the server for it.
+  me->transform()->SetPosition({sign->transform()->position().x, 0, sign->transform()->position().z});
+  Steps(2);
   sessiontest::Sent ask = Expect("room.roomHandler.pickUpBox");
   EXPECT_EQ(ask.body["boxId"], "B1");
   EXPECT_EQ(me->GetWillTouch(), sign->GetComponent<TouchFish>());

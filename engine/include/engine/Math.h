@@ -17,6 +17,10 @@ struct Vector2 {
   constexpr Vector2 operator*(float s) const { return {x * s, y * s}; }
   constexpr bool operator==(const Vector2&) const = default;
   float magnitude() const { return std::sqrt(x * x + y * y); }
+  Vector2 normalized() const {
+    float m = magnitude();
+    return m > 1e-6f ? Vector2{x / m, y / m} : Vector2{};
+  }
 };
 
 struct Vector3 {

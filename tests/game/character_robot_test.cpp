@@ -1,0 +1,116 @@
+// Robots on the hand-made arena of the character tests: their steering probe, the hunt and the
+// flight in ghost rooms, their items, and standing still in whale rooms.
+#include <cmath>
+
+#include "character/AI.h"
+#include "game/character_fixture.h"
+
+using namespace chartest;
+using engine::Vector2;
+
+namespace {
+
+class RobotTest : public CharacterTest {
+ protected:
+  /// A robot character driven by this client.
+  Person* Robot(const std::string& uid, float x, float z) {
+    Person* p = Spawn(uid, false, x, z);
+    AI* ai = p->gameObject()->AddComponent<AI>();
+    p->SetAI(ai);
+    return p;
+  }
+  /// The direction (dx, dz) of the first control record `uid` sent that had one.
+  Vector2 FirstDirection(const std::string& uid) {
+    for (const STUCONTROL& c : Controls(uid, 1))
+      if (c.dx != 0 || c.dz != 0) return {c.dx, c.dz};
+    return {};
+  }
+};
+
+bool Near(Vector2 a, Vector2 b) { return (a - b).magnitude() < 0.01f; }
+
+}  // namespace
+
+TEST_F(RobotTest, TheSteeringProbeTurnsPastHolesIceAndGlueInItsOrderAndTurnsBackWhenAllFail) {
+  Tile("island", 40, 40, 1);
+  struct Case {
+    const char* what;
+    Vector3 from;
+    Vector2 direction, expected;
+  };
+  const float h = std::sqrt(0.5f);
+  const Case cases[] = {
+      {"open ground: the direction itself, not normalised", {0, 0, 0}, {2, 0}, {2, 0}},
+      {"ice ahead and at 45 degrees both ways: -90", {4.5f, 0, 0}, {1, 0}, {0, -1}},
+      {"glue ahead and at 45 degrees both ways: -90", {-4.5f, 0, 0}, {-1, 0}, {0, 1}},
+      {"a hole ahead and at 45 degrees: -45", {0, 0, 4}, {1, 1}, {1, 0}},
+      {"a corner: -45", {4, 0, 4}, {h, -h}, {0, -1}},
+      {"nothing to stand on anywhere: back", {40, 0, 40}, {1, 0}, {-1, 0}},
+  };
+  Run(0.1);
+  for (const Case& c : cases) {
+    const Vector2 got = AI::Steer(c.from, c.direction);
+    EXPECT_TRUE(Near(got, c.expected)) << c.what << ": " << got.x << "," << got.y;
+  }
+  EXPECT_TRUE(Near(AI::Rotate({1, 0}, 90), {0, 1}));
+}
+
+TEST_F(RobotTest, TheGhostRobotHuntsTheNearestParticipant) {
+  room->_roomType = ERoomType::ghost;
+  Person* ghost = Robot("1", 0, 0);
+  room->_ghostId = "1";
+  ghost->_isGhost = true;  // the ghost's looks and revival are the character's business
+  ghost->GetComponent<AI>()->ResetPersonType();
+  Spawn("20", false, 3, 0);
+  Spawn("21", false, 0, -4);
+  Run(0.5);
+  Vector2 d = FirstDirection("1");
+  EXPECT_TRUE(Near(d, {1, 0})) << "toward the nearer one: " << d.x << "," << d.y;
+}
+
+TEST_F(RobotTest, ALivingRobotFleesTheGhostWithinFiveUnitsAndWandersBeyond) {
+  struct Case {
+    float ghostX;
+    bool flees;
+    const char* robot;
+  };
+  for (const Case& c : {Case{4.9f, true, "2"}, Case{5.1f, false, "5"}}) {
+    Person* robot = Robot(c.robot, 0, 0);
+    Spawn("9", false, c.ghostX, 0);
+    room->_ghostId = "9";
+    Run(0.5);
+    Vector2 d = FirstDirection(c.robot);
+    EXPECT_NE(d.magnitude(), 0) << c.ghostX;
+    EXPECT_EQ(Near(d, {-1, 0}), c.flees) << c.ghostX << ": " << d.x << "," << d.y;
+    engine::Destroy(robot->gameObject());
+    engine::Destroy(room->_personDic.at("9").obj);
+    room->_personDic.clear();
+    Frames();
+  }
+}
+
+TEST_F(RobotTest, ARobotUsesSlotOneBeforeSlotTwoOncePerPlannedRun) {
+  room->_roomType = ERoomType::ghost;
+  Person* robot = Robot("3", 0, 0);
+  Spawn("9", false, 4, 4);
+  room->_ghostId = "9";
+  robot->_itemId1 = 3;
+  robot->_itemId2 = 5;
+  log.Clear();
+  Frames();
+  EXPECT_EQ(log.Count("AutoUseTool "), 1);
+  EXPECT_TRUE(log.Contains("AutoUseTool 1"));
+  Frames(3);
+  EXPECT_EQ(log.Count("AutoUseTool "), 1) << "the run is still going";
+}
+
+TEST_F(RobotTest, RobotsStandStillInWhaleRooms) {
+  room->_roomType = ERoomType::whale;
+  Person* robot = Robot("4", 1, 1);
+  Spawn("9", false, 2, 1);
+  room->_ghostId = "9";  // a ghost would make a living robot flee: not here
+  const Vector3 start = Flat(robot);
+  Run(2);
+  EXPECT_LT((Flat(robot) - start).magnitude(), 0.01f);
+  for (const STUCONTROL& c : Controls("4")) EXPECT_TRUE(c.dx == 0 && c.dz == 0);
+}
