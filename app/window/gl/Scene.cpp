@@ -189,7 +189,7 @@ void SceneRenderer::AddColliders(engine::GameObject& go, const Matrix4& world) {
     } else if (auto* c = dynamic_cast<const engine::CapsuleCollider*>(col)) {
       item.mesh = capsule_.get();
       item.capsule = true;
-      item.size = {2 * c->radius, std::max(c->height, 2 * c->radius), 2 * c->radius};
+      item.size = {2 * c->radius, std::max(c->height.get(), 2 * c->radius), 2 * c->radius};
       // The primitive stands along y; turn it onto the capsule's axis.
       if (c->direction != 1) {
         Quaternion turn = c->direction == 0 ? Quaternion::AngleAxis(90, Vector3::forward()) : Quaternion::AngleAxis(90, Vector3::right());
