@@ -1,11 +1,14 @@
 #include "Autoplay.h"
 
-#include "arena/GroundManager.h"
+#include "character/AI.h"
+#include "character/ControlManager.h"
 #include "character/Person.h"
+#include "items/BoxTouch.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/World.h"
 #include "match/Logic.h"
+#include "match/ToolManager.h"
 #include "room/MainUI.h"
 #include "room/Room.h"
 
@@ -63,29 +66,63 @@ void Autoplay::PlayMatch(Logic& logic) {
   const double now = engine::Time::time();
   if (_match.get() != &logic) {
     _match = &logic;
-    _nextTarget = 0;
+    _nextDecision = _nextWander = _nextItem = 0;
+    _warnedNoControls = false;
   }
-  if (logic.IsGameEnd()) return;
+  if (logic.IsGameEnd()) {
+    engine::EventSystem::current().PostKeyboardAxis({});
+    return;
+  }
   Room* room = Room::Instance();
   Person* self = room ? room->Self() : nullptr;
-  GroundManager* arena = logic.GetGM();
-  if (!room || !room->_gameStart || !self || !arena) return;
-  engine::Vector3 to = _target - self->transform()->position();
-  to.y = 0;
-  if (now >= _nextTarget || to.magnitude() < 0.5f) {
-    _target = arena->GetPos(engine::Random::Range(0, 6));
-    _nextTarget = now + engine::Random::Range(2.0f, 4.0f);
+  if (!room || !room->_gameStart || !self) return;
+  if (!ControlManager::Instance()) {
+    if (!_warnedNoControls) engine::Log::Warning("autoplay: the fight scene has no touch controls");
+    _warnedNoControls = true;
     return;
   }
-  to = to.normalized();
-  // A player looks where it runs: a hole or an obstacle ahead means another goal.
-  engine::Vector3 ground;
-  if (!GroundManager::CheckPoint(self->transform()->position() + to * kLookAhead, ground)) {
-    _nextTarget = 0;
-    self->SetSelfCancelControl();
-    return;
+  if (now >= _nextDecision) {
+    _direction = ChooseDirection(*self, now);
+    _nextDecision = now + kDecisionSeconds;
+    if (now >= _nextItem && self->HaveTool() > 0) {
+      // The item buttons of the HUD.
+      if (self->HaveTool() == 1) logic.UseSkill1();
+      else logic.UseSkill2();
+      _nextItem = now + kItemSeconds;
+    }
   }
-  self->SetSelfControl(to.x, to.z);
+  // The keys' stick: the on-screen joystick takes it like a held knob and hands it on.
+  engine::EventSystem::current().PostKeyboardAxis(AI::Steer(self->transform()->position(), _direction).normalized());
+}
+
+engine::Vector2 Autoplay::ChooseDirection(const Person& self, double now) {
+  const engine::Vector3 at = self.transform()->position();
+  auto toward = [&](engine::Vector3 target) { return engine::Vector2{target.x - at.x, target.z - at.z}; };
+  Room* room = Room::Instance();
+  if (self.ISGHOST()) {
+    if (Person* prey = room->GetPerson(AI::NearestParticipant(self))) return toward(prey->transform()->position());
+  } else if (Person* ghost = room->GetPerson(room->_ghostId); ghost && ghost != &self) {
+    const engine::Vector2 away = toward(ghost->transform()->position()) * -1;
+    if (away.magnitude() <= AI::kFleeDistance) return away;
+  }
+  if (ToolManager* tools = ToolManager::Instance()) {
+    float best = 1e9f;
+    engine::Vector2 found{};
+    auto consider = [&](engine::GameObject* pickup) {
+      if (!pickup || !pickup->activeInHierarchy()) return;
+      const engine::Vector2 d = toward(pickup->transform()->position());
+      if (d.magnitude() < best) best = d.magnitude(), found = d;
+    };
+    for (auto& [key, coins] : tools->_goldDic)
+      for (auto& coin : coins) consider(coin.get());
+    for (auto& [key, box] : tools->_boxDic) consider(box ? box->gameObject() : nullptr);
+    if (best < 1e9f) return found;
+  }
+  if (now >= _nextWander) {
+    _wander = {engine::Random::Range(-1.0f, 1.0f), engine::Random::Range(-1.0f, 1.0f)};
+    _nextWander = now + engine::Random::Range(1.5f, 3.0f);
+  }
+  return _wander;
 }
 
 }  // namespace tb::app

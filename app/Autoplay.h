@@ -9,6 +9,7 @@
 #include "engine/Registry.h"
 
 class Logic;
+class Person;
 
 namespace tb::app {
 
@@ -21,19 +22,26 @@ class Autoplay : public engine::Component {
 
   void Update() override;
 
-  /// Units ahead of the character that must be safe ground for it to keep running.
-  static constexpr float kLookAhead = 1.2f;
+  /// Seconds between two choices of where to go in a match.
+  static constexpr double kDecisionSeconds = 0.3;
+  /// Seconds between two uses of an item.
+  static constexpr double kItemSeconds = 2;
 
  private:
   void PlayMatch(Logic& logic);
+  // Where the local character wants to go now: hunting as the ghost, fleeing a near ghost, else
+  // the nearest gold heap or item box, else wandering. x is world x, y world z.
+  engine::Vector2 ChooseDirection(const Person& self, double now);
 
   double _waitUntil = -1;  ///< game clock at which the next step may run; -1 = not waiting
   bool _played = false;    ///< play pressed in the current lobby
   bool _wasInLobby = false;
   // In the match.
   engine::Ref<Logic> _match;  ///< the match the state below belongs to
-  engine::Vector3 _target{};  ///< where the character runs to
-  double _nextTarget = 0;
+  engine::Vector2 _direction{};
+  engine::Vector2 _wander{};
+  double _nextDecision = 0, _nextWander = 0, _nextItem = 0;
+  bool _warnedNoControls = false;
 };
 
 }  // namespace tb::app

@@ -6,6 +6,7 @@
 
 #include "engine/Log.h"
 #include "Autoplay.h"
+#include "MatchReport.h"
 #include "engine/World.h"
 #include "match/MatchTrace.h"
 #include "window/Window.h"
@@ -41,9 +42,10 @@ std::string Usage() {
          "  --seed N                 seed of the random source\n"
          "  --log FILE               also write the log to FILE\n"
          "  --record FILE            write a match trace (JSON lines) to FILE\n"
-         "  --autoplay               the local player presses play and ready by itself\n"
+         "  --autoplay               the local player plays by itself, lobby and match\n"
          "  --autoplay-players N     autoplay readies once the room holds N players (1..6, default 1)\n"
          "  --autoplay-stay          autoplay joins a room but never readies\n"
+         "  --matches N              autoplay N matches, a summary line each, then exit\n"
          "  --window WxH             window size in pixels (default: the largest 16:9 that fits the display)\n"
          "  --screenshot FILE        write a PNG of the window (and FILE.json, what it shows where); repeatable\n"
          "  --screenshot-at WHEN     when to take the last --screenshot: SECONDS after start, or SCENE+SECONDS\n"
@@ -131,6 +133,12 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
         return error = "--screenshot-at takes SECONDS or SCENE+SECONDS", std::nullopt;
     } else if (arg == "--log") {
       if (!value(o.logFile)) return std::nullopt;
+    } else if (arg == "--matches") {
+      if (!value(v)) return std::nullopt;
+      long n = 0;
+      if (!ParseNumber(v, n) || n < 1) return error = "--matches takes a whole number of 1 or more", std::nullopt;
+      o.matches = static_cast<int>(n);
+      o.autoplay = true;
     } else if (arg == "--record") {
       if (!value(o.recordFile)) return std::nullopt;
       if (o.recordFile.empty()) return error = "--record needs a file", std::nullopt;
@@ -168,6 +176,14 @@ int Run(int argc, char** argv) {
     Autoplay* autoplay = driver->AddComponent<Autoplay>();
     autoplay->players = options->autoplayPlayers;
     autoplay->stay = options->autoplayStay;
+  }
+  // Headless runs tell the terminal how their matches go; --matches ends the run.
+  if (options->engine.headless || options->matches > 0) {
+    engine::GameObject* reporter = engine::GameObject::Create("MatchReport");
+    engine::DontDestroyOnLoad(reporter);
+    MatchReport* report = reporter->AddComponent<MatchReport>();
+    report->matches = options->matches;
+    report->progress = options->engine.headless;
   }
   std::string tracedScene;
   auto keepRunning = [&] {

@@ -17,6 +17,7 @@ struct Options {
   bool autoplay = false;      ///< the local player plays by itself (app/Autoplay)
   int autoplayPlayers = 1;    ///< players in the room before autoplay readies
   bool autoplayStay = false;  ///< autoplay joins a room but never readies
+  int matches = 0;            ///< with autoplay: end the run after this many matches (0: no end)
   WindowOptions window;       ///< size and screenshots of the window front end
   bool help = false;
 };

@@ -1,4 +1,4 @@
-// Physics cost of the reference arena: 400 static box tiles, 6 characters with rigid bodies
+// Physics cost of the reference arena: 400 (or 1,600) box tiles, 6 characters with rigid bodies
 // (solid capsule, trigger sphere) moved by code every step and casting one ground ray each,
 // and 60 gold trigger volumes. One physics step per frame.
 //
@@ -60,14 +60,15 @@ struct Walker : Component {
   void OnTriggerExit(Collider&) override { ++gTiming.triggerCalls; }
 };
 
-void BuildArena(bool kinematicTiles) {
+/// A square of side x side tiles of 2 m around the origin.
+void BuildArena(bool kinematicTiles, int side = 20) {
   GameObject* ground = GameObject::Create("Ground");
   ground->layer = LayerMask::NameToLayer("GROUND");
-  for (int x = 0; x < 20; ++x)
-    for (int z = 0; z < 20; ++z) {
-      GameObject* tile = GameObject::Create("T" + std::to_string(x * 20 + z), ground->transform());
+  for (int x = 0; x < side; ++x)
+    for (int z = 0; z < side; ++z) {
+      GameObject* tile = GameObject::Create("T" + std::to_string(x * side + z), ground->transform());
       tile->layer = ground->layer;
-      tile->transform()->SetLocalPosition({x * 2.0f - 19, 0, z * 2.0f - 19});
+      tile->transform()->SetLocalPosition({x * 2.0f - (side - 1), 0, z * 2.0f - (side - 1)});
       auto* box = tile->AddComponent<BoxCollider>();
       box->center = {0, -0.25f, 0};
       box->size = {2, 0.5f, 2};
@@ -112,7 +113,7 @@ void BM_ReferenceArena(benchmark::State& state) {
   World world(o);
   Application::SetTargetFrameRate(50);  // one physics step per frame
   GameObject::Create("UpdateProbe")->AddComponent<UpdateProbe>();
-  BuildArena(state.range(0) != 0);
+  BuildArena(state.range(0) != 0, static_cast<int>(state.range(1)));
   GameObject::Create("FixedProbe")->AddComponent<FixedProbe>();
   world.RunFrames(100);  // settle on the ground
   gTiming = {};
@@ -130,28 +131,44 @@ void BM_ReferenceArena(benchmark::State& state) {
   state.counters["trigger_calls_per_s"] = gTiming.triggerCalls / (steps * World::kFixedStep);
   Application::SetTargetFrameRate(-1);
 }
-// Arg 0: static tiles; 1: every tile on a kinematic rigid body, as the arena's tiles are.
-BENCHMARK(BM_ReferenceArena)->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond)->MinTime(2.0);
+// kinematic 0: static tiles; 1: every tile on a kinematic rigid body, as the arena's tiles are.
+BENCHMARK(BM_ReferenceArena)
+    ->Args({0, 20})
+    ->Args({1, 20})
+    ->Args({1, 40})
+    ->ArgNames({"kinematic", "side"})
+    ->Unit(benchmark::kMicrosecond)
+    ->MinTime(2.0);
 
-// One ground ray with nothing changed since the last query.
+// One ground ray on side x side static tiles with nothing changed since the last query, and
+// with one tile moved by code before each ray.
 void BM_GroundRaycast(benchmark::State& state) {
   Log::SetQuiet(true);
   EngineOptions o;
   o.clock = ClockMode::Virtual;
   World world(o);
   Application::SetTargetFrameRate(50);
-  BuildArena(false);
+  const int side = static_cast<int>(state.range(0));
+  BuildArena(false, side);
   world.RunFrames(10);
+  Transform* moving = state.range(1) ? GameObject::Find("Ground")->transform()->GetChild(0) : nullptr;
   int mask = LayerMask::GetMask({"GROUND"});
-  float x = 0;
+  float x = 0, y = 0;
   for (auto _ : state) {
+    if (moving) moving->SetLocalPosition({1.0f - side, y = y == 0 ? -0.01f : 0, 1.0f - side});
     RaycastHit hit;
     x = x > 15 ? -15 : x + 0.37f;
     benchmark::DoNotOptimize(Physics::Raycast({x, 1, 3}, {0, -1, 0}, hit, 20, mask));
   }
+  state.counters["tiles"] = side * side;
   Application::SetTargetFrameRate(-1);
 }
-BENCHMARK(BM_GroundRaycast)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_GroundRaycast)
+    ->Args({20, 0})
+    ->Args({40, 0})
+    ->Args({40, 1})
+    ->ArgNames({"side", "moved"})
+    ->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

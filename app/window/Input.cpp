@@ -122,8 +122,12 @@ bool Input::Pump() {
 
 void Input::Key(SDL_Keycode key) {
   if (key >= SDLK_1 && key <= SDLK_3) {
-    // The item buttons of the fight screen.
-    ClickOn(events(), FindNamed("Btn" + std::to_string(key - SDLK_0)), kKeyPointer);
+    // The item buttons of the fight screen ("Btn1", "War_ItemBtn1"...).
+    std::string suffix = "Btn" + std::to_string(key - SDLK_0);
+    ClickOn(events(), FindActive([&](const engine::GameObject& go) {
+              return go.name.ends_with(suffix) && go.GetComponent<engine::RectTransform>();
+            }),
+            kKeyPointer);
   } else if (key == SDLK_ESCAPE) {
     // Esc opens the settings panel, or closes it when it is open.
     engine::GameObject* panel = FindNamed("SetWin");

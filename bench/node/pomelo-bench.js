@@ -1,7 +1,8 @@
 'use strict';
 // The Node side of bench/pomelo-compare.sh: the npm package pomelo-protocol coding the same
 // messages as bench/pomelo.cpp, and a Node client built on it doing request round trips
-// against the fixture Pomelo app. Prints one JSON object with rates per second.
+// against the fixture Pomelo app. Prints one JSON object with rates per second and, for the round
+// trips, the client's CPU microseconds per round trip.
 //   node pomelo-bench.js [gatePort] [seconds per round-trip run]
 const path = require('path');
 const net = require('net');
@@ -10,8 +11,18 @@ const serverRoot = path.resolve(__dirname, '../../server');
 const { Package, Message, strencode, strdecode } = require(path.join(serverRoot, 'node_modules/pomelo-protocol'));
 
 const ROUTE = 'room.roomHandler.pickUpGold';
+const ROUTE_CODE = 7;
+const PUSH_CODE = 3;
 const REQUEST_BODY = { uid: '100023', roomId: '7781', gold: '30', goldUid: '100023|17' };
 const RESPONSE_BODY = { code: 200, uid: '100023', gold: 1290, goldUid: '100023|17', list: [1, 2, 3, 4, 5, 6] };
+// The room's start push of about 1 KB, as in bench/pomelo.cpp.
+const PUSH_BODY = {
+  code: 200, roomId: '7781', map: 'Map/Map1', seed: 982451653, condition: 300, time: 180.5,
+  players: [0, 1, 2, 3, 4, 5].map((i) => ({
+    uid: String(100020 + i), name: 'player_' + i, pos: i, skin: 1001 + i, gold: 120 * i, robot: i >= 4,
+    items: [1003, 1005, 1007], speed: 1.25 + i * 0.5,
+  })),
+};
 
 function rate(fn, seconds) {
   for (let i = 0; i < 20000; i++) fn(i); // warm-up
@@ -30,27 +41,30 @@ let sink = 0;
 const requestBytes = strencode(JSON.stringify(REQUEST_BODY));
 const responsePackage = Package.encode(Package.TYPE_DATA,
   Message.encode(4711, Message.TYPE_RESPONSE, 0, null, strencode(JSON.stringify(RESPONSE_BODY))));
+const pushPackage = Package.encode(Package.TYPE_DATA,
+  Message.encode(0, Message.TYPE_PUSH, 1, PUSH_CODE, strencode(JSON.stringify(PUSH_BODY))));
+
+const encode = (json, coded) => (i) => {
+  const body = json ? strencode(JSON.stringify(REQUEST_BODY)) : requestBytes;
+  const pkg = Package.encode(Package.TYPE_DATA,
+    Message.encode(i + 1, Message.TYPE_REQUEST, coded ? 1 : 0, coded ? ROUTE_CODE : ROUTE, body));
+  sink += pkg.length;
+};
+const decode = (bytes, json) => () => {
+  const pkg = Package.decode(bytes);
+  const msg = Message.decode(pkg.body);
+  sink += json ? JSON.parse(strdecode(msg.body)).code : msg.body.length;
+};
 
 const coding = {
-  encode_request: rate((i) => {
-    const pkg = Package.encode(Package.TYPE_DATA, Message.encode(i + 1, Message.TYPE_REQUEST, 0, ROUTE, requestBytes));
-    sink += pkg.length;
-  }, 1),
-  decode_response: rate(() => {
-    const pkg = Package.decode(responsePackage);
-    const msg = Message.decode(pkg.body);
-    sink += msg.body.length;
-  }, 1),
-  encode_request_json: rate((i) => {
-    const body = strencode(JSON.stringify(REQUEST_BODY));
-    const pkg = Package.encode(Package.TYPE_DATA, Message.encode(i + 1, Message.TYPE_REQUEST, 0, ROUTE, body));
-    sink += pkg.length;
-  }, 1),
-  decode_response_json: rate(() => {
-    const pkg = Package.decode(responsePackage);
-    const msg = Message.decode(pkg.body);
-    sink += JSON.parse(strdecode(msg.body)).gold;
-  }, 1),
+  encode_request: rate(encode(false, false), 1),
+  encode_request_code: rate(encode(false, true), 1),
+  encode_request_json: rate(encode(true, false), 1),
+  encode_request_json_code: rate(encode(true, true), 1),
+  decode_response: rate(decode(responsePackage, false), 1),
+  decode_response_json: rate(decode(responsePackage, true), 1),
+  decode_push_1k: rate(decode(pushPackage, false), 1),
+  decode_push_1k_json: rate(decode(pushPackage, true), 1),
 };
 
 // A minimal Pomelo client on pomelo-protocol: handshake, ack after the answer, heartbeats,
@@ -68,10 +82,12 @@ function roundTrips(port, window, seconds) {
       socket.write(Package.encode(Package.TYPE_DATA,
         Message.encode(id, Message.TYPE_REQUEST, 0, route, strencode(JSON.stringify(REQUEST_BODY)))));
     };
+    let cpuStart = null;
     const finish = () => {
       clearTimeout(hbTimer);
       socket.destroy();
-      resolve(counted / ((Date.now() - started) / 1000));
+      const cpu = process.cpuUsage(cpuStart);
+      resolve({ rate: counted / ((Date.now() - started) / 1000), cpu_us: (cpu.user + cpu.system) / Math.max(counted, 1) });
     };
     socket.on('error', reject);
     socket.on('connect', () => {
@@ -92,7 +108,7 @@ function roundTrips(port, window, seconds) {
           heartbeat = (answer.sys && answer.sys.heartbeat) || 0;
           socket.write(Package.encode(Package.TYPE_HANDSHAKE_ACK));
           for (let i = 0; i < window; i++) send();
-          setTimeout(() => { counting = true; started = Date.now(); counted = 0; }, 300);
+          setTimeout(() => { counting = true; started = Date.now(); counted = 0; cpuStart = process.cpuUsage(); }, 300);
           setTimeout(finish, 300 + seconds * 1000);
         } else if (type === Package.TYPE_HEARTBEAT) {
           if (heartbeat) {

@@ -697,7 +697,8 @@ ITEM_PARTS = {
     "Xueqiu": ([item_script("Xueqiu", _flyTime=2.0, _flySpeed=6.0, _slowPercent=-0.4, _slowTime=1.0,
                             _hitEffect="hit_xueqiu")], []),
     "Yuci": ([item_script("Yuci", _flyTime=2.0, _flySpeed=6.0, _hurtNum=1, _beaten="beaten")], []),
-    "Yilaguan": ([item_script("Yilaguan", _stopTime=3.0, _moveSpeed=3.0)], []),
+    "Yilaguan": ([item_script("Yilaguan", _stopTime=3.0, _moveSpeed=3.0), {"type": "Animator", "controller": "Anim/Yilaguan"}],
+                 []),
     "BuShouJia": ([], [{"name": "Trap", "layer": "ITEM", "transform": BEHIND,
                         "components": [item_script("BuShouJia", _stopTime=1.0), sphere(0.5),
                                        look("Cylinder", (1, 0.15, 1), (0.4, 0.4, 0.45, 1))],
@@ -766,6 +767,14 @@ HIT_EFFECTS = ["hit_bianbian", "hit_xueqiu", "hit_yuci", "hit_shoutao", "buff_sl
 
 def write_items():
     item_dir = os.path.join(DYN, "Item_2.0")
+    # The can drops in front of its user, then starts rolling; states 1 and 2 are its turns.
+    write_json(os.path.join(RES, "Anim", "Yilaguan.json"), {
+        "parameter": "state",
+        "clips": [{"name": "Drop", "value": 0, "length": 0.3, "next": "Roll",
+                   "events": [{"time": 0.3, "method": "StartPull"}]},
+                  {"name": "Roll", "length": 1.0, "loop": True},
+                  {"name": "TurnBack", "value": 1, "length": 0.2, "next": "Roll"},
+                  {"name": "TurnAgain", "value": 2, "length": 0.2, "next": "Roll"}]})
     for _, script, _, _, kind in ITEMS:
         components, children = ITEM_PARTS[script]
         node = {"name": script, "layer": "ITEM", "components": list(components)}

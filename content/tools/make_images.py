@@ -3,7 +3,7 @@
 (Resources/<name>.png), where the window front end looks for it.
 
 Icons are round badges with the item's initial, heads are the animal's face in its role colour
-ringed in the skin's colour tag, numbers are digits, and the themed pictures (backgrounds,
+ringed in the skin's colour tag, numbers are digits (the clock's in red or green), and the themed pictures (backgrounds,
 buttons, panels, frames, tabs, title bars) are drawn in their catalogue colour, which is one of
 the four theme colours. Python 3 standard library only; run it after the sprite catalogue
 changes and commit what it writes.
@@ -41,7 +41,7 @@ FONT = {
     "4": "00010 00110 01010 10010 11111 00010 00010", "5": "11111 10000 11110 00001 00001 10001 01110",
     "6": "00110 01000 10000 11110 10001 10001 01110", "7": "11111 00001 00010 00100 01000 01000 01000",
     "8": "01110 10001 10001 01110 10001 10001 01110", "9": "01110 10001 10001 01111 00001 00010 01100",
-    "$": "00100 01111 10100 01110 00101 11110 00100", "?": "01110 10001 00001 00010 00100 00000 00100",
+    "$": "00100 01111 10100 01110 00101 11110 00100", ":": "00000 01100 01100 00000 01100 01100 00000", "?": "01110 10001 00001 00010 00100 00000 00100",
 }
 
 class Canvas:
@@ -197,7 +197,10 @@ def draw(name, entry):
         tags = list(TAG_COLOURS)
         draw_head(c, head.group(1), head.group(2), tags[(int(head.group(3)) - 1) % len(tags)])
     elif folder == "Number_2.0":
-        c.text(key.split("_")[-1], w / 2, h / 2, h * 0.8, (1, 1, 1))
+        # "num_7" white, "time_r_7" red, "time_g_7" green; "sep" is the clock's colon.
+        ink = (1, 0.3, 0.25) if "_r_" in key else (0.35, 1, 0.4) if "_g_" in key else (1, 1, 1)
+        glyph = key.split("_")[-1]
+        c.text(":" if glyph == "sep" else glyph, w / 2, h / 2, h * 0.8, ink)
     elif themed:
         draw_themed(c, themed.group(1), colour)
     else:

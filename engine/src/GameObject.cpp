@@ -45,7 +45,22 @@ namespace {
 std::atomic<uint64_t> gStamp{0};
 }
 
-void Transform::Touch() { stamp_ = ++gStamp; }
+void Transform::Touch() {
+  stamp_ = ++gStamp;
+  if (changeQueued_) return;
+  changeQueued_ = true;
+  changeSlot_ = Changed().size();
+  Changed().push_back(this);
+}
+
+std::vector<Transform*>& Transform::Changed() {
+  static std::vector<Transform*> changed;
+  return changed;
+}
+
+Transform::~Transform() {
+  if (changeQueued_) Changed()[changeSlot_] = nullptr;
+}
 
 uint64_t Transform::changeStamp() const {
   uint64_t s = stamp_;

@@ -35,13 +35,14 @@ void Write(LogLevel level, std::string_view line) {
                                                   : std::string(line);
   {
     std::lock_guard lock(s.mutex);
-    if (!s.quiet) std::cerr << text << '\n';
+    if (!s.quiet && level != LogLevel::Debug) std::cerr << text << '\n';
     if (s.file.is_open()) s.file << text << '\n' << std::flush;
   }
   std::lock_guard sinkLock(s.sinkMutex);
   for (auto& [id, sink] : s.sinks) sink(level, std::string(line));
 }
 
+void Debug(std::string_view line) { Write(LogLevel::Debug, line); }
 void Info(std::string_view line) { Write(LogLevel::Info, line); }
 void Warning(std::string_view line) { Write(LogLevel::Warning, line); }
 void Error(std::string_view line) { Write(LogLevel::Error, line); }

@@ -1,5 +1,7 @@
 #include "analytics/TalkingDataC.h"
 
+#include <algorithm>
+#include <cctype>
 #include <filesystem>
 
 #include "engine/Application.h"
@@ -16,6 +18,11 @@ constexpr const char* kSpoolFile = "analytics.jsonl";
 
 using Params = tb::AnalyticsSink::Params;
 
+/// The analytics service takes application keys of 32 hexadecimal digits.
+bool IsAppKey(const std::string& key) {
+  return key.size() == 32 && std::all_of(key.begin(), key.end(), [](unsigned char c) { return std::isxdigit(c) != 0; });
+}
+
 }  // namespace
 
 TalkingDataC::TalkingDataC() = default;
@@ -30,6 +37,8 @@ void TalkingDataC::Awake() {
   TalkingDataC* older = _instance;
   _instance = this;
   const VertionConfig& settings = VertionConfig::Instance();
+  if (!settings.analyticsUrl.empty() && !IsAppKey(settings.analyticsKey))
+    engine::Log::Warning("Config.json: \"AnalyticsKey\" must be 32 hexadecimal digits; the collector will refuse the events");
   const std::string device = engine::SystemInfo::deviceUniqueIdentifier();
   // The log-in scene was loaded again: one sink per spool file, so the new session takes it over.
   if (older && older != this && older->_sink) {

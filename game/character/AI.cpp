@@ -77,15 +77,20 @@ void AI::GhostOtherUpdate() {
 }
 
 std::string AI::FindNearlestPerson() const {
+  const Person* me = _script.get();
+  return me ? NearestParticipant(*me) : std::string();
+}
+
+std::string AI::NearestParticipant(const Person& from) {
   Room* room = Room::Instance();
-  Person* me = _script.get();
-  if (!room || !me) return {};
+  if (!room) return {};
+  const Vector3 at = from.transform()->position();
   std::string nearest;
   float best = 999;
   for (const auto& [uid, info] : room->_personDic) {
     Person* other = info.script.get();
-    if (uid == me->UID() || !other || other->DEAD() || !info.obj) continue;
-    const float d = (info.obj->transform()->position() - transform()->position()).magnitude();
+    if (uid == from.UID() || !other || other->DEAD() || !info.obj) continue;
+    const float d = (info.obj->transform()->position() - at).magnitude();
     if (d < best) {
       best = d;
       nearest = uid;

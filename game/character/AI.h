@@ -37,6 +37,8 @@ class AI : public engine::Component {
   void FishPerson() {}
   /// The uid of the nearest participant that is not this robot and not out; empty when none.
   std::string FindNearlestPerson() const;
+  /// The same for any character: the first of equally near participants wins.
+  static std::string NearestParticipant(const Person& from);
   /// Keeps the room's current ghost in `_ghostPerson`.
   void FindGhost();
   /// Uses the first filled item slot, if any.

@@ -83,8 +83,9 @@ void Message(std::string_view kind, const tb::pomelo::Message& message) {
   Write(line);
 }
 
-void Tx(std::string_view record) {
+void Tx(std::string_view uid, std::string_view record) {
   tb::Json line = Line("tx");
+  line["u"] = uid;
   line["x"] = record;
   Write(line);
 }

@@ -44,8 +44,8 @@ void Close();
 void Scene(const std::string& name);
 /// "req", "res" or "push" {"route", "body"}: a request sent, a response or a push received.
 void Message(std::string_view kind, const tb::pomelo::Message& message);
-/// "tx" {"x"}: a match record this client sent.
-void Tx(std::string_view record);
+/// "tx" {"u", "x"}: a match record this client sent, under the uid it went out for.
+void Tx(std::string_view uid, std::string_view record);
 /// "rx" {"u", "x"}: a relayed record drained from the channel, under its sender.
 void Rx(const std::string& uid, const std::string& record);
 /// "snap" {"chars", "tiles", "items"}: `tiles` is the text of every tile's name, position and

@@ -95,6 +95,6 @@ std::string IOCom::LoadIO(const std::string& path) {
   std::string text = request->Text();
   if (polls >= kMaxPolls && !request->Done())
     engine::Log::Warning("LoadIO gave up on " + path + " after " + std::to_string(polls) + " polls");
-  engine::Log::Info(text);
+  engine::Log::Debug(text);  // whole files: the log file keeps them, the terminal does not
   return text;
 }

@@ -653,7 +653,7 @@ void ConnectionCenter::Broadcast(std::string_view uid, std::optional<std::string
   UDPCom* udp = UDPCom::Instance();
   if (!udp) return;
   const bool sent = udp->Send(RelayEnvelope::Build(uid, Room::_roomId, info));
-  if (sent && info && !info->empty() && MatchTrace::On()) MatchTrace::Tx(*info);
+  if (sent && info && !info->empty() && MatchTrace::On()) MatchTrace::Tx(uid, *info);
 }
 
 void ConnectionCenter::Reflect(engine::TypeBuilder<ConnectionCenter>& t) {

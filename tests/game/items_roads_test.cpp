@@ -255,3 +255,24 @@ TEST_F(ItemRoadsTest, AnItemObjectWithoutARegisteredUuidIsIgnored) {
 }
 
 }  // namespace
+
+namespace {
+
+using namespace itemstest;
+
+class ItemCanTest : public ItemScene {};
+
+TEST_F(ItemCanTest, TheCanLandsInFrontOfItsUserAndRollsOnceItsAnimationStartsIt) {
+  Scene s = Build(kUser, "", {9, 0, 9});
+  s.ss->UseSkill(s.user, 4, "u11");
+  world->RunFrames(26);  // its lead time, 0.5 s
+  GameObject* can = s.ss->GetItem("u11");
+  ASSERT_NE(can, nullptr);
+  EXPECT_NEAR(can->transform()->position().z, 2, 1e-4) << "two units in front";
+  world->RunFrames(10);
+  EXPECT_NEAR(can->transform()->position().z, 2, 1e-4) << "still while it drops";
+  world->RunFrames(10);
+  EXPECT_GT(can->transform()->position().z, 2.2f) << "rolling";
+}
+
+}  // namespace

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <sys/socket.h>
 
+#include <atomic>
 #include <chrono>
 #include <functional>
 #include <string>
@@ -268,3 +269,23 @@ TEST_F(UdpRelayTest, DestroyingTheChannelClosesItsSocket) {
 }
 
 }  // namespace
+
+TEST_F(UdpRelayTest, AStepDrainsWhatWasQueuedWhenItBeganAndLeavesLaterArrivalsForTheNext) {
+  // The receive thread keeps enqueuing while the step drains: the step must still end, and
+  // what arrived meanwhile waits, so one flood cannot hold a physics step.
+  const std::string text = RelayEnvelope::Build("5", "3", "b|flood|1");
+  const std::vector<std::uint8_t> datagram(text.begin(), text.end());
+  std::atomic<bool> stop{false};
+  std::thread producer([&] {
+    for (int i = 0; i < 2'000'000 && !stop; ++i) UDPCom::_queueUDP().Push(datagram);
+  });
+  while (UDPCom::_queueUDP().Count() < 20000) std::this_thread::yield();
+  udp_->FixedUpdate();
+  const std::size_t left = UDPCom::_queueUDP().Count();
+  stop = true;
+  producer.join();
+  ASSERT_NE(RecordsOf("5"), nullptr);
+  EXPECT_GE(RecordsOf("5")->size(), 20000u);
+  EXPECT_GT(left, 0u) << "datagrams that came during the step wait for the next";
+  UDPCom::_queueUDP().Clear();
+}

@@ -8,6 +8,7 @@
 #include <map>
 #include <set>
 
+#include "integration/support/Collector.h"
 #include "integration/support/SessionRig.h"
 #include "platform/Json.h"
 
@@ -119,6 +120,22 @@ TEST(Match, TwoClientsAndTheRobotsPlayAWholeMatchAndAgreeOnCharactersRankingAndG
   ASSERT_EQ(tb.ends.size(), 1u);
   EXPECT_EQ(ta.ends[0], tb.ends[0]) << "both clients saw the same ranking";
   ASSERT_EQ(ta.ends[0].size(), 6u) << "two players and four robots";
+
+  // The server's analytics collector has each client's end-of-match counters, the room master's
+  // skin, and the match time from the client whose player won.
+  std::map<std::string, std::multiset<std::string>> analytics;  // uid -> "Name(param:type,...)"
+  for (const CollectedEvent& e : CollectorEvents(server)) analytics[e.uid].insert(e.name + "(" + ParamShape(e.params) + ")");
+  const std::string winner = ta.ends[0][0]["u"];
+  for (const std::string& uid : {ua, ub}) {
+    const auto& got = analytics[uid];
+    EXPECT_GE(got.count("Mission()"), 1u) << uid;
+    EXPECT_EQ(got.count("EndInfo1(deadTimes:i,actGhost:i,actGhostTime:f,droped:i,hitbyRocket:i,hitByTrap:i,hitByDoughunt:i,"
+                        "reDroped:i)"), 1u) << uid;
+    EXPECT_EQ(got.count("EndInfo2(rehitbyRocket:i,rehitByTrap:i,rehitByDoughunt:i,bliDroped:i,blihitbyRocket:i,"
+                        "blihitByTrap:i,blihitByDoughunt:i)"), 1u) << uid;
+    EXPECT_EQ(got.count("SkinUse(role:i,skin:i)"), uid == ua ? 1u : 0u) << uid;
+    EXPECT_EQ(got.count("SingleTime(singleTime:f)"), uid == winner ? 1u : 0u) << uid;
+  }
 
   // The gold the server stores is what the match credited.
   std::map<std::string, int> ranked;

@@ -261,7 +261,7 @@ TEST_F(WindowScreens, LobbyShowsThePlayLabelOnItsButtonAndTheRoomWithStandsAndSk
   EXPECT_TRUE(named) << "the own stand shows the player's name\n" << room.account.dump(1);
 }
 
-TEST_F(WindowScreens, MatchShowsTheLocalCharacterInItsSkinColourUnderTheMapsSkyAndGoesOn) {
+TEST_F(WindowScreens, MatchShowsTheLocalCharacterInItsSkinColourUnderTheMapsSkyAndATickingClock) {
   auto client = Client("win-match", {{"match1.png", "FightScene+12"}, {"match2.png", "FightScene+13"}}, {"--autoplay"});
   Shot a, b;
   ASSERT_TRUE(client->Screenshot("match1.png", a, 80s)) << client->Log();
@@ -288,30 +288,36 @@ TEST_F(WindowScreens, MatchShowsTheLocalCharacterInItsSkinColourUnderTheMapsSkyA
       matching += SameHue(a.At(static_cast<int>((*self)["point"][0].get<float>()) + dx, static_cast<int>((*self)["point"][1].get<float>()) + dy), skin);
   EXPECT_GE(matching, 13) << "of 25 pixels around the character, in " << skin.r << " " << skin.g << " " << skin.b;
 
-  // A second later the match has moved on: the HUD's clock (when the HUD shows one) reads
-  // differently and its pixels changed; and the picture is not the same.
-  std::regex clock("^[0-9]{1,3}(:[0-9]{2})?$"), clockPath("(time|clock)[^/]*$", std::regex::icase);
-  for (const Json& text : a.account["texts"]) {
-    std::string t = text["text"], path = text["path"];
-    if (!std::regex_match(t, clock) || !std::regex_search(path, clockPath)) continue;
-    const Json* later = b.Find("texts", text["path"].get<std::string>());
-    ASSERT_NE(later, nullptr);
-    EXPECT_NE((*later)["text"], t) << text["path"];
-    EXPECT_GT(Changed(a, b, text["rect"]), 20) << "clock pixels that changed";
-  }
-  EXPECT_GT(Changed(a, b, Json::array({0, 0, a.width, a.height})), 500) << "pixels that changed in a second";
+  // A second later the HUD's clock reads differently: its digits, texts or pictures, changed
+  // their pixels.
+  int clockParts = 0, changed = 0;
+  for (const char* list : {"texts", "images"})
+    for (const Json& part : a.account[list]) {
+      std::string path = part["path"];
+      if (!path.starts_with("FightCanvas/") || path.find("Time/") == std::string::npos) continue;
+      ++clockParts;
+      changed += Changed(a, b, part["rect"]);
+    }
+  EXPECT_GE(clockParts, 1) << a.account.dump(1);
+  EXPECT_GT(changed, 20) << "clock pixels that changed in a second";
 }
 
 TEST_F(WindowScreens, ClosingTheWindowEndsTheRunCleanlyAndKeepsTheSettings) {
   auto client = Client("win-close", {});
   ASSERT_TRUE(client->WaitFor("Scene loaded: MainUI", 40s)) << client->Log();
+  // The lobby writes the first-run sound settings as it starts.
+  std::string prefsFile = client->dir + "/data/playerprefs.json";
+  for (auto until = std::chrono::steady_clock::now() + 20s;
+       ReadFile(prefsFile).find("\"SOUND\"") == std::string::npos && std::chrono::steady_clock::now() < until;)
+    std::this_thread::sleep_for(50ms);
   // SDL turns the terminate signal into the same quit event as the window's close button.
   kill(client->pid, SIGTERM);
   int code = WaitExit(client->pid, 20s);
   client->pid = -1;
   EXPECT_EQ(code, 0) << client->Log();
   EXPECT_NE(client->Log().find("Window: closed"), std::string::npos) << client->Log();
-  std::string prefs = ReadFile(client->dir + "/data/playerprefs.json");
+  std::string prefs = ReadFile(prefsFile);
+  EXPECT_FALSE(Json::parse(prefs, nullptr, false).is_discarded()) << prefs;
   EXPECT_NE(prefs.find("\"SOUND\""), std::string::npos) << prefs;
 }
 

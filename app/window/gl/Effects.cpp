@@ -20,13 +20,9 @@ void main() {
 const char* const kComposite = R"(#version 330 core
 in vec2 vUv;
 uniform sampler2D uImage;
-uniform sampler2D uGlow;
 uniform sampler2D uDepth;
 uniform vec2 uTexel;
 uniform int uOutline;
-uniform int uGlowOn;
-uniform float uVignettePower;
-uniform vec4 uVignetteColor;
 uniform vec2 uClip;
 out vec4 oColor;
 float Distance(vec2 uv) {
@@ -45,33 +41,33 @@ void main() {
     jump = max(jump, abs(Distance(vUv - vec2(0.0, uTexel.y)) - here));
     if (jump > 0.04 * here) c *= 0.25;
   }
-  if (uGlowOn == 1 && texture(uGlow, vUv).a == 0.0) {
-    // A band around glowing bodies, outside them, in their glow colour.
-    vec4 g = vec4(0.0);
-    for (int i = 0; i < 8; ++i) {
-      float a = float(i) * 0.7853981634;
-      for (float r = 1.5; r <= 4.5; r += 1.5) g = max(g, texture(uGlow, vUv + vec2(cos(a), sin(a)) * uTexel * r));
-    }
-    c = mix(c, g.rgb, g.a);
-  }
-  if (uVignettePower > 0.0) {
-    float d = length(vUv - 0.5) * 1.5;
-    float amount = clamp(d * d * uVignettePower, 0.0, 1.0) * uVignetteColor.a;
-    c = mix(c, uVignetteColor.rgb, amount);
-  }
   oColor = vec4(c, 1.0);
+}
+)";
+
+// Drawn over the finished image with blending, so it needs no copy of it.
+const char* const kVignette = R"(#version 330 core
+in vec2 vUv;
+uniform float uPower;
+uniform vec4 uColor;
+out vec4 oColor;
+void main() {
+  float d = length(vUv - 0.5) * 1.5;
+  oColor = vec4(uColor.rgb, clamp(d * d * uPower, 0.0, 1.0) * uColor.a);
 }
 )";
 
 }  // namespace
 
-Compositor::Compositor() : blur_("blur", kFullScreenVertex, kBlur), composite_("composite", kFullScreenVertex, kComposite) {}
+Compositor::Compositor()
+    : blur_("blur", kFullScreenVertex, kBlur),
+      composite_("composite", kFullScreenVertex, kComposite),
+      vignette_("vignette", kFullScreenVertex, kVignette) {}
 
-Target& Compositor::BeginScene(int width, int height) {
+void Compositor::BeginScene(int width, int height) {
   width_ = width;
   height_ = height;
   scene_.Bind(width, height);
-  return scene_;
 }
 
 void Compositor::Finish(const EffectSwitches& fx, GLuint framebuffer, int x, int y) {
@@ -99,18 +95,24 @@ void Compositor::Finish(const EffectSwitches& fx, GLuint framebuffer, int x, int
   if (!composite_.valid()) return;
   composite_.Use();
   image->BindColor(0, 0);
-  scene_.BindColor(1, 1);
-  scene_.BindDepth(2);
+  scene_.BindDepth(1);
   composite_.Set("uImage", 0);
-  composite_.Set("uGlow", 1);
-  composite_.Set("uDepth", 2);
+  composite_.Set("uDepth", 1);
   composite_.Set("uTexel", engine::Vector2{1.0f / width_, 1.0f / height_});
   composite_.Set("uOutline", fx.outline ? 1 : 0);
-  composite_.Set("uGlowOn", fx.glow ? 1 : 0);
-  composite_.Set("uVignettePower", fx.vignettePower);
-  composite_.Set("uVignetteColor", fx.vignetteColor);
   composite_.Set("uClip", engine::Vector2{fx.nearClip, fx.farClip});
   quad_.Draw();
+}
+
+void Compositor::Vignette(float power, engine::Color color) {
+  if (power <= 0 || !vignette_.valid()) return;
+  vignette_.Use();
+  vignette_.Set("uPower", power);
+  vignette_.Set("uColor", color);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ZERO, GL_ONE);
+  quad_.Draw();
+  glDisable(GL_BLEND);
 }
 
 }  // namespace tb::app::gl

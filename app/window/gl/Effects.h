@@ -1,7 +1,7 @@
 #pragma once
 // The image passes between the 3D scene and the screen: the camera's blur (a separable
-// Gaussian, run twice), then one compositing pass that adds the depth outline, the glow
-// outline around glowing bodies and the coloured vignette.
+// Gaussian, run twice) and the depth outline need the scene as an image; the coloured vignette
+// is laid over whatever was drawn.
 #include "engine/Math.h"
 #include "gl/Gl.h"
 
@@ -11,7 +11,6 @@ namespace tb::app::gl {
 struct EffectSwitches {
   bool blur = false;
   bool outline = false;
-  bool glow = false;          ///< something drawn glows
   float vignettePower = 0;    ///< 0 = no vignette
   engine::Color vignetteColor = engine::Color::black();
   float nearClip = 0.3f, farClip = 1000;  ///< of the camera whose depth the outline reads
@@ -20,16 +19,20 @@ struct EffectSwitches {
 class Compositor {
  public:
   Compositor();
-  /// The target the scene draws into at `width` x `height` (colour 0 image, colour 1 glow).
-  Target& BeginScene(int width, int height);
-  /// Runs the passes over the scene image and draws the result into the framebuffer bound by
-  /// the caller, whose viewport covers (x, y, width, height).
+  /// Whether the switches need the scene as an image (BeginScene, Finish).
+  static bool NeedsImage(const EffectSwitches& fx) { return fx.blur || fx.outline; }
+  /// Binds the target the scene draws into at `width` x `height`.
+  void BeginScene(int width, int height);
+  /// Blurs and outlines the scene image and draws the result into `framebuffer`, at (x, y)
+  /// with the scene's size.
   void Finish(const EffectSwitches& fx, GLuint framebuffer, int x, int y);
+  /// Lays the vignette over the bound framebuffer's viewport.
+  void Vignette(float power, engine::Color color);
 
  private:
-  Program blur_, composite_;
+  Program blur_, composite_, vignette_;
   FullScreen quad_;
-  Target scene_{2, true}, ping_{1, false}, pong_{1, false};
+  Target scene_{1, true}, ping_{1, false}, pong_{1, false};
   int width_ = 0, height_ = 0;
 };
 

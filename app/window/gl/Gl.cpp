@@ -182,6 +182,7 @@ std::vector<Vertex> QuadVertices(std::vector<unsigned>& indices) {
 }
 
 Texture::Texture(int width, int height, const unsigned char* rgba) : width_(width), height_(height) {
+  for (size_t i = 3; i < static_cast<size_t>(width) * height * 4 && opaque_; i += 4) opaque_ = rgba[i] == 255;
   glGenTextures(1, &id_);
   glBindTexture(GL_TEXTURE_2D, id_);
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);

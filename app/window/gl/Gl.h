@@ -73,10 +73,13 @@ class Texture {
   void Bind(int unit) const;
   int width() const { return width_; }
   int height() const { return height_; }
+  /// Every texel is fully opaque (drawing it needs no blending).
+  bool opaque() const { return opaque_; }
 
  private:
   GLuint id_ = 0;
   int width_ = 0, height_ = 0;
+  bool opaque_ = true;
 };
 
 /// An off-screen target: `colors` RGBA8 colour textures and an optional depth texture, sized

@@ -28,43 +28,64 @@ void Renderer::DrawFrame(int drawableWidth, int drawableHeight, Viewport view, c
   // Bars around the letterboxed view.
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(0, 0, drawableWidth, drawableHeight);
-  glClearColor(0, 0, 0, 1);
-  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  if (view.width != drawableWidth || view.height != drawableHeight) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT);
+  }
+  glEnable(GL_SCISSOR_TEST);
+  glScissor(view.x, view.y, view.width, view.height);
 
-  if (!cameras.empty()) {
-    compositor_.BeginScene(view.width, view.height);
-    EffectSwitches fx;
-    // The main camera's clip planes turn its depth into distances for the outline.
-    const engine::Camera* main = engine::Camera::main() ? engine::Camera::main() : cameras.front();
+  EffectSwitches fx;
+  for (engine::Camera* cam : cameras) {
+    fx.blur = fx.blur || cam->blur;
+    fx.outline = fx.outline || cam->outline;
+    if (cam->vignette && cam->vignettePower > fx.vignettePower) {
+      fx.vignettePower = cam->vignettePower;
+      fx.vignetteColor = cam->vignetteColor;
+    }
+  }
+  // The main camera's clip planes turn its depth into distances for the outline.
+  if (const engine::Camera* main = engine::Camera::main() ? engine::Camera::main() : cameras.empty() ? nullptr : cameras.front()) {
     fx.nearClip = main->nearClipPlane;
     fx.farClip = main->farClipPlane;
-    for (engine::Camera* cam : cameras) {
-      for (engine::GameObject* root : engine::World::Current().roots()) scene_.Collect(*root, nullptr, cam->cullingMask, true);
-      if (cam == cameras.front()) {
-        // The first camera clears to the sky: a sky material when the scene has one, else its background.
-        engine::Color sky = scene_.sky().value_or(cam->backgroundColor);
-        scene_.ForgetSky();
-        glClearColor(sky.r, sky.g, sky.b, 1);
-        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  }
+  bool offscreen = false;
+  for (engine::Camera* cam : cameras) {
+    for (engine::GameObject* root : engine::World::Current().roots()) scene_.Collect(*root, nullptr, cam->cullingMask, true);
+    if (cam == cameras.front()) {
+      // Blur and outline need the scene as an image; without them it goes straight to the screen.
+      offscreen = Compositor::NeedsImage(fx);
+      if (offscreen) {
+        glDisable(GL_SCISSOR_TEST);  // the off-screen image is the view's size, at its own origin
+        compositor_.BeginScene(view.width, view.height);
       } else {
-        // Later cameras draw over the earlier ones' image with a fresh depth.
-        glClear(GL_DEPTH_BUFFER_BIT);
+        glViewport(view.x, view.y, view.width, view.height);
       }
-      fx.glow = scene_.Draw(SceneRenderer::ViewProjection(*cam, static_cast<float>(view.width), static_cast<float>(view.height)),
-                            cam->transform()->position()) ||
-                fx.glow;
-      fx.blur = fx.blur || cam->blur;
-      fx.outline = fx.outline || cam->outline;
-      if (cam->vignette && cam->vignettePower > fx.vignettePower) {
-        fx.vignettePower = cam->vignettePower;
-        fx.vignetteColor = cam->vignetteColor;
-      }
+      // The first camera clears to the sky: a sky material when the scene has one, else its background.
+      engine::Color sky = scene_.sky().value_or(cam->backgroundColor);
+      scene_.ForgetSky();
+      glClearColor(sky.r, sky.g, sky.b, 1);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    } else {
+      // Later cameras draw over the earlier ones' image with a fresh depth.
+      glClear(GL_DEPTH_BUFFER_BIT);
     }
+    scene_.Draw(SceneRenderer::ViewProjection(*cam, static_cast<float>(view.width), static_cast<float>(view.height)),
+                cam->transform()->position());
+  }
+  if (offscreen) {
     compositor_.Finish(fx, 0, view.x, view.y);
+    glEnable(GL_SCISSOR_TEST);
+  }
+  compositor_.Vignette(fx.vignettePower, fx.vignetteColor);
+  if (cameras.empty()) {
+    glClearColor(0, 0, 0, 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   }
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
   glViewport(view.x, view.y, view.width, view.height);
   ui_.Draw(view.width, view.height, pointer, scene_);
+  glDisable(GL_SCISSOR_TEST);
 }
 
 std::vector<unsigned char> Renderer::ReadPixels(int width, int height) const {

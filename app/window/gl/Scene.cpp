@@ -26,6 +26,7 @@ uniform mat4 uModel;
 uniform mat4 uNormal;
 uniform vec3 uSize;
 uniform int uCapsule;
+uniform float uInflate;  // world units the surface moves out along its normal (glow hulls)
 out vec3 vNormal;
 void main() {
   vec3 p = aPos * uSize;
@@ -35,25 +36,25 @@ void main() {
     p = vec3(aPos.x * uSize.x, aPos.y * width + aCap * max(uSize.y - width, 0.0) * 0.5, aPos.z * uSize.z);
   }
   vNormal = mat3(uNormal) * aNormal;
-  gl_Position = uViewProjection * (uModel * vec4(p, 1.0));
+  vec4 world = uModel * vec4(p, 1.0);
+  world.xyz += normalize(vNormal) * uInflate;
+  gl_Position = uViewProjection * world;
 }
 )";
 
 // Two bands of light over a high ambient part: faces towards the light show the material's
-// own colour, the others a darker shade of it.
+// own colour, the others a darker shade of it. Glow hulls are flat.
 const char* const kFragment = R"(#version 330 core
 in vec3 vNormal;
 uniform vec4 uColor;
 uniform vec3 uLight;
-uniform vec4 uGlow;
-layout(location = 0) out vec4 oColor;
-layout(location = 1) out vec4 oGlow;
+uniform int uFlat;
+out vec4 oColor;
 void main() {
   vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
   float light = dot(n, uLight);
-  float shade = light > 0.5 ? 1.0 : (light > 0.0 ? 0.82 : 0.66);
+  float shade = uFlat == 1 ? 1.0 : (light > 0.5 ? 1.0 : (light > 0.0 ? 0.82 : 0.66));
   oColor = vec4(uColor.rgb * shade, uColor.a);
-  oGlow = uGlow;
 }
 )";
 
@@ -65,8 +66,10 @@ Color LayerColor(int layer) {
   return kPalette[static_cast<unsigned>(layer) % std::size(kPalette)];
 }
 
-/// The outline colour of a glowing body, brighter with more glow.
+/// The outline colour of a glowing body.
 constexpr Color kGlowColor{0.3f, 1.0f, 0.35f, 1};
+/// World units of outline around a glowing body per unit of its glow, and at least.
+constexpr float kGlowWidth = 0.3f, kGlowMin = 0.04f;
 
 bool HasRenderer(const engine::GameObject& go) {
   for (auto* r : go.GetComponents<engine::MeshRenderer>())
@@ -168,14 +171,15 @@ void SceneRenderer::AddRenderer(const engine::MeshRenderer& r, const Matrix4& wo
                      : r.mesh == "Quad"     ? quad_.get()
                                             : box_.get();
   Item item{mesh, world * Translate(r.center), color, r.glow, mesh == capsule_.get(), r.size, 0};
-  glowing_ = glowing_ || r.glow > 0;
+  if (r.glow > 0) glowing_.push_back(item);
   (color.a < 0.999f || alphaShader ? translucent_ : opaque_).push_back(item);
 }
 
 void SceneRenderer::AddColliders(engine::GameObject& go, const Matrix4& world) {
   Color color = LayerColor(go.layer);
   for (auto* col : go.GetComponents<engine::Collider>()) {
-    if (!col->isActiveAndEnabled()) continue;
+    // Trigger volumes are no bodies: nobody sees them.
+    if (!col->isActiveAndEnabled() || col->isTrigger) continue;
     Item item{box_.get(), world * Translate(col->center), color, 0, false, Vector3::one(), 0};
     if (auto* b = dynamic_cast<const engine::BoxCollider*>(col)) {
       item.size = b->size;
@@ -185,70 +189,78 @@ void SceneRenderer::AddColliders(engine::GameObject& go, const Matrix4& world) {
     } else if (auto* c = dynamic_cast<const engine::CapsuleCollider*>(col)) {
       item.mesh = capsule_.get();
       item.capsule = true;
-      item.size = {2 * c->radius, std::max(c->height, 2 * c->radius), 2 * c->radius};
+      item.size = {2 * c->radius, std::max(c->height.get(), 2 * c->radius), 2 * c->radius};
       // The primitive stands along y; turn it onto the capsule's axis.
       if (c->direction != 1) {
         Quaternion turn = c->direction == 0 ? Quaternion::AngleAxis(90, Vector3::forward()) : Quaternion::AngleAxis(90, Vector3::right());
         item.model = item.model * Matrix4::TRS({}, turn, Vector3::one());
       }
     }
-    // Trigger volumes are not solid: they show as light glass.
-    if (col->isTrigger) item.color.a = 0.25f;
-    (col->isTrigger ? translucent_ : opaque_).push_back(item);
+    opaque_.push_back(item);
   }
 }
 
-void SceneRenderer::DrawItem(const Item& item) {
-  // Closed shapes show their outside only (a camera inside one sees through it); quads show both sides.
-  if (item.mesh == quad_.get()) glDisable(GL_CULL_FACE);
-  else glEnable(GL_CULL_FACE);
+void SceneRenderer::DrawItem(const Item& item, Color color, float inflate) {
   Matrix4 sized = item.model * Matrix4::TRS({}, Quaternion::identity(), item.size);
   program_.Set("uModel", item.model);
   program_.Set("uNormal", Transposed(sized.Inverse()));
   program_.Set("uSize", item.size);
   program_.Set("uCapsule", item.capsule ? 1 : 0);
-  program_.Set("uColor", item.color);
-  float glow = std::clamp(item.glow * 4, 0.0f, 1.0f);
-  program_.Set("uGlow", Color{kGlowColor.r, kGlowColor.g, kGlowColor.b, glow});
+  program_.Set("uColor", color);
+  program_.Set("uInflate", inflate);
   item.mesh->Draw();
 }
 
-bool SceneRenderer::Draw(const Matrix4& viewProjection, Vector3 eye) {
-  bool glowed = glowing_;
-  glowing_ = false;
-  if (!program_.valid()) {
-    opaque_.clear();
-    translucent_.clear();
-    return false;
-  }
-  program_.Use();
-  program_.Set("uViewProjection", viewProjection);
-  program_.Set("uLight", Vector3{0.35f, 0.85f, -0.4f}.normalized());
-  glEnable(GL_DEPTH_TEST);
-  glDepthFunc(GL_LEQUAL);
-  // The meshes wind anticlockwise about their outward normals by the usual cross product; in the
-  // engine's left-handed space that is clockwise on the screen.
-  glFrontFace(GL_CW);
-  glDisable(GL_BLEND);
-  glDepthMask(GL_TRUE);
-  // Near to far: what is hidden fails the depth test before it is shaded.
-  for (auto* items : {&opaque_, &translucent_})
-    for (Item& item : *items) item.distance = Vector3::Distance(Position(item.model), eye);
-  std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) { return a.distance < b.distance; });
-  for (const Item& item : opaque_) DrawItem(item);
+void SceneRenderer::Draw(const Matrix4& viewProjection, Vector3 eye) {
+  if (program_.valid()) {
+    program_.Use();
+    program_.Set("uViewProjection", viewProjection);
+    program_.Set("uLight", Vector3{0.35f, 0.85f, -0.4f}.normalized());
+    program_.Set("uFlat", 0);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LEQUAL);
+    // The meshes wind anticlockwise about their outward normals by the usual cross product; in the
+    // engine's left-handed space that is clockwise on the screen.
+    glFrontFace(GL_CW);
+    glEnable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    // Near to far: what is hidden fails the depth test before it is shaded.
+    for (auto* items : {&opaque_, &translucent_})
+      for (Item& item : *items) item.distance = Vector3::Distance(Position(item.model), eye);
+    std::sort(opaque_.begin(), opaque_.end(), [](const Item& a, const Item& b) { return a.distance < b.distance; });
+    for (const Item& item : opaque_) {
+      // Closed shapes show their outside only (a camera inside one sees through it); quads both sides.
+      if (item.mesh == quad_.get()) glDisable(GL_CULL_FACE);
+      DrawItem(item, item.color, 0);
+      glEnable(GL_CULL_FACE);
+    }
+    // Glow: the inside of a slightly larger hull around the body, in the glow colour, shows as a
+    // band around it.
+    program_.Set("uFlat", 1);
+    glCullFace(GL_FRONT);
+    for (const Item& item : glowing_)
+      if (item.mesh != quad_.get()) DrawItem(item, kGlowColor, kGlowMin + kGlowWidth * item.glow);
+    glCullFace(GL_BACK);
+    program_.Set("uFlat", 0);
 
-  std::sort(translucent_.begin(), translucent_.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
-  glEnable(GL_BLEND);
-  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-  glDepthMask(GL_FALSE);
-  for (const Item& item : translucent_) DrawItem(item);
-  glDepthMask(GL_TRUE);
-  glDisable(GL_BLEND);
-  glDisable(GL_DEPTH_TEST);
-  glDisable(GL_CULL_FACE);
+    std::sort(translucent_.begin(), translucent_.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    for (const Item& item : translucent_) {
+      if (item.mesh == quad_.get()) glDisable(GL_CULL_FACE);
+      DrawItem(item, item.color, 0);
+      glEnable(GL_CULL_FACE);
+    }
+    glDepthMask(GL_TRUE);
+    glDisable(GL_BLEND);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+  }
   opaque_.clear();
   translucent_.clear();
-  return glowed;
+  glowing_.clear();
 }
 
 }  // namespace tb::app::gl

@@ -2,7 +2,7 @@
 // The 3D scene: every enabled MeshRenderer / SkinnedMeshRenderer of the active objects as a lit
 // primitive in its material and tint, opaque ones first, translucent ones after them from far
 // to near; objects that have no renderer anywhere above or below them are drawn from their
-// colliders instead, so content without looks still shows where its parts are.
+// solid colliders instead, so content without looks still shows where its parts are.
 #include <memory>
 #include <optional>
 #include <vector>
@@ -25,10 +25,9 @@ class SceneRenderer {
   /// the space the camera sees (null: the root's own world placement). Subtrees under a
   /// Canvas are left to the canvas (`skipCanvases`).
   void Collect(engine::GameObject& root, const engine::Matrix4* toWorld, int cullingMask, bool skipCanvases);
-  /// Draws what was collected into the bound target (colour 0: the lit image; colour 1: the
-  /// glow colour of glowing renderers) and forgets it. `eye` is the viewer's world position.
-  /// Answers whether anything drawn glows (the compositor's outline pass needs it).
-  bool Draw(const engine::Matrix4& viewProjection, engine::Vector3 eye);
+  /// Draws what was collected into the bound target, glowing bodies with a band of glow
+  /// around them, and forgets it. `eye` is the viewer's world position.
+  void Draw(const engine::Matrix4& viewProjection, engine::Vector3 eye);
 
   /// The colour of the sky material collected last, if any (the background of the frame).
   const std::optional<engine::Color>& sky() const { return sky_; }
@@ -50,12 +49,11 @@ class SceneRenderer {
   void Walk(engine::GameObject& go, const engine::Matrix4& parent, int cullingMask, bool skipCanvases, bool looksAbove);
   void AddRenderer(const engine::MeshRenderer& r, const engine::Matrix4& world);
   void AddColliders(engine::GameObject& go, const engine::Matrix4& world);
-  void DrawItem(const Item& item);
+  void DrawItem(const Item& item, engine::Color color, float inflate);
 
   Program program_;
   std::unique_ptr<Mesh> box_, sphere_, capsule_, cylinder_, quad_;
-  std::vector<Item> opaque_, translucent_;
-  bool glowing_ = false;
+  std::vector<Item> opaque_, translucent_, glowing_;
   std::optional<engine::Color> sky_;
 };
 

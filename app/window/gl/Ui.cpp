@@ -97,6 +97,9 @@ void UiRenderer::Quad(Rect r, Color c, const Texture* tex, float u1, float borde
   program_.Set("uBorder", border);
   program_.Set("uTextured", tex ? 1 : 0);
   if (tex) tex->Bind(0);
+  // Blending reads the framebuffer back: only what lets something show through needs it.
+  if (c.a >= 0.999f && (!tex || tex->opaque())) glDisable(GL_BLEND);
+  else glEnable(GL_BLEND);
   glDrawArrays(GL_TRIANGLE_STRIP, 0, 4);
 }
 

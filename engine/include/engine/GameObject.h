@@ -130,9 +130,16 @@ class Transform : public Component {
   /// Grows whenever this transform or one of its parents is changed by code.
   uint64_t changeStamp() const;
 
+  ~Transform() override;
+
  private:
   friend class GameObject;
   friend class World;
+  friend class PhysicsWorld;
+  /// Transforms changed by code since the physics last looked (entries of destroyed ones are null).
+  static std::vector<Transform*>& Changed();
+  bool changeQueued_ = false;
+  size_t changeSlot_ = 0;
   Vector3 localPosition_{};
   Quaternion localRotation_{};
   Vector3 localScale_ = Vector3::one();

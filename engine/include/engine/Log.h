@@ -1,5 +1,6 @@
 #pragma once
-// The engine log: plain lines to stderr and, when set, a file; errors marked "ERROR ".
+// The engine log: plain lines to stderr and, when set, a file; errors marked "ERROR ". Debug
+// lines (bulky detail such as whole files read) go to the file and the sinks only.
 #include <functional>
 #include <mutex>
 #include <string>
@@ -8,9 +9,10 @@
 
 namespace engine {
 
-enum class LogLevel { Info, Warning, Error };
+enum class LogLevel { Debug, Info, Warning, Error };
 
 namespace Log {
+void Debug(std::string_view line);
 void Info(std::string_view line);
 void Warning(std::string_view line);
 void Error(std::string_view line);

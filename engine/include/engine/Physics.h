@@ -12,6 +12,7 @@
 
 #include "engine/GameObject.h"
 #include "engine/Math.h"
+#include "engine/Registry.h"
 
 namespace engine {
 
@@ -38,6 +39,25 @@ struct Bounds {
 
 enum class ColliderShape { Box, Sphere, Capsule };
 
+class Collider;
+
+/// A collider field that tells its collider when code assigns it, so queries rebuild only the
+/// colliders that changed. Reads convert to the value.
+template <class T>
+class ColliderField {
+ public:
+  ColliderField(Collider* owner, T value) : owner_(owner), value_(value) {}
+  ColliderField(const ColliderField&) = delete;
+  ColliderField& operator=(const ColliderField& other) { return *this = other.value_; }
+  ColliderField& operator=(const T& value);
+  operator const T&() const { return value_; }
+  const T& get() const { return value_; }
+
+ private:
+  Collider* owner_;
+  T value_;
+};
+
 /// Base of the collider shapes. Sizes are in the object's local space and scaled by the
 /// transform's lossyScale. A collider belongs to the nearest enabled Rigidbody on its object or
 /// a parent (it then moves with that body); without one it is static.
@@ -45,8 +65,8 @@ class Collider : public Component {
  public:
   ~Collider() override;
 
-  bool isTrigger = false;  ///< reports enter/exit instead of blocking
-  Vector3 center{};        ///< shape centre in the object's local space
+  bool isTrigger = false;                  ///< reports enter/exit instead of blocking
+  ColliderField<Vector3> center{this, {}};  ///< shape centre in the object's local space
 
   ColliderShape shape() const { return shape_; }
   /// The Rigidbody this collider moves with, or null for a static collider.
@@ -63,6 +83,9 @@ class Collider : public Component {
 
  private:
   friend class PhysicsWorld;
+  template <class T> friend class ColliderField;
+  /// Queues this collider for the next query or step.
+  void FieldChanged();
   ColliderShape shape_;
   detail::ColliderSlot* slot_ = nullptr;  // owned by the physics world while registered
 };
@@ -71,7 +94,7 @@ class Collider : public Component {
 class BoxCollider : public Collider {
  public:
   BoxCollider() : Collider(ColliderShape::Box) {}
-  Vector3 size = Vector3::one();
+  ColliderField<Vector3> size{this, Vector3::one()};
   static void Reflect(TypeBuilder<BoxCollider>& t);
 };
 
@@ -79,7 +102,7 @@ class BoxCollider : public Collider {
 class SphereCollider : public Collider {
  public:
   SphereCollider() : Collider(ColliderShape::Sphere) {}
-  float radius = 0.5f;
+  ColliderField<float> radius{this, 0.5f};
   static void Reflect(TypeBuilder<SphereCollider>& t);
 };
 
@@ -87,10 +110,29 @@ class SphereCollider : public Collider {
 class CapsuleCollider : public Collider {
  public:
   CapsuleCollider() : Collider(ColliderShape::Capsule) {}
-  float radius = 0.5f;
-  float height = 2.0f;
-  int direction = 1;
+  ColliderField<float> radius{this, 0.5f};
+  ColliderField<float> height{this, 2.0f};
+  ColliderField<int> direction{this, 1};
   static void Reflect(TypeBuilder<CapsuleCollider>& t);
+};
+
+template <class T>
+ColliderField<T>& ColliderField<T>::operator=(const T& value) {
+  value_ = value;
+  owner_->FieldChanged();
+  return *this;
+}
+
+/// Collider fields read and write as their values.
+template <class T>
+struct FieldCodec<ColliderField<T>> {
+  static std::string Read(const Json& v, ColliderField<T>& out, LoadContext& ctx) {
+    T value = out;
+    std::string err = FieldCodec<T>::Read(v, value, ctx);
+    if (err.empty()) out = value;
+    return err;
+  }
+  static void Write(const ColliderField<T>& v, Json& out, const SaveContext& ctx) { FieldCodec<T>::Write(v, out, ctx); }
 };
 
 /// Bits of Rigidbody::constraints.

@@ -9,7 +9,7 @@ namespace engine {
 namespace {
 template <class T>
 void ReflectCollider(TypeBuilder<T>& t) {
-  t.template Field<bool>("isTrigger", &T::isTrigger).template Field<Vector3>("center", &T::center);
+  t.template Field<bool>("isTrigger", &T::isTrigger).template Field<ColliderField<Vector3>>("center", &T::center);
 }
 }  // namespace
 
@@ -29,6 +29,11 @@ void Collider::OnDisable() {
 }
 
 void Collider::OnDestroy() { OnDisable(); }
+
+void Collider::FieldChanged() {
+  if (slot_)
+    if (PhysicsWorld* p = PhysicsWorld::Current()) p->ColliderChanged(*this);
+}
 
 Rigidbody* Collider::attachedRigidbody() const {
   for (Transform* x = transform(); x; x = x->parent())

@@ -32,6 +32,8 @@ struct ColliderSlot {
   bool fresh = true;         // nothing built yet
   uint64_t changed = 0;      // the first trigger pass that sees its latest pose or shape
   bool ownerDirty = true;    // a Rigidbody above may have come or gone
+  bool queued = false;       // in PhysicsWorld::queued_ at queueSlot
+  size_t queueSlot = 0;
   // What the Bullet objects were built from.
   uint64_t stamp = 0;
   int layer = 0;
@@ -216,9 +218,11 @@ void QueryNearCallback(btBroadphasePair& pair, btCollisionDispatcher& d, const b
   btCollisionDispatcher::defaultNearCallback(pair, d, info);
 }
 
+// Layer and trigger flag are read live: code sets them as plain fields, and queries do not wait
+// for the next step to see them.
 bool Accepts(const ColliderSlot* s, int layerMask, QueryTriggerInteraction triggers) {
-  if (!s || !((static_cast<uint32_t>(layerMask) >> s->layer) & 1u)) return false;
-  return !(s->trigger && triggers == QueryTriggerInteraction::Ignore);
+  if (!s || !((static_cast<uint32_t>(layerMask) >> LayerOf(s->object)) & 1u)) return false;
+  return !(s->collider->isTrigger && triggers == QueryTriggerInteraction::Ignore);
 }
 
 }  // namespace
@@ -300,7 +304,33 @@ void PhysicsWorld::AddCollider(Collider& c) {
   }
   s->query.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
   c.slot_ = s.get();
+  Queue(*s);
   colliders_.push_back(std::move(s));
+}
+
+void PhysicsWorld::Queue(ColliderSlot& s) {
+  if (s.queued) return;
+  s.queued = true;
+  s.queueSlot = queued_.size();
+  queued_.push_back(&s);
+}
+
+void PhysicsWorld::QueueChangedTransforms() {
+  std::vector<Transform*>& changed = Transform::Changed();
+  std::vector<Transform*> walk;
+  for (Transform* t : changed) {
+    if (!t) continue;
+    t->changeQueued_ = false;
+    walk.push_back(t);
+    while (!walk.empty()) {
+      Transform* x = walk.back();
+      walk.pop_back();
+      for (auto& comp : x->gameObject()->components())
+        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->slot_) Queue(*c->slot_);
+      for (Transform* child : x->children_) walk.push_back(child);
+    }
+  }
+  changed.clear();
 }
 
 void PhysicsWorld::DetachFromBody(ColliderSlot& s) {
@@ -320,6 +350,7 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
     DetachFromBody(*s);
     ConfigureBody(*b);  // the compound must not keep the shape that goes now
   }
+  if (s->queued) queued_[s->queueSlot] = nullptr;
   // Its pairs end here, without an exit call.
   pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(), [s](const Pair& p) { return p.sa == s || p.sb == s; }),
                pairs_.end());
@@ -347,7 +378,7 @@ void PhysicsWorld::AddBody(Rigidbody& rb) {
   bodies_.push_back(std::move(b));
   // Colliders below may now move with this body.
   for (Collider* c : rb.gameObject()->GetComponentsInChildren<Collider>(true))
-    if (c->slot_) c->slot_->ownerDirty = true;
+    if (c->slot_) c->slot_->ownerDirty = true, Queue(*c->slot_);
 }
 
 void PhysicsWorld::RemoveBody(Rigidbody& rb) {
@@ -357,6 +388,7 @@ void PhysicsWorld::RemoveBody(Rigidbody& rb) {
   for (ColliderSlot* m : b->members) {
     m->body = nullptr;
     m->fresh = true;  // rebuild its filters: it is static now, or belongs to another body
+    Queue(*m);
     // Like a collider that goes, a body that goes ends its pairs without an exit call.
     pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(), [m](const Pair& p) { return p.sa == m || p.sb == m; }),
                  pairs_.end());
@@ -376,9 +408,17 @@ BodySlot* PhysicsWorld::FindBody(const Collider& c) const {
 // ---------------------------------------------------------------- sync
 
 void PhysicsWorld::Sync(bool forStep) {
-  for (auto& s : colliders_) SyncCollider(*s);
+  QueueChangedTransforms();
+  // Syncing never queues: the list is stable while walked.
+  if (!forStep)
+    for (ColliderSlot* s : queued_)
+      if (s) SyncCollider(*s);
+  for (ColliderSlot* s : queued_)
+    if (s) s->queued = false;
+  queued_.clear();
   // Queries only see colliders; bodies and their compounds matter to the simulation alone.
   if (!forStep) return;
+  for (auto& s : colliders_) SyncCollider(*s);
   for (auto& b : bodies_) SyncBody(*b);
   // Every compound is rebuilt now, so no compound refers to a replaced shape any more.
   retired_.clear();

@@ -8,9 +8,11 @@
 // - the query world holds every registered collider as its own object; it answers ray casts
 //   and sphere overlaps and finds the trigger pairs, its pair filter admitting only pairs with
 //   a trigger, a rigid body and layers that meet.
-// Scene state is pulled in before every step and query; colliders whose transform stamp and
-// fields did not change since the last sync are skipped, and a trigger pair whose two sides did
-// not change keeps its last narrowphase result.
+// Scene state is pulled in before every step and query. A query syncs only the colliders queued
+// since the last sync: new ones, those whose fields code assigned, and those below a transform
+// code moved; a step looks at every collider (layers and trigger flags are plain fields), still
+// skipping those whose transform stamp and fields did not change. A trigger pair whose two sides
+// did not change keeps its last narrowphase result.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -49,6 +51,8 @@ class PhysicsWorld {
 
   void AddCollider(Collider& c);
   void RemoveCollider(Collider& c);
+  /// Queues a registered collider whose shape fields were assigned.
+  void ColliderChanged(Collider& c) { Queue(*c.slot_); }
   void AddBody(Rigidbody& rb);
   void RemoveBody(Rigidbody& rb);
 
@@ -76,8 +80,12 @@ class PhysicsWorld {
     bool enter;
   };
 
-  /// Colliders always; bodies (teleports, fields, forces, compounds) only before a step.
+  /// Queued colliders before a query; every collider and body (teleports, fields, forces,
+  /// compounds) before a step.
   void Sync(bool forStep);
+  void Queue(detail::ColliderSlot& s);
+  /// Queues the registered colliders below the transforms code changed.
+  void QueueChangedTransforms();
   /// The colliders the simulation just moved.
   void SyncBodyMembers();
   void SyncCollider(detail::ColliderSlot& s);
@@ -107,6 +115,7 @@ class PhysicsWorld {
   std::unique_ptr<btCollisionWorld> query_;
 
   std::vector<std::unique_ptr<detail::ColliderSlot>> colliders_;
+  std::vector<detail::ColliderSlot*> queued_;  // null where a queued collider went
   std::vector<std::unique_ptr<detail::BodySlot>> bodies_;
   std::vector<std::unique_ptr<btCollisionShape>> retired_;  // shapes kept until compounds are rebuilt
   std::vector<Pair> pairs_, scratchPairs_;

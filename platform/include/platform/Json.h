@@ -2,7 +2,13 @@
 // JSON values of the whole client: members keep their file order and integers stay apart
 // from reals, which the configuration tables and the wire formats rely on.
 #include <nlohmann/json.hpp>
+#include <string_view>
 
 namespace tb {
 using Json = nlohmann::ordered_json;
-}
+
+/// Reads one JSON document, several times faster than Json::parse and with the same result as
+/// Json::parse(text, nullptr, false): a discarded value (is_discarded()) when the text is not
+/// JSON, and also when arrays and objects nest deeper than `maxDepth`.
+Json ParseJson(std::string_view text, int maxDepth = 512);
+}  // namespace tb

@@ -15,32 +15,6 @@ std::string Dump(const tb::Json& body) {
   return body.dump(-1, ' ', false, tb::Json::error_handler_t::replace);
 }
 
-// How deep arrays and objects nest in `text`, counted outside strings; stops early past `limit`.
-int NestingDepth(std::string_view text, int limit) {
-  int depth = 0, deepest = 0;
-  bool inString = false;
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = false;
-    } else if (c == '"') {
-      inString = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > deepest && (deepest = depth) > limit) break;
-    } else if (c == ']' || c == '}') {
-      --depth;
-    }
-  }
-  return deepest;
-}
-
-// A server body as JSON; discarded when it is not JSON or nests deeper than kMaxJsonDepth.
-tb::Json ParseServerBody(std::string_view text) {
-  if (NestingDepth(text, kMaxJsonDepth) > kMaxJsonDepth) return tb::Json(tb::Json::value_t::discarded);
-  return tb::Json::parse(text, nullptr, false);
-}
-
 bool IsEventName(std::string_view route) { return route == "disconnect" || route == "error" || route == "kick"; }
 
 std::string PayloadOf(const tb::Json& body) {
@@ -346,7 +320,7 @@ void Client::HandlePackage(const PackageView& package) {
       return;
     case PackageType::Kick: {
       std::string reason = "kick";
-      const tb::Json body = ParseServerBody(package.body);
+      const tb::Json body = tb::ParseJson(package.body, kMaxJsonDepth);
       if (body.is_object() && body.contains("reason")) {
         reason = body["reason"].is_string() ? body["reason"].get<std::string>() : Dump(body["reason"]);
       }
@@ -374,7 +348,7 @@ void Client::HandleHandshake(std::string_view body) {
     Log("unexpected handshake answer ignored");
     return;
   }
-  tb::Json answer = ParseServerBody(body);
+  tb::Json answer = tb::ParseJson(body, kMaxJsonDepth);
   if (!answer.is_object()) {
     FailLocked("bad handshake answer: " + std::string(body.substr(0, 200)));
     return;
@@ -467,7 +441,7 @@ void Client::HandleData(std::string_view body) {
   if (m.body.empty()) {
     q.message.body = tb::Json::object();
   } else {
-    q.message.body = ParseServerBody(m.body);
+    q.message.body = tb::ParseJson(m.body, kMaxJsonDepth);
     if (!q.message.body.is_object()) {  // handlers read members by name
       Log("malformed JSON in " + std::string(ToString(m.type)) + " " + q.message.route + " dropped: " +
           m.body.substr(0, 200));

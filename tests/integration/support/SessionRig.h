@@ -3,17 +3,13 @@
 // integration tests: start and stop the server, make a streaming assets folder that names its
 // gate, run build/tilebrawl headless and read its log.
 #include <signal.h>
-#include <sys/socket.h>
 #include <unistd.h>
-#include <netinet/in.h>
-#include <arpa/inet.h>
 
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <optional>
-#include <random>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -21,10 +17,12 @@
 
 #include "support/EngineTest.h"
 #include "support/Files.h"
+#include "support/Loopback.h"
 #include "support/Process.h"
 
 namespace tbit {
 
+using tbtest::FreePortBlock;
 using tbtest::ReadFile;
 using tbtest::Spawn;
 using tbtest::WaitExit;
@@ -37,32 +35,8 @@ inline int CountOf(const std::string& text, const std::string& part) {
   return n;
 }
 
-/// Whether a port can be bound on 127.0.0.1 for `type` (SOCK_STREAM or SOCK_DGRAM).
-inline bool PortFree(std::uint16_t port, int type) {
-  const int fd = socket(AF_INET, type, 0);
-  if (fd < 0) return false;
-  sockaddr_in a{};
-  a.sin_family = AF_INET;
-  a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  a.sin_port = htons(port);
-  const bool ok = bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-  close(fd);
-  return ok;
-}
-
 /// A port base N whose ports N .. N + 99 were all free a moment ago; 0 when none was found.
-inline int FreePortBase() {
-  std::mt19937 rng(static_cast<unsigned>(getpid()) ^ static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
-  std::uniform_int_distribution<int> pick(200, 590);
-  for (int attempt = 0; attempt < 50; ++attempt) {
-    int base = pick(rng) * 100;
-    bool free = true;
-    for (int p = base; p < base + 100 && free; ++p)
-      free = PortFree(static_cast<std::uint16_t>(p), SOCK_STREAM) && PortFree(static_cast<std::uint16_t>(p), SOCK_DGRAM);
-    if (free) return base;
-  }
-  return 0;
-}
+inline int FreePortBase() { return FreePortBlock(100); }
 
 /// The local server (scripts/server) on free ports with its own data folder.
 class LocalServer {

@@ -1,0 +1,57 @@
+// The fast JSON reader against nlohmann's strict parser: the same verdict, member order, values
+// and number kinds on valid and broken texts, and the nesting limit.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "platform/Json.h"
+
+namespace {
+
+// Types of every node, in document order, so integers, unsigned and reals stay apart.
+std::string Kinds(const tb::Json& j) {
+  std::string out = j.type_name();
+  if (j.is_number()) out += j.is_number_float() ? ":real" : j.is_number_unsigned() ? ":unsigned" : ":signed";
+  if (j.is_structured()) {
+    out += "(";
+    for (auto it = j.begin(); it != j.end(); ++it) out += (j.is_object() ? it.key() + "=" : "") + Kinds(*it) + ",";
+    out += ")";
+  }
+  return out;
+}
+
+TEST(JsonReader, ReadsWhatTheStrictParserReadsAndRefusesWhatItRefuses) {
+  const char* texts[] = {
+      // valid
+      R"({"code":200,"uid":"100023","gold":1290,"list":[1,2,3],"pos":{"x":-1.5,"z":2e3}})",
+      R"({"z":1,"a":2,"m":{"y":[],"b":{}}})",
+      R"([0,-0,18446744073709551615,18446744073709551616,-9223372036854775808,-9223372036854775809])",
+      R"([1.0,1e2,1E-2,-0.0,1e-400,123456789012345678901234567890])",
+      R"(["\"\\\/\b\f\n\r\t","\u00e9\u4e2d","\ud83d\ude00","é中😀",""])",
+      R"({"k":1,"k":[2],"j":3,"k":"last"})",
+      " \t\r\n true ", "false", "null", "\"text\"", "7", "\xEF\xBB\xBF{\"bom\":1}",
+      // broken
+      "", " ", "{", "}", "[1,]", "{\"a\":1,}", "{\"a\" 1}", "{a:1}", "[01]", "[1.]", "[.5]", "[1e]", "[-]",
+      "[+1]", "[1e400]", "[-1e400]", "tru", "nul", "[true false]", "{} {}", "\"\\x\"", "\"\\u12\"",
+      "\"\\ud800\"", "\"\\udc00\"", "\"\\ud800\\u0041\"", "\"tab\there\"", "\"\xC3\"", "\"\xC0\xAF\"",
+      "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xFF\"", "[\"unterminated]", "NaN", "[Infinity]",
+  };
+  for (const char* text : texts) {
+    tb::Json fast = tb::ParseJson(text);
+    tb::Json reference = tb::Json::parse(text, nullptr, false);
+    ASSERT_EQ(fast.is_discarded(), reference.is_discarded()) << text;
+    if (reference.is_discarded()) continue;
+    EXPECT_EQ(fast.dump(), reference.dump()) << text;
+    EXPECT_EQ(Kinds(fast), Kinds(reference)) << text;
+  }
+}
+
+TEST(JsonReader, NestingDeeperThanTheLimitIsRefused) {
+  auto nested = [](int depth) { return std::string(depth, '[') + std::string(depth, ']'); };
+  EXPECT_FALSE(tb::ParseJson(nested(256), 256).is_discarded());
+  EXPECT_TRUE(tb::ParseJson(nested(257), 256).is_discarded());
+  EXPECT_TRUE(tb::ParseJson("{\"a\":" + nested(256) + "}", 256).is_discarded());
+  EXPECT_TRUE(tb::ParseJson(std::string(100000, '['), 256).is_discarded()) << "no deep recursion";
+}
+
+}  // namespace
