@@ -63,8 +63,8 @@ node -e '
     ["decode 1 KB push", rate("BM_DecodePush1K"), c.decode_push_1k, 2],
     ["decode 1 KB push + JSON", rate("BM_DecodePush1KWithJson"), c.decode_push_1k_json, 2],
     ["  (library JSON parser)", rate("BM_DecodePush1KWithLibraryJson"), c.decode_push_1k_json, null],
-    ["round trips, 1 in flight", rate("BM_RoundTrip/1/"), js.round_trips_window_1.rate, 1],
-    ["round trips, 64 in flight", rate("BM_RoundTrip/64/"), js.round_trips_window_64.rate, 1],
+    ["round trips, 1 in flight", rate("BM_RoundTrip/1"), js.round_trips_window_1.rate, 1],
+    ["round trips, 64 in flight", rate("BM_RoundTrip/64"), js.round_trips_window_64.rate, 1],
   ];
   const fmt = (v) => (v >= 1e6 ? (v / 1e6).toFixed(2) + " M/s" : (v / 1e3).toFixed(1) + " k/s");
   console.log("what".padEnd(30) + "ours".padStart(12) + "node".padStart(12) + "ratio".padStart(9) + "  goal");
@@ -76,5 +76,5 @@ node -e '
   }
   console.log("client CPU per round trip (us), ours / node:");
   for (const w of [1, 64])
-    console.log(`  ${w} in flight`.padEnd(30) + cpu(`BM_RoundTrip/${w}/`).toFixed(1).padStart(12) +
+    console.log(`  ${w} in flight`.padEnd(30) + cpu(`BM_RoundTrip/${w}`).toFixed(1).padStart(12) +
       js[`round_trips_window_${w}`].cpu_us.toFixed(1).padStart(12));' "$WORK/cpp.json" "$WORK/node.json"

@@ -4,7 +4,8 @@
 //   node bench/server-load.js [N ...]      default: 100 600
 // For each N: starts a fresh server on the loopback ports of TB_BENCH_PORT_BASE, runs N raw protocol clients
 // through the whole log-in chain (gate, connector, city), then through a short match (join,
-// ready, load, gold pick-ups, time echo, end), and reports log-ins per second, the 50th and
+// ready, load, gold pick-ups, time echo, end), then log-ins arriving at a set pace, and reports
+// log-ins per second (burst and sustained), the 50th and
 // 99th percentile request latency and the CPU time each server process spent on each phase. It measures and reports; it never fails on a figure.
 const fs = require('fs');
 const path = require('path');
@@ -93,6 +94,24 @@ function serverCpu(srv) {
 }
 const cpuLine = (a, b) => Object.keys(b).map((k) => `${k} ${(b[k] - (a[k] || 0)).toFixed(2)}`).join(', ');
 
+// The sustained log-in rate: clients arriving at a set pace (TB_LOAD_PACE a second for
+// TB_LOAD_PACE_SECONDS seconds) instead of all at once.
+async function pacedLogins(port, n) {
+  const pace = Number(process.env.TB_LOAD_PACE || 100);
+  const seconds = Number(process.env.TB_LOAD_PACE_SECONDS || 5);
+  const before = lat.length;
+  const t0 = Date.now();
+  const pending = [];
+  for (let i = 0; i < pace * seconds; i++) {
+    const wait = t0 + (i * 1000) / pace - Date.now();
+    if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+    pending.push(loginOne(port, `paced-${n}-${i}`, addressOf(i)).then((c) => c.close()));
+  }
+  const done = await Promise.allSettled(pending);
+  const ok = done.filter((r) => r.status === 'fulfilled').length;
+  return { pace, seconds, ok, total: pending.length, rate: ok / ((Date.now() - t0) / 1000), p99: pct(lat.slice(before), 99) };
+}
+
 async function runN(n) {
   lat.length = 0; latByRoute.clear();
   const srv = await harness.startServer({ env: MATCH_ENV, base: harness.benchPortBase(1) });
@@ -120,6 +139,9 @@ async function runN(n) {
     const per = [...latByRoute].map(([k, v]) => `${k} ${f(pct(v, 50))}/${f(pct(v, 99))}`).join(', ');
     console.log(`N=${n}: p50/p99 ms by route: ${per}`);
     console.log(`N=${n}: server CPU seconds, log-ins: ${cpuLine(cpu0, cpu1)}; match: ${cpuLine(cpu1, cpu2)}`);
+    const paced = await pacedLogins(srv.port, n);
+    console.log(`N=${n}: paced arrivals ${paced.pace}/s for ${paced.seconds} s: ${paced.ok}/${paced.total} log-ins, ` +
+      `sustained ${f(paced.rate)} log-ins/s, log-in request latency p99 ${f(paced.p99)} ms`);
   } finally {
     await srv.stop();
   }

@@ -565,7 +565,7 @@ def write_maps():
 
 # ---------------------------------------------------------------------------------------
 # Characters, items, effects: engine-level parts only. The game's own components (Person,
-# StateCom, the item scripts) are added to the base templates by the Parts that define them.
+# StateCom, the item scripts) are added to the base templates by the subsystems that define them.
 
 def sphere(radius, trigger=True, center=(0, 0.5, 0)):
     return {"type": "SphereCollider", "isTrigger": trigger, "center": list(center), "radius": radius}

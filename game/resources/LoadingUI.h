@@ -1,6 +1,6 @@
 #pragma once
 // The loading cover on the session canvas. Its animation raises four events; each is passed to
-// the handler that the owning Part registered (the session controller, the lobby, the match
+// the handler that the owning subsystem registered (the session controller, the lobby, the match
 // controller), so this layer needs none of them.
 #include <functional>
 #include <string>

@@ -7,7 +7,7 @@
 namespace tb {
 using Json = nlohmann::ordered_json;
 
-/// Reads one JSON document, several times faster than Json::parse and with the same result as
+/// Reads one JSON document, about twice as fast as Json::parse and with the same result as
 /// Json::parse(text, nullptr, false): a discarded value (is_discarded()) when the text is not
 /// JSON, and also when arrays and objects nest deeper than `maxDepth`.
 Json ParseJson(std::string_view text, int maxDepth = 512);

@@ -9,7 +9,10 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <deque>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/Json.h"
 
@@ -58,13 +61,16 @@ class Reader {
     }
   }
 
+  // Members are gathered in a buffer of this depth first: the object's own list holds constant
+  // keys, which a growing list would copy, so it is filled once at its final size.
   bool Object(Json& out, int depth) {
     if (depth > maxDepth_) return false;
     ++p_;
-    out = Json::object();
-    auto& members = out.get_ref<Json::object_t&>();
+    while (static_cast<int>(Scratch().size()) <= depth) Scratch().emplace_back();
+    auto& members = Scratch()[static_cast<size_t>(depth)];  // deque: stays put as deeper ones are added
+    members.clear();
     SkipSpace();
-    if (p_ < end_ && *p_ == '}') return ++p_, true;
+    if (p_ < end_ && *p_ == '}') return ++p_, out = Json::object(), true;
     for (;;) {
       SkipSpace();
       std::string key;
@@ -79,9 +85,22 @@ class Reader {
       else members.emplace_back(std::move(key), std::move(value));
       SkipSpace();
       if (p_ == end_) return false;
-      if (*p_ == '}') return ++p_, true;
+      if (*p_ == '}') break;
       if (*p_++ != ',') return false;
     }
+    ++p_;
+    out = Json::object();
+    auto& object = out.get_ref<Json::object_t&>();
+    object.reserve(members.size());
+    for (auto& [key, value] : members) object.emplace_back(std::move(key), std::move(value));
+    members.clear();
+    return true;
+  }
+
+  // One member buffer per depth, kept by the thread between documents.
+  static std::deque<std::vector<std::pair<std::string, Json>>>& Scratch() {
+    thread_local std::deque<std::vector<std::pair<std::string, Json>>> scratch;
+    return scratch;
   }
 
   bool Array(Json& out, int depth) {

@@ -116,6 +116,18 @@ struct ClientRun {
   std::string log;
 };
 
+/// The command line of build/tilebrawl headless on the real clock against `server`, its stored
+/// settings in `dir`/data, quitting after `seconds` of game clock, then `extra`.
+inline std::vector<std::string> HeadlessClientArgs(LocalServer& server, const std::string& deviceId,
+                                                   const std::string& dir, const std::string& logPath, double seconds,
+                                                   const std::vector<std::string>& extra) {
+  std::vector<std::string> args = {TB_CLIENT_BINARY, "--headless", "--clock", "real", "--device-id", deviceId,
+                                   "--persistent-data", dir + "/data", "--streaming-assets", server.StreamingAssets(),
+                                   "--log", logPath, "--quit-after", std::to_string(seconds)};
+  args.insert(args.end(), extra.begin(), extra.end());
+  return args;
+}
+
 /// Runs build/tilebrawl headless on the real clock against `server` until it quits after
 /// `seconds` of game clock.
 inline ClientRun RunClient(LocalServer& server, const std::string& deviceId, double seconds,
@@ -123,11 +135,7 @@ inline ClientRun RunClient(LocalServer& server, const std::string& deviceId, dou
   static int counter = 0;
   std::string base = server.dir.str() + "/client" + std::to_string(++counter);
   std::filesystem::create_directories(base + "/data");
-  std::vector<std::string> args = {TB_CLIENT_BINARY, "--headless", "--clock", "real",
-                                   "--device-id", deviceId, "--persistent-data", base + "/data",
-                                   "--streaming-assets", server.StreamingAssets(), "--log", base + "/client.log",
-                                   "--quit-after", std::to_string(seconds)};
-  args.insert(args.end(), extraArgs.begin(), extraArgs.end());
+  std::vector<std::string> args = HeadlessClientArgs(server, deviceId, base, base + "/client.log", seconds, extraArgs);
   ClientRun run;
   pid_t pid = Spawn(args, {}, base + "/stderr.txt");
   if (pid < 0) return run;
@@ -167,10 +175,7 @@ class LiveClient {
     base = server.dir.str() + "/live" + std::to_string(++counter);
     std::filesystem::create_directories(base + "/data");
     logPath = base + "/client.log";
-    std::vector<std::string> args = {TB_CLIENT_BINARY, "--headless", "--clock", "real", "--device-id", device,
-                                     "--persistent-data", base + "/data", "--streaming-assets", server.StreamingAssets(),
-                                     "--log", logPath, "--quit-after", std::to_string(quitAfterSeconds)};
-    args.insert(args.end(), extra.begin(), extra.end());
+    std::vector<std::string> args = HeadlessClientArgs(server, device, base, logPath, quitAfterSeconds, extra);
     pid = Spawn(args, {}, base + "/stderr.txt");
   }
   ~LiveClient() { Kill(); }
