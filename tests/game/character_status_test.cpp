@@ -41,7 +41,7 @@ TEST_F(CharacterTest, TheLocalPlayerLeavingTheArenaDropsOutAndRevivesNearItsLast
   std::vector<Vector3> spots = GroundManager::Instance()->GetRelifeNearPos(lastGround, 1, 2);
   ASSERT_EQ(spots.size(), 1u);
   EXPECT_NEAR(Vector3::Distance(Flat(me), spots[0]), 0, 0.01) << "the first safe spot near the last ground";
-  EXPECT_EQ(me->transform()->position().y, 0);
+  EXPECT_NEAR(me->transform()->position().y, 0, 1e-4);
   EXPECT_TRUE(me->_shine) << "blinking";
   EXPECT_TRUE(me->_lockControl);
   deaths = Relayed(kSelf, 'd', 2);
@@ -340,7 +340,7 @@ TEST_F(CharacterTest, InAWhaleRoomTheTenthBumpKnocksTheFishOffAndProtectsTheCarr
   }
   EXPECT_EQ(me->_blood, 10);
   Steps(5);
-  EXPECT_EQ(me->transform()->position().y, 0) << "and it comes back down";
+  EXPECT_NEAR(me->transform()->position().y, 0, 1e-4) << "and it comes back down";
   EXPECT_FALSE(me->HAVEFISH());
   EXPECT_EQ(me->_fish.get(), nullptr);
   EXPECT_TRUE(me->_shine);
