@@ -33,13 +33,4 @@ bool WriteFileAtomically(const std::string& path, const std::string& content, co
   return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
-bool ReadWholeFile(const std::string& path, std::string& out) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return false;
-  std::stringstream s;
-  s << in.rdbuf();
-  out = s.str();
-  return true;
-}
-
 }  // namespace engine

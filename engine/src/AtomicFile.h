@@ -7,5 +7,4 @@ namespace engine {
 /// `beforeRename` runs between the flush and the rename (tests crash the process there).
 bool WriteFileAtomically(const std::string& path, const std::string& content,
                          const std::function<void()>& beforeRename = {});
-bool ReadWholeFile(const std::string& path, std::string& out);
 }  // namespace engine

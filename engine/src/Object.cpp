@@ -1,5 +1,10 @@
 #include "engine/Object.h"
 
+#include <cxxabi.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 namespace engine {
@@ -50,6 +55,19 @@ Object* Object::Resolve(Handle h) {
   if (h.index >= slots.size()) return nullptr;
   const Slot& slot = slots[h.index];
   return slot.generation == h.generation ? slot.object : nullptr;
+}
+
+std::string DeadRefText(const std::type_info& type, Handle handle) {
+  int status = 0;
+  std::unique_ptr<char, void (*)(void*)> name(abi::__cxa_demangle(type.name(), nullptr, nullptr, &status), std::free);
+  std::string text = "Ref<" + std::string(status == 0 && name ? name.get() : type.name()) + "> dereferenced, but ";
+  if (handle.index == 0) return text + "it is null";
+  return text + "object " + std::to_string(handle.index) + ":" + std::to_string(handle.generation) + " is gone";
+}
+
+void DeadRefDereferenced(const std::type_info& type, Handle handle) {
+  std::fprintf(stderr, "%s\n", DeadRefText(type, handle).c_str());
+  std::abort();
 }
 
 }  // namespace engine

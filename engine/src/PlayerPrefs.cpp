@@ -7,6 +7,7 @@
 
 #include "AtomicFile.h"
 #include "engine/Log.h"
+#include "engine/Resources.h"
 
 namespace engine::PlayerPrefs {
 namespace {
@@ -40,7 +41,7 @@ void LoadFrom(const std::string& folder) {
   std::filesystem::create_directories(folder, ec);
   s.file = folder + "/playerprefs.json";
   std::string text;
-  if (!ReadWholeFile(s.file, text)) return;
+  if (!Resources::ReadWholeFile(s.file, text)) return;
   Json parsed = Json::parse(text, nullptr, false);
   bool valid = parsed.is_object();
   if (valid)

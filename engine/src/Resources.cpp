@@ -1,11 +1,12 @@
 #include "engine/Resources.h"
 
+#include <fstream>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <nlohmann/json.hpp>
 
-#include "AtomicFile.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/Template.h"
@@ -47,7 +48,7 @@ std::map<std::string, T, std::less<>> LoadCatalogue(const std::string& fileName,
   std::map<std::string, T, std::less<>> out;
   std::string file = Application::contentPath() + "/Resources/" + fileName;
   std::string text;
-  if (!ReadWholeFile(file, text)) return out;
+  if (!Resources::ReadWholeFile(file, text)) return out;
   Json j = Json::parse(text, nullptr, false);
   if (j.is_discarded() || !j.is_object() || !j.contains(member) || !j[member].is_object()) {
     Log::Error("Load error in " + file + ": expected an object with \"" + member + "\"");
@@ -79,7 +80,7 @@ const Template* LoadTemplate(std::string_view path) {
   if (c.missingTemplates.count(path) || !SafeRelative(path)) return nullptr;
   std::string file = Application::contentPath() + "/Resources/" + std::string(path) + ".json";
   std::string text;
-  if (!ReadWholeFile(file, text)) {
+  if (!Resources::ReadWholeFile(file, text)) {
     c.missingTemplates[std::string(path)] = true;
     return nullptr;
   }
@@ -121,9 +122,18 @@ const Material* LoadMaterial(std::string_view name) {
   return it == c.materials->end() ? nullptr : &it->second;
 }
 
+bool ReadWholeFile(const std::string& path, std::string& out) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return false;
+  std::stringstream s;
+  s << in.rdbuf();
+  out = s.str();
+  return true;
+}
+
 bool ReadContentText(std::string_view relativePath, std::string& out) {
   if (!SafeRelative(relativePath)) return false;
-  return ReadWholeFile(Application::contentPath() + "/" + std::string(relativePath), out);
+  return Resources::ReadWholeFile(Application::contentPath() + "/" + std::string(relativePath), out);
 }
 
 void Clear() {

@@ -1,7 +1,7 @@
 #include <nlohmann/json.hpp>
 
-#include "AtomicFile.h"
 #include "engine/Log.h"
+#include "engine/Resources.h"
 #include "engine/Template.h"
 #include "engine/World.h"
 
@@ -18,7 +18,7 @@ bool World::LoadSceneNow(const std::string& name) {
 
   std::string file = options_.contentRoot + "/Scenes/" + name + ".json";
   std::string text;
-  if (!ReadWholeFile(file, text)) {
+  if (!Resources::ReadWholeFile(file, text)) {
     Log::Error("Scene load error: no scene " + name + " (" + file + ")");
     return false;
   }

@@ -4,8 +4,8 @@
 #include <utility>
 #include <nlohmann/json.hpp>
 
-#include "AtomicFile.h"
 #include "engine/Log.h"
+#include "engine/Resources.h"
 #include "engine/Registry.h"
 
 namespace engine {
@@ -50,7 +50,7 @@ bool Load(const std::string& contentRoot) {
   ProjectState fresh;
   std::string file = contentRoot + "/Settings.json";
   std::string text;
-  if (!ReadWholeFile(file, text)) {
+  if (!Resources::ReadWholeFile(file, text)) {
     Log::Error("Settings: cannot read " + file + "; using the default layer only");
     P() = fresh;
     return false;

@@ -16,14 +16,7 @@ namespace {
 class FileRequest : public IOCom::Request {
  public:
   explicit FileRequest(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
-      engine::Log::Warning("LoadIO cannot read " + path);
-      return;
-    }
-    std::ostringstream ss;
-    ss << in.rdbuf();
-    text_ = ss.str();
+    if (!engine::Resources::ReadWholeFile(path, text_)) engine::Log::Warning("LoadIO cannot read " + path);
   }
   bool Done() override { return true; }
   std::string Text() override { return text_; }

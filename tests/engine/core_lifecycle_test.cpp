@@ -146,6 +146,22 @@ TEST_F(LifecycleTest, DestroyWithDelayWaitsForTheGameClock) {
   EXPECT_FALSE(go);
 }
 
+TEST_F(LifecycleTest, ADeadRefNamesItsTypeAndHandle) {
+  GameObject* go = GameObject::Create("Gone");
+  Ref<GameObject> ref(go);
+  const Handle h = go->handle();
+  Destroy(go);
+  world->Frame();
+  ASSERT_FALSE(ref);
+  EXPECT_EQ(DeadRefText(typeid(GameObject), h), "Ref<engine::GameObject> dereferenced, but object " +
+                                                      std::to_string(h.index) + ":" + std::to_string(h.generation) +
+                                                      " is gone");
+  EXPECT_EQ(DeadRefText(typeid(Transform), Handle{}), "Ref<engine::Transform> dereferenced, but it is null");
+#ifndef NDEBUG
+  EXPECT_DEATH((void)ref->name, "Ref<engine::GameObject> dereferenced, but object");
+#endif
+}
+
 TEST_F(LifecycleTest, DestroyingAComponentKeepsTheObject) {
   GameObject* go = GameObject::Create("A");
   Ref<Recorder> r(go->AddComponent<Recorder>());

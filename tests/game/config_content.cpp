@@ -19,6 +19,7 @@
 #include "engine/Template.h"
 #include "engine/World.h"
 #include "resources/IOCom.h"
+#include "support/Files.h"
 #include "support/GameReset.h"
 
 namespace {
@@ -26,10 +27,7 @@ namespace {
 const std::string kContent = std::string(TB_SOURCE_ROOT) + "/content";
 
 tb::Json ReadJson(const std::string& file) {
-  std::ifstream in(file);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return tb::Json::parse(ss.str(), nullptr, false);
+  return tb::Json::parse(tbtest::ReadFile(file), nullptr, false);
 }
 
 class ShippedContent : public ::testing::Test {

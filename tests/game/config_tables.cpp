@@ -12,15 +12,13 @@
 #include "config/ShopConfig.h"
 #include "config/SkinConfig.h"
 #include "engine/Log.h"
+#include "support/Files.h"
 #include "support/GameReset.h"
 
 namespace {
 
 tb::Json Fixture(const std::string& name) {
-  std::ifstream in(std::string(TB_FIXTURES) + "/config/" + name);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  tb::Json j = tb::Json::parse(ss.str(), nullptr, false);
+  tb::Json j = tb::Json::parse(tbtest::ReadFile(std::string(TB_FIXTURES) + "/config/" + name), nullptr, false);
   EXPECT_TRUE(j.is_object()) << name;
   return j;
 }

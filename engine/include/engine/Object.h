@@ -4,6 +4,8 @@
 // destroyed, so delayed callbacks test their handle before acting.
 #include <cstdint>
 #include <string>
+#include <type_traits>
+#include <typeinfo>
 
 namespace engine {
 
@@ -31,6 +33,11 @@ class Object {
   Handle handle_;
 };
 
+/// "Ref<engine::Transform> dereferenced, but object 12:3 is gone" (or "is null").
+std::string DeadRefText(const std::type_info& type, Handle handle);
+/// Prints DeadRefText and aborts: a dereference of a dead handle in a debug build.
+[[noreturn]] void DeadRefDereferenced(const std::type_info& type, Handle handle);
+
 /// Weak handle to an Object of type T. Copyable, cheap, never dangling.
 template <class T>
 class Ref {
@@ -44,8 +51,9 @@ class Ref {
 
   /// The object, or null once it has been destroyed. Do not keep the pointer across frames.
   T* get() const { return static_cast<T*>(Object::Resolve(handle_)); }
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
+  /// Debug builds stop with the type and handle when the object is gone instead of crashing later.
+  T* operator->() const { return Checked(); }
+  T& operator*() const { return *Checked(); }
   explicit operator bool() const { return get() != nullptr; }
   bool operator==(const Ref& o) const { return get() == o.get(); }
   bool operator==(std::nullptr_t) const { return get() == nullptr; }
@@ -53,6 +61,13 @@ class Ref {
   void reset() { handle_ = {}; }
 
  private:
+  T* Checked() const {
+    T* object = get();
+#ifndef NDEBUG
+    if (!object) DeadRefDereferenced(typeid(T), handle_);
+#endif
+    return object;
+  }
   Handle handle_;
 };
 

@@ -33,6 +33,8 @@ const Sprite* LoadSprite(std::string_view name);
 const Material* LoadMaterial(std::string_view name);
 /// Reads a text file below the content folder; false when missing.
 bool ReadContentText(std::string_view relativePath, std::string& out);
+/// Reads any file whole, as bytes; false when it cannot be read.
+bool ReadWholeFile(const std::string& path, std::string& out);
 /// Forgets every cached resource (tests that swap the content folder).
 void Clear();
 }  // namespace Resources
