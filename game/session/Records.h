@@ -52,7 +52,7 @@ constexpr RecordField<R, float> General(float R::*member) { return {member, 0, t
 /// What every record kind shares, driven by the kind's `Fields()` table.
 template <class R>
 struct RecordKind {
-  /// Parts of the written text: the letter and one per field.
+  /// Pieces of the written text: the letter and one per field.
   static constexpr int FieldCount() { return static_cast<int>(std::tuple_size_v<decltype(R::Fields())>) + 1; }
 
   /// The record as sent: the letter, then each field in its format, joined by "|".
