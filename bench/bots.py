@@ -8,6 +8,12 @@ over all clients the server's request latency p50/p99 (request to response, from
 match traces). Every client is stopped when the time is up.
 
   bench/bots.py --clients 10 --seconds 90 [--gate 127.0.0.1:3014] [--cores 0,1]
+
+Every bot connects from this machine's one address, so give the server per-address limits that
+fit the run, for example:
+  TB_ADDRESS_ACCOUNT_BURST=1000 TB_ADDRESS_REQUESTS_PER_SECOND=100000 \
+  TB_ADDRESS_REQUEST_BURST=100000 TB_MATCH_SECONDS=30 scripts/server start --port-base 24100
+Bot i always uses the device id "bot-i", so later runs reuse the accounts the first one made.
 """
 import argparse
 import json
@@ -72,13 +78,12 @@ def main():
     with open(os.path.join(assets, "Config.json"), "w") as f:
         json.dump({"VersionShow": "bots", "IP": host, "PORT": int(port)}, f)
 
-    stamp = str(int(time.time()))
     clients = []
     for i in range(args.clients):
         base = os.path.join(run, "c%03d" % i)
         os.makedirs(base)
         cmd = [args.client, "--headless", "--autoplay", "--clock", "real", "--quit-after", str(args.seconds),
-               "--device-id", "bot-%s-%d" % (stamp, i), "--streaming-assets", assets,
+               "--device-id", "bot-%d" % i, "--streaming-assets", assets,
                "--persistent-data", os.path.join(base, "data"), "--log", os.path.join(base, "client.log"),
                "--record", os.path.join(base, "trace.jsonl")]
         if args.cores:
