@@ -3,6 +3,7 @@
 // each client saw is compared afterwards, by wall clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -43,6 +44,7 @@ struct Track {
 
 struct Trace {
   std::vector<Json> ends;
+  double endW = 0;  ///< wall time of the (first) end of the match
   std::map<std::string, Track> chars;
   int tx = 0;
   std::set<std::string> rxFrom;
@@ -54,6 +56,7 @@ struct Trace {
       Json j = Json::parse(line, nullptr, false);
       if (j.is_discarded() || !j.contains("k")) continue;
       const std::string k = j["k"];
+      if (k == "end" && ends.empty()) endW = j["w"].get<double>();
       if (k == "end") ends.push_back(j["ranking"]);
       if (k == "tx") ++tx;
       if (k == "rx") rxFrom.insert(j["u"].get<std::string>());
@@ -68,21 +71,25 @@ struct Trace {
 };
 
 /// Distances between what the controlling client and another client showed of the same
-/// characters: while they move, and once they have stood still for 0.5 s; moments when either
-/// client shows the character out of the match do not count.
+/// characters during the match (until `endW`: once the match has ended no client relays any
+/// more, so the copies are left where they were): while they move, and once they have stood
+/// still for 0.5 s (one snapshot interval); moments when either client shows the character out
+/// of the match do not count.
 struct Agreement {
+  explicit Agreement(double end) : endW(end) {}
+  double endW;
   std::vector<double> moving, still;
   void Add(const Track& own, const Track& other) {
-    for (size_t i = 2; i < own.samples.size(); ++i) {
-      const auto &p = own.samples[i], &p1 = own.samples[i - 1], &p2 = own.samples[i - 2];
+    for (size_t i = 1; i < own.samples.size(); ++i) {
+      const auto &p = own.samples[i], &p1 = own.samples[i - 1];
+      if (p.w >= endW) break;
       if (p.dead || p1.dead) continue;
       auto q = other.At(p.w);
       if (!q) continue;
       const double d = std::hypot(p.x - q->first, p.z - q->second);
       const double step = std::hypot(p.x - p1.x, p.z - p1.z);
-      const double before = std::hypot(p1.x - p2.x, p1.z - p2.z);
       if (step > 0.05) moving.push_back(d);
-      else if (step < 0.01 && before < 0.01) still.push_back(d);
+      else if (step < 0.01) still.push_back(d);
     }
   }
   static double Within(const std::vector<double>& v, double limit) {
@@ -164,7 +171,8 @@ TEST(Match, TwoClientsAndTheRobotsPlayAWholeMatchAndAgreeOnCharactersRankingAndG
   EXPECT_TRUE(ta.rxFrom.count(ub)) << "A drained B's records";
 
   // The same character as its controlling client and the other client showed it.
-  Agreement agree;
+  const double endW = std::min(ta.endW, tb.endW);
+  Agreement agree(endW);
   for (auto& [uid, track] : ta.chars) {
     if (uid == ub || !tb.chars.count(uid)) continue;
     agree.Add(track, tb.chars.at(uid));
@@ -175,10 +183,8 @@ TEST(Match, TwoClientsAndTheRobotsPlayAWholeMatchAndAgreeOnCharactersRankingAndG
             << " % within 1.5; still " << agree.still.size() << " snapshots, " << still * 100 << " % within 0.5\n";
   RecordProperty("moving_within_1_5", std::to_string(moving));
   RecordProperty("still_within_0_5", std::to_string(still));
-  // The goal is 95 % for both; the replay reaches 93-97 % from run to run today, so the test
-  // holds the floor of what it keeps and prints the figures the goal is measured by.
   EXPECT_GT(agree.moving.size(), 10u) << "the players ran";
-  EXPECT_GE(moving, 0.90);
+  EXPECT_GE(moving, 0.95);
   EXPECT_GT(agree.still.size(), 10u);
-  EXPECT_GE(still, 0.90);
+  EXPECT_GE(still, 0.95);
 }
