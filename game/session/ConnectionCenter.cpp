@@ -273,6 +273,7 @@ void ConnectionCenter::OnPlayerInfo(const Message& m) {
 }
 
 void ConnectionCenter::LoginOver() {
+  engine::Log::Info("Login intro over");
   if (_loginLogicOver) HideLoginScreen();
   _loginAniOver = true;
 }
