@@ -17,7 +17,6 @@
 #include "Sound.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
-#include "engine/PlayerPrefs.h"
 #include "gl/Renderer.h"
 
 namespace tb::app {
@@ -203,12 +202,8 @@ bool RunWindow(engine::World& world, const std::function<bool()>& keepRunning, c
       if (engine::Application::targetFrameRate() <= 0) std::this_thread::sleep_until(started + std::chrono::microseconds(16667));
     }
     world.SetRenderer({});
-    if (closed) {
-      // Closing the window ends the run as a quit does: the session is closed, settings kept.
-      engine::Log::Info("Window: closed");
-      world.RequestQuit();
-      engine::PlayerPrefs::Save();
-    }
+    // Closing the window ends the run as a quit does; Run closes the session and keeps the settings.
+    if (closed) engine::Log::Info("Window: closed");
   }
   return true;
 }

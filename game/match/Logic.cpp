@@ -23,6 +23,7 @@
 #include "match/ToolManager.h"
 #include "match/hud/ComparerPlayerInfo.h"
 #include "match/hud/FightUI.h"
+#include "platform/Pomelo.h"
 #include "resources/IOCom.h"
 #include "resources/Load.h"
 #include "resources/LoadingUI.h"

@@ -8,6 +8,8 @@
 
 namespace {
 
+using namespace std::string_literals;  // texts with NUL bytes
+
 // Types of every node, in document order, so integers, unsigned and reals stay apart.
 std::string Kinds(const tb::Json& j) {
   std::string out = j.type_name();
@@ -21,7 +23,7 @@ std::string Kinds(const tb::Json& j) {
 }
 
 TEST(JsonReader, ReadsWhatTheStrictParserReadsAndRefusesWhatItRefuses) {
-  const char* texts[] = {
+  const std::string texts[] = {
       // valid
       R"({"code":200,"uid":"100023","gold":1290,"list":[1,2,3],"pos":{"x":-1.5,"z":2e3}})",
       R"({"z":1,"a":2,"m":{"y":[],"b":{}}})",
@@ -35,8 +37,11 @@ TEST(JsonReader, ReadsWhatTheStrictParserReadsAndRefusesWhatItRefuses) {
       "[+1]", "[1e400]", "[-1e400]", "tru", "nul", "[true false]", "{} {}", "\"\\x\"", "\"\\u12\"",
       "\"\\ud800\"", "\"\\udc00\"", "\"\\ud800\\u0041\"", "\"tab\there\"", "\"\xC3\"", "\"\xC0\xAF\"",
       "\"\xED\xA0\x80\"", "\"\xF4\x90\x80\x80\"", "\"\xFF\"", "[\"unterminated]", "NaN", "[Infinity]",
+      // A NUL byte where a token would start ends the text; anywhere else it is an error.
+      "146\0\0\0\0\0\0\0" "4775809,e-1LLLLLNLLL00]"s, "[1]\0junk"s, "true \0 ]"s, "\xEF\xBB\xBF" "7\0"s, "\0"s, " \0 1"s,
+      "[1,\0]"s, "[1\0]"s, "{\"a\"\0:1}"s, "{\"a\":\0}"s, "\"a\0b\""s, "1e\0"s, "1.\0"s, "-\0"s, "tr\0ue"s,
   };
-  for (const char* text : texts) {
+  for (const std::string& text : texts) {
     tb::Json fast = tb::ParseJson(text);
     tb::Json reference = tb::Json::parse(text, nullptr, false);
     ASSERT_EQ(fast.is_discarded(), reference.is_discarded()) << text;

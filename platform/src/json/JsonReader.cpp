@@ -1,8 +1,9 @@
 // A direct reader from text to tb::Json: one pass, no token copies, members appended in file
 // order. It accepts exactly what nlohmann's strict parser accepts (RFC 8259, UTF-8 checked, a
-// leading byte-order mark skipped) and builds the same values: non-negative integers unsigned,
-// negative ones signed, integers too large for 64 bits and numbers with a point or an exponent
-// real; a repeated member keeps its first place and takes the last value.
+// leading byte-order mark skipped, a NUL byte after the document ending the text) and builds
+// the same values: non-negative integers unsigned, negative ones signed, integers too large for
+// 64 bits and numbers with a point or an exponent real; a repeated member keeps its first place
+// and takes the last value.
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -29,7 +30,8 @@ class Reader {
     SkipSpace();
     if (!Value(out, 0)) return false;
     SkipSpace();
-    return p_ == end_;
+    // As in the library, a NUL byte where the next token would start ends the text.
+    return p_ == end_ || *p_ == '\0';
   }
 
  private:
