@@ -98,15 +98,18 @@ struct Agreement {
   }
 };
 
+class Match : public ServerSuite<Match> {
+ public:
+  static std::vector<std::string> ServerSettings() { return {"TB_MATCH_SECONDS=30"}; }
+};
+
 }  // namespace
 
-TEST(Match, TwoClientsAndTheRobotsPlayAWholeMatchAndAgreeOnCharactersRankingAndGold) {
-  LocalServer server;
-  ASSERT_TRUE(server.Start({"TB_MATCH_SECONDS=30"}));
-  const std::string traceA = server.dir.str() + "/trace-a.jsonl", traceB = server.dir.str() + "/trace-b.jsonl";
-  LiveClient a(server, "it-match-a", {"--autoplay-players", "2", "--record", traceA}, 200);
+TEST_F(Match, TwoClientsAndTheRobotsPlayAWholeMatchAndAgreeOnCharactersRankingAndGold) {
+  const std::string traceA = server->dir.str() + "/trace-a.jsonl", traceB = server->dir.str() + "/trace-b.jsonl";
+  LiveClient a(*server, "it-match-a", {"--autoplay-players", "2", "--record", traceA}, 200);
   ASSERT_TRUE(a.WaitFor("ShowRoomWin", 15)) << a.Log();
-  LiveClient b(server, "it-match-b", {"--autoplay-players", "2", "--record", traceB}, 200);
+  LiveClient b(*server, "it-match-b", {"--autoplay-players", "2", "--record", traceB}, 200);
   // The log-in reaches the lobby once, the way back from the match a second time.
   const char* lobby = "Scene loaded: MainUI";
   ASSERT_TRUE(a.WaitFor(lobby, 150, 2)) << a.Log();
@@ -131,7 +134,7 @@ TEST(Match, TwoClientsAndTheRobotsPlayAWholeMatchAndAgreeOnCharactersRankingAndG
   // The server's analytics collector has each client's end-of-match counters, the room master's
   // skin, and the match time from the client whose player won.
   std::map<std::string, std::multiset<std::string>> analytics;  // uid -> "Name(param:type,...)"
-  for (const CollectedEvent& e : CollectorEvents(server)) analytics[e.uid].insert(e.name + "(" + ParamShape(e.params) + ")");
+  for (const CollectedEvent& e : CollectorEvents(*server)) analytics[e.uid].insert(e.name + "(" + ParamShape(e.params) + ")");
   const std::string winner = ta.ends[0][0]["u"];
   for (const std::string& uid : {ua, ub}) {
     const auto& got = analytics[uid];
@@ -150,7 +153,7 @@ TEST(Match, TwoClientsAndTheRobotsPlayAWholeMatchAndAgreeOnCharactersRankingAndG
   for (auto [device, log] : {std::pair{"it-match-a", &la}, std::pair{"it-match-b", &lb}}) {
     auto before = AccountIn(*log);
     ASSERT_TRUE(before);
-    ClientRun again = RunClient(server, device, 4);
+    ClientRun again = RunClient(*server, device, 4);
     auto after = AccountIn(again.log);
     ASSERT_TRUE(after) << again.log;
     EXPECT_EQ(after->gold, before->gold + ranked.at(before->uid)) << device;
