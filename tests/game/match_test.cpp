@@ -240,8 +240,10 @@ TEST_F(MatchTest, TheEndRanksEachPairOnceTracesItAndLeadsBackToTheLobby) {
   std::ifstream in(tracePath);
   std::string line;
   std::vector<Json> ends, snaps;
-  int pushes = 0, requests = 0;
+  int pushes = 0, requests = 0, passwords = 0;
   while (std::getline(in, line)) {
+    EXPECT_EQ(line.find(EntryByDevice()["password"].get<std::string>()), std::string::npos) << "the log-in's password is not written";
+    passwords += line.find(R"x("password":"(hidden)")x") != std::string::npos;
     Json j = Json::parse(line);
     ASSERT_TRUE(j.contains("t") && j.contains("w") && j.contains("k")) << line;
     if (j["k"] == "end") ends.push_back(j);
@@ -253,6 +255,7 @@ TEST_F(MatchTest, TheEndRanksEachPairOnceTracesItAndLeadsBackToTheLobby) {
   EXPECT_EQ(ends[0]["ranking"], Json::parse(R"([{"u":"10001","gold":50},{"u":"20","gold":30},{"u":"3","gold":10}])"));
   EXPECT_GT(pushes, 3);
   EXPECT_GT(requests, 3);
+  EXPECT_EQ(passwords, 2) << "the gate's answer and the request that passes the password on";
   ASSERT_GE(snaps.size(), 2u);
   EXPECT_NEAR(snaps[1]["t"].get<double>() - snaps[0]["t"].get<double>(), Logic::kSnapInterval, 0.03);
   std::map<std::string, std::string> ctl;
