@@ -79,8 +79,8 @@ class RayBoxTest : public tbtest::PhysicsTest {
     return out;
   }
 
-  // Whether the own test finds `c` other than `hits` says for a copy of the ray moved 1.5 cm
-  // in one of 26 directions: the ray passes that close to an edge or face of `c`.
+  // Whether moving the ray by 1.5 cm in one of 26 directions changes whether the own test hits
+  // `c` (`hits`: whether it does unmoved), so that the ray passes that close to an edge of `c`.
   static bool CloseToTheEdge(const Ray& r, const Collider* c, bool hits) {
     for (int x = -1; x <= 1; ++x)
       for (int y = -1; y <= 1; ++y)
