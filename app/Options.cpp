@@ -1,12 +1,16 @@
 #include "Options.h"
 
+#include <signal.h>
+
 #include <charconv>
+#include <csignal>
 #include <cstdlib>
 #include <iostream>
 
-#include "engine/Log.h"
 #include "Autoplay.h"
 #include "MatchReport.h"
+#include "engine/Log.h"
+#include "engine/PlayerPrefs.h"
 #include "engine/World.h"
 #include "match/MatchTrace.h"
 #include "window/Window.h"
@@ -25,6 +29,22 @@ bool ParseNumber(const std::string& text, N& out) {
   const char* end = text.data() + text.size();
   auto [p, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && p == end;
+}
+
+// The stop signal a headless run has received, 0 while none.
+volatile std::sig_atomic_t gStopSignal = 0;
+
+extern "C" void OnStopSignal(int signal) { gStopSignal = signal; }
+
+// SIGTERM and SIGINT end a headless run after the current frame, the way its end of run does.
+// The handler is good for one signal: a second one while the run winds down kills it.
+void CatchStopSignals() {
+  struct sigaction action {};
+  action.sa_handler = OnStopSignal;
+  action.sa_flags = SA_RESETHAND;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGINT, &action, nullptr);
 }
 
 }  // namespace
@@ -48,12 +68,14 @@ std::string Usage() {
          "  --matches N              autoplay N matches, a summary line each, then exit\n"
          "  --window WxH             window size in pixels (default: the largest 16:9 that fits the display)\n"
          "  --screenshot FILE        write a PNG of the window (and FILE.json, what it shows where); repeatable\n"
-         "  --screenshot-at WHEN     when to take the last --screenshot: SECONDS after start, or SCENE+SECONDS\n"
-         "                           after that scene loaded (default 0: the first frame)\n"
+         "  --screenshot-at WHEN     when to take the last --screenshot: SECONDS after start, SCENE+SECONDS\n"
+         "                           after that scene loaded, or log:TEXT+SECONDS after the first log line\n"
+         "                           holding TEXT (default 0: the first frame)\n"
          "  --help                   this text\n"
          "In the window: left mouse or touch presses and drags (the joystick too), W A S D or the arrows\n"
          "steer, 1 2 3 use the items, Esc opens (and closes) the settings panel; closing the window\n"
-         "quits like the end of a run: the server session is closed and the settings are kept.\n";
+         "quits like the end of a run: the server session is closed and the settings are kept. Headless, SIGTERM\n"
+         "and SIGINT (Ctrl-C) end the run the same way.\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -130,7 +152,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       if (!value(v)) return std::nullopt;
       if (o.window.screenshots.empty()) return error = "--screenshot-at follows a --screenshot", std::nullopt;
       if (!ParseScreenshotMoment(v, o.window.screenshots.back()))
-        return error = "--screenshot-at takes SECONDS or SCENE+SECONDS", std::nullopt;
+        return error = "--screenshot-at takes SECONDS, SCENE+SECONDS or log:TEXT+SECONDS", std::nullopt;
     } else if (arg == "--log") {
       if (!value(o.logFile)) return std::nullopt;
     } else if (arg == "--matches") {
@@ -192,10 +214,16 @@ int Run(int argc, char** argv) {
     if (options->quitAfter && world.unscaledTime() >= *options->quitAfter - 1e-9) return false;
     return true;
   };
-  // Without a display the window front end declines and the same loop runs headless.
-  if (options->engine.headless || !RunWindow(world, keepRunning, options->window))
-    while (!world.quitRequested() && keepRunning()) world.Frame();
+  // Without a display the window front end declines and the same loop runs headless. (In the
+  // window, SDL turns the stop signals into the window's close.)
+  if (options->engine.headless || !RunWindow(world, keepRunning, options->window)) {
+    CatchStopSignals();
+    while (!world.quitRequested() && !gStopSignal && keepRunning()) world.Frame();
+    if (gStopSignal) engine::Log::Info(std::string("Quit on ") + (gStopSignal == SIGINT ? "SIGINT" : "SIGTERM"));
+  }
+  // Every end of a run closes the server session and keeps the settings.
   world.RequestQuit();
+  engine::PlayerPrefs::Save();
   MatchTrace::Close();
   return 0;
 }

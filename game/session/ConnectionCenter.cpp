@@ -15,6 +15,7 @@
 #include "match/Logic.h"
 #include "match/MatchTrace.h"
 #include "match/MyTimeManager.h"
+#include "platform/Pomelo.h"
 #include "resources/IOCom.h"
 #include "resources/Load.h"
 #include "resources/LoadingUI.h"
@@ -273,6 +274,7 @@ void ConnectionCenter::OnPlayerInfo(const Message& m) {
 }
 
 void ConnectionCenter::LoginOver() {
+  engine::Log::Info("Login intro over");
   if (_loginLogicOver) HideLoginScreen();
   _loginAniOver = true;
 }

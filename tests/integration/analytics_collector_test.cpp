@@ -19,14 +19,19 @@ std::vector<std::string> SpoolLines(const std::string& path) {
   return out;
 }
 
-TEST(AnalyticsCollector, EventsWaitInTheSpoolWhileTheCollectorIsDownAndGoWhenItIsUp) {
-  LocalServer server;
-  server.portBase = FreePortBase();
-  ASSERT_NE(server.portBase, 0);
-  const std::string spool = server.dir.str() + "/analytics.jsonl";
+/// The server comes up in the middle of the test.
+class AnalyticsCollector : public ServerSuite<AnalyticsCollector> {
+ public:
+  static constexpr bool kStartServer = false;
+};
+
+TEST_F(AnalyticsCollector, EventsWaitInTheSpoolWhileTheCollectorIsDownAndGoWhenItIsUp) {
+  server->portBase = FreePortBase();
+  ASSERT_NE(server->portBase, 0);
+  const std::string spool = server->dir.str() + "/analytics.jsonl";
   tb::AnalyticsSink::Options o;
   o.spoolPath = spool;
-  o.collectorUrl = server.CollectorUrl();
+  o.collectorUrl = server->CollectorUrl();
   o.retryPause = std::chrono::milliseconds(100);
   o.maxRetryPause = std::chrono::milliseconds(400);
   o.batchSize = 2;  // several posts, so the spool is trimmed batch by batch
@@ -51,21 +56,20 @@ TEST(AnalyticsCollector, EventsWaitInTheSpoolWhileTheCollectorIsDownAndGoWhenItI
     EXPECT_NE(logLines[0].find("unavailable"), std::string::npos) << logLines[0];
   }
 
-  ASSERT_TRUE(server.Start());
+  ASSERT_TRUE(server->Start());
   sink.OnEvent("EndInfo2", {{"rehitbyRocket", 0}, {"rehitByTrap", 4}});
   ASSERT_TRUE(sink.Flush(std::chrono::seconds(30)));
   EXPECT_EQ(sink.Posted(), 4u);
   EXPECT_TRUE(SpoolLines(spool).empty());
 
   std::vector<std::string> got;
-  for (const CollectedEvent& e : CollectorEvents(server)) {
+  for (const CollectedEvent& e : CollectorEvents(*server)) {
     EXPECT_EQ(e.device, "dev-analytics");
     EXPECT_EQ(e.channel, "it");
     got.push_back(e.name + "(" + ParamShape(e.params) + ")");
   }
   EXPECT_EQ(got, (std::vector<std::string>{"Mission()", "SkinUse(role:i,skin:i)", "SingleTime(singleTime:f)",
                                            "EndInfo2(rehitbyRocket:i,rehitByTrap:i)"}));
-  server.Stop();
 }
 
 }  // namespace

@@ -15,22 +15,10 @@ using tb::Json;
 
 namespace {
 
-class Autoplay : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    server = new LocalServer();
-    ASSERT_TRUE(server->Start({"TB_MATCH_SECONDS=20"})) << "the local server did not start";
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  void SetUp() override {
-    if (!server || !server->running) GTEST_SKIP() << "no server";
-  }
-  static LocalServer* server;
+class Autoplay : public ServerSuite<Autoplay> {
+ public:
+  static std::vector<std::string> ServerSettings() { return {"TB_MATCH_SECONDS=20"}; }
 };
-LocalServer* Autoplay::server = nullptr;
 
 /// The summary lines a client printed on standard output.
 std::vector<std::string> Summaries(const std::string& out) {

@@ -8,18 +8,14 @@ using namespace tbit;
 
 namespace {
 
-class RoomLobby : public ::testing::Test {
- protected:
-  LocalServer server;
-};
+class RoomLobby : public ServerSuite<RoomLobby> {};
 
 }  // namespace
 
 TEST_F(RoomLobby, TwoPlayersMeetReadyGetRobotsOnTheMasterAndBothLoadTheFight) {
-  ASSERT_TRUE(server.Start());
-  LiveClient a(server, "it-room-a", {"--autoplay-players", "2"});
+  LiveClient a(*server, "it-room-a", {"--autoplay-players", "2"});
   ASSERT_TRUE(a.WaitFor("ShowRoomWin", 10)) << a.Log();
-  LiveClient b(server, "it-room-b", {"--autoplay-players", "2"});
+  LiveClient b(*server, "it-room-b", {"--autoplay-players", "2"});
   ASSERT_TRUE(b.WaitFor("ShowRoomWin", 10)) << b.Log();
   std::string ua = a.Uid(), ub = b.Uid();
   ASSERT_FALSE(ua.empty());
@@ -45,11 +41,10 @@ TEST_F(RoomLobby, TwoPlayersMeetReadyGetRobotsOnTheMasterAndBothLoadTheFight) {
 }
 
 TEST_F(RoomLobby, AReadyPlayersSkinDisablesTheOthersReadyAndLeavingClearsTheStand) {
-  ASSERT_TRUE(server.Start());
   // New accounts share the starter role and skin.
-  LiveClient a(server, "it-room-c", {"--autoplay-players", "2"});
+  LiveClient a(*server, "it-room-c", {"--autoplay-players", "2"});
   ASSERT_TRUE(a.WaitFor("ShowRoomWin", 10)) << a.Log();
-  LiveClient b(server, "it-room-d", {"--autoplay-stay"});
+  LiveClient b(*server, "it-room-d", {"--autoplay-stay"});
   ASSERT_TRUE(b.WaitFor("ShowRoomWin", 10)) << b.Log();
   std::string ua = a.Uid(), ub = b.Uid();
 

@@ -10,22 +10,7 @@ using namespace tbit;
 
 namespace {
 
-class SessionClient : public ::testing::Test {
- protected:
-  static void SetUpTestSuite() {
-    server = new LocalServer();
-    ASSERT_TRUE(server->Start()) << "the local server did not start";
-  }
-  static void TearDownTestSuite() {
-    delete server;
-    server = nullptr;
-  }
-  void SetUp() override {
-    if (!server || !server->running) GTEST_SKIP() << "no server";
-  }
-  static LocalServer* server;
-};
-LocalServer* SessionClient::server = nullptr;
+class SessionClient : public ServerSuite<SessionClient> {};
 
 // Every role's first skin, as "role:skin" joined by blanks, from the shipped skin table.
 std::string StarterSkins() {
@@ -43,7 +28,8 @@ std::string StarterSkins() {
 }  // namespace
 
 TEST_F(SessionClient, ANewDeviceLogsInToTheLobbyWithTheStarterSkinsAndKeepsItsAccountNextRun) {
-  ClientRun first = RunClient(*server, "it-device-new", 4.0);
+  ClientRun first = RunClientUntil(*server, "it-device-new", "Scene loaded: MainUI", 20);
+  ASSERT_TRUE(first.saw) << first.log;
   EXPECT_EQ(first.exitCode, 0);
   EXPECT_NE(first.log.find(" _connection connect "), std::string::npos);
   EXPECT_NE(first.log.find("\nOnUpenUpOver\n"), std::string::npos);
@@ -56,16 +42,16 @@ TEST_F(SessionClient, ANewDeviceLogsInToTheLobbyWithTheStarterSkinsAndKeepsItsAc
   EXPECT_EQ(account->gold, 500) << "the server's starting gold";
   EXPECT_EQ(account->owned, StarterSkins());
 
-  ClientRun second = RunClient(*server, "it-device-new", 4.0);
+  ClientRun second = RunClientUntil(*server, "it-device-new", "Scene loaded: MainUI", 20);
+  EXPECT_TRUE(second.saw) << second.log;
   EXPECT_EQ(second.exitCode, 0);
-  EXPECT_NE(second.log.find("Scene loaded: MainUI"), std::string::npos);
   auto again = AccountIn(second.log);
   ASSERT_TRUE(again);
   EXPECT_EQ(again->uid, account->uid);
   EXPECT_EQ(again->gold, account->gold);
   EXPECT_EQ(again->use, account->use);
 
-  ClientRun other = RunClient(*server, "it-device-other", 2.0);
+  ClientRun other = RunClient(*server, "it-device-other", 20);
   auto otherAccount = AccountIn(other.log);
   ASSERT_TRUE(otherAccount);
   EXPECT_NE(otherAccount->uid, account->uid) << "another device is another account";
@@ -73,12 +59,17 @@ TEST_F(SessionClient, ANewDeviceLogsInToTheLobbyWithTheStarterSkinsAndKeepsItsAc
 
 TEST_F(SessionClient, AServerErrorCodeShowsItsTableTextInTheWarningPanelAndHoldsTheLogIn) {
   // The gate refuses device ids longer than it keeps.
-  ClientRun run = RunClient(*server, std::string(200, 'd'), 3.0);
-  EXPECT_EQ(run.exitCode, 0);
-  EXPECT_NE(run.log.find("ERROR  Bad request "), std::string::npos);
-  EXPECT_EQ(run.log.find("gate.gateHandler.queryEntry"), std::string::npos);
-  EXPECT_EQ(run.log.find("Scene loaded: MainUI"), std::string::npos);
-  EXPECT_FALSE(AccountIn(run.log));
+  const std::string trace = server->dir.str() + "/refused.jsonl";
+  LiveClient client(*server, std::string(200, 'd'), {"--record", trace});
+  ASSERT_TRUE(client.WaitFor("ERROR  Bad request ", 20)) << client.Log();
+  // Past the end of the intro the log-in would go on to the lobby.
+  ASSERT_TRUE(client.WaitFor("Login intro over", 20)) << client.Log();
+  EXPECT_EQ(client.Quit(), 0);
+  const std::string log = client.Log();
+  EXPECT_NE(ReadFile(trace).find("gate.gateHandler.getEntryByDevice"), std::string::npos) << "the trace names requests";
+  EXPECT_EQ(ReadFile(trace).find("gate.gateHandler.queryEntry"), std::string::npos);
+  EXPECT_EQ(log.find("Scene loaded: MainUI"), std::string::npos);
+  EXPECT_FALSE(AccountIn(log));
 }
 
 TEST_F(SessionClient, NoServerAtTheConfiguredAddressIsANetworkError) {
@@ -86,8 +77,8 @@ TEST_F(SessionClient, NoServerAtTheConfiguredAddressIsANetworkError) {
   none.portBase = FreePortBase();
   none.gateHost = "127.0.0.1";
   none.gatePort = none.portBase + 14;
-  ClientRun run = RunClient(none, "it-device-alone", 1.5);
+  ClientRun run = RunClientUntil(none, "it-device-alone", "ERROR  Network error, reason: ", 20);
+  EXPECT_TRUE(run.saw) << run.log;
   EXPECT_EQ(run.exitCode, 0);
-  EXPECT_NE(run.log.find("ERROR  Network error, reason: "), std::string::npos);
   EXPECT_EQ(run.log.find(" _connection connect "), std::string::npos);
 }

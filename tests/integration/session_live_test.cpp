@@ -19,11 +19,13 @@ using namespace tbit;
 
 namespace {
 
-class SessionLive : public InProcessClient {
+/// Reading and pressing the session canvas of the client in this process.
+template <class Suite>
+class SessionCanvas : public InProcessClient<Suite> {
  protected:
-  void StartClient(const std::string& device) { InProcessClient::StartClient(device, 7); }
+  void StartClient(const std::string& device) { InProcessClient<Suite>::StartClient(device, 7); }
 
-  bool RunUntil(const std::function<bool()>& done, double seconds) { return world->RunUntil(done, seconds); }
+  bool RunUntil(const std::function<bool()>& done, double seconds) { return this->world->RunUntil(done, seconds); }
   std::string Scene() const { return engine::SceneManager::GetActiveSceneName(); }
   engine::GameObject* Canvas(const std::string& path) const {
     engine::Transform* t = ConnectionCenter::Instance()->transform()->Find(path);
@@ -33,41 +35,52 @@ class SessionLive : public InProcessClient {
     engine::GameObject* go = Canvas(path);
     return go && go->GetComponent<engine::Text>() ? go->GetComponent<engine::Text>()->text : "";
   }
+  /// The log-in screen has started to leave for the lobby.
+  bool LeavingLogin() const { return ConnectionCenter::Instance()->_loginHide->enabled(); }
 };
+
+/// A server whose log-in answer carries a notice.
+class SessionNotice : public SessionCanvas<SessionNotice> {
+ public:
+  static std::vector<std::string> ServerSettings() { return {"TB_NOTICE=Servers restart at 04:00 for maintenance"}; }
+};
+
+class SessionLive : public SessionCanvas<SessionLive> {};
 
 }  // namespace
 
-TEST_F(SessionLive, ANoticeShowsInItsPanelAndHoldsTheLogInScreen) {
-  ASSERT_TRUE(server.Start({"TB_NOTICE=Servers restart at 04:00 for maintenance"}));
+TEST_F(SessionNotice, ANoticeShowsInItsPanelAndHoldsTheLogInScreen) {
   StartClient("it-live-notice");
   ASSERT_TRUE(RunUntil([&] { return !UserInfo::Instance().NAME.empty(); }, 5.0)) << ReadFile(logPath);
   EXPECT_TRUE(Canvas("WarnNew")->activeSelf());
   EXPECT_EQ(TextAt("WarnNew/Di/Text"), "Servers restart at 04:00 for maintenance");
   EXPECT_FALSE(ConnectionCenter::Instance()->_loginLogicOver);
 
-  RunUntil([] { return false; }, 3.0);  // well past the intro
-  EXPECT_TRUE(ConnectionCenter::Instance()->_loginAniOver);
+  // The end of the intro is when a log-in without a notice leaves for the lobby.
+  EXPECT_TRUE(RunUntil([] { return ConnectionCenter::Instance()->_loginAniOver; }, 10.0));
+  EXPECT_FALSE(LeavingLogin());
   EXPECT_EQ(Scene(), "Login");
   EXPECT_EQ(CountOf(ReadFile(logPath), "OnUpenUpOver"), 0);
   Canvas("WarnNew/Di/Close")->GetComponent<engine::Button>()->Press();
-  RunUntil([] { return false; }, 0.5);
-  EXPECT_EQ(Canvas("WarnNew")->GetComponent<engine::Animator>()->GetInteger("state"), 1);
+  engine::Animator* panel = Canvas("WarnNew")->GetComponent<engine::Animator>();
+  EXPECT_TRUE(RunUntil([&] { return panel->GetInteger("state") == 1; }, 2.0));
+  world->RunFrames(2);
+  EXPECT_FALSE(LeavingLogin());
   EXPECT_EQ(Scene(), "Login");
 }
 
 TEST_F(SessionLive, ALostServerIsANetworkErrorAndClosingThePanelLogsInAgainOnceItIsBack) {
-  ASSERT_TRUE(server.Start());
   StartClient("it-live-reconnect");
   ASSERT_TRUE(RunUntil([&] { return Scene() == "MainUI"; }, 6.0)) << ReadFile(logPath);
   std::string uid = UserInfo::Instance().UID;
   ASSERT_FALSE(uid.empty());
 
-  server.Kill();
+  server->Kill();
   ASSERT_TRUE(RunUntil([&] { return Canvas("Warn")->activeSelf(); }, 5.0));
   EXPECT_EQ(TextAt("Warn/Di/Text").rfind(" Network error, reason: ", 0), 0u) << TextAt("Warn/Di/Text");
   EXPECT_TRUE(ConnectionCenter::Instance()->_reLink);
 
-  ASSERT_TRUE(server.Start()) << "restart on the same ports";
+  ASSERT_TRUE(server->Start()) << "restart on the same ports";
   UserInfo::Instance().UID.clear();
   Canvas("Warn/Di/Close")->GetComponent<engine::Button>()->Press();
   ASSERT_TRUE(RunUntil([&] { return Scene() == "Login"; }, 1.0));

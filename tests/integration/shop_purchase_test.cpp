@@ -21,13 +21,13 @@ using namespace tbit;
 
 namespace {
 
-class ShopPurchase : public InProcessClient {
+class ShopPurchase : public InProcessClient<ShopPurchase> {
  protected:
   // A fresh run of the client up to the lobby.
   void ToLobby(const std::string& device) {
     StartClient(device, 3);
     ASSERT_TRUE(world->RunUntil([] { return MainUI::Instance() != nullptr; }, 8.0)) << ReadFile(logPath);
-    world->RunFor(0.3);
+    world->RunFrames(1);  // the lobby's Start
   }
   ShopUI* OpenShop() {
     MainUI::Instance()->OpenShopWin();
@@ -47,7 +47,6 @@ class ShopPurchase : public InProcessClient {
 }  // namespace
 
 TEST_F(ShopPurchase, APurchaseIsKeptByTheServerAcrossARestartAndRefusalsChangeNothing) {
-  ASSERT_TRUE(server.Start());
   ToLobby("it-shop");
   ASSERT_EQ(UserInfo::Instance().GOLD, 500);
   ShopUI* shop = OpenShop();
@@ -76,8 +75,8 @@ TEST_F(ShopPurchase, APurchaseIsKeptByTheServerAcrossARestartAndRefusalsChangeNo
   EXPECT_FALSE(Owns(0, 103));
 
   world.reset();
-  server.Stop();
-  ASSERT_TRUE(server.Start()) << "restart on the same ports and data";
+  server->Stop();
+  ASSERT_TRUE(server->Start()) << "restart on the same ports and data";
   ToLobby("it-shop");
   EXPECT_EQ(UserInfo::Instance().GOLD, 200);
   EXPECT_TRUE(Owns(0, 102));

@@ -51,14 +51,19 @@ inline pid_t Spawn(const std::vector<std::string>& argv, const std::vector<std::
   return rc == 0 ? pid : -1;
 }
 
+/// Polls `done` until it holds; false when `timeout` passed first.
+template <class Done>
+bool WaitUntil(const Done& done, std::chrono::milliseconds timeout, std::chrono::milliseconds poll = std::chrono::milliseconds(20)) {
+  for (auto deadline = std::chrono::steady_clock::now() + timeout; !done(); std::this_thread::sleep_for(poll))
+    if (std::chrono::steady_clock::now() >= deadline) return false;
+  return true;
+}
+
 /// The exit code, or -1 when the process did not end in time (it is killed then) or died of a signal.
 inline int WaitExit(pid_t pid, std::chrono::milliseconds timeout) {
-  auto deadline = std::chrono::steady_clock::now() + timeout;
   int status = 0;
-  while (std::chrono::steady_clock::now() < deadline) {
-    if (waitpid(pid, &status, WNOHANG) == pid) return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
+  if (WaitUntil([&] { return waitpid(pid, &status, WNOHANG) == pid; }, timeout, std::chrono::milliseconds(10)))
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   kill(pid, SIGKILL);
   waitpid(pid, &status, 0);
   return -1;

@@ -89,16 +89,15 @@ class Display {
     pid_ = Spawn({"Xvfb", "-displayfd", "1", "-screen", "0", "1280x720x24", "-nolisten", "tcp"}, {}, out);
     if (pid_ < 0) return false;
     // Xvfb writes the number when it accepts clients.
-    for (auto until = std::chrono::steady_clock::now() + 20s; std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(20ms)) {
-      std::smatch m;
-      std::string text = ReadFile(out);
-      if (std::regex_search(text, m, std::regex("(^|\n)([0-9]+)\n"))) {
-        name = ":" + m[2].str();
-        return true;
-      }
-    }
-    return false;
+    return tbtest::WaitUntil(
+        [&] {
+          std::smatch m;
+          std::string text = ReadFile(out);
+          if (!std::regex_search(text, m, std::regex("(^|\n)([0-9]+)\n"))) return false;
+          name = ":" + m[2].str();
+          return true;
+        },
+        20s);
   }
   ~Display() {
     if (pid_ > 0) {
@@ -113,67 +112,51 @@ class Display {
 };
 
 /// One client binary in its window.
-class WindowClient {
+class WindowClient : public LiveClient {
  public:
   /// `shots`: file name in the client's folder and the moment (as --screenshot-at takes it).
   WindowClient(LocalServer& server, const std::string& display, const std::string& device,
-               const std::vector<std::pair<std::string, std::string>>& shots, const std::vector<std::string>& extra) {
-    static int counter = 0;
-    dir = server.dir.str() + "/window" + std::to_string(++counter);
-    std::filesystem::create_directories(dir + "/data");
-    logPath = dir + "/client.log";
-    std::vector<std::string> args = {TB_CLIENT_BINARY, "--clock", "real", "--device-id", device, "--persistent-data", dir + "/data",
-                                     "--streaming-assets", server.StreamingAssets(), "--log", logPath, "--window", "1280x720",
-                                     "--quit-after", "90"};
-    for (auto& [name, when] : shots) args.insert(args.end(), {"--screenshot", File(name), "--screenshot-at", when});
-    args.insert(args.end(), extra.begin(), extra.end());
-    pid = Spawn(args, {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"}, dir + "/stderr.txt");
-  }
-  ~WindowClient() {
-    if (pid > 0) {
-      kill(pid, SIGKILL);
-      WaitExit(pid, 5s);
-    }
-  }
-  std::string Log() const { return ReadFile(logPath); }
-  bool WaitFor(const std::string& text, std::chrono::seconds timeout) const {
-    for (auto until = std::chrono::steady_clock::now() + timeout; std::chrono::steady_clock::now() < until;
-         std::this_thread::sleep_for(50ms))
-      if (Log().find(text) != std::string::npos) return true;
-    return false;
-  }
-  std::string File(const std::string& name) const { return dir + "/" + name; }
+               const std::vector<std::pair<std::string, std::string>>& shots, const std::vector<std::string>& extra)
+      : LiveClient(server, "window", {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy"},
+                   [&](const std::string& folder, const std::string& log) {
+                     std::vector<std::string> args = {TB_CLIENT_BINARY, "--clock", "real", "--device-id", device,
+                                                      "--persistent-data", folder + "/data", "--streaming-assets",
+                                                      server.StreamingAssets(), "--log", log, "--window", "1280x720",
+                                                      "--quit-after", "90"};
+                     for (auto& [name, when] : shots)
+                       args.insert(args.end(), {"--screenshot", folder + "/" + name, "--screenshot-at", when});
+                     args.insert(args.end(), extra.begin(), extra.end());
+                     return args;
+                   }) {}
+  std::string File(const std::string& name) const { return base + "/" + name; }
   /// Waits for the client to write the screenshot, then reads it.
-  bool Screenshot(const std::string& name, Shot& shot, std::chrono::seconds timeout) const {
-    return WaitFor("Screenshot written " + File(name), timeout) && shot.Load(File(name));
+  bool Screenshot(const std::string& name, Shot& shot, double seconds) const {
+    return WaitFor("Screenshot written " + File(name), seconds) && shot.Load(File(name));
   }
-
-  std::string dir, logPath;
-  pid_t pid = -1;
 };
 
-class WindowScreens : public ::testing::Test {
+class WindowScreens : public ServerSuite<WindowScreens> {
  protected:
   static void SetUpTestSuite() {
-    server_ = new LocalServer;
+    ServerSuite::SetUpTestSuite();
     display_ = new Display;
-    ready_ = server_->Start() && display_->Start(server_->dir.str());
+    displayUp_ = display_->Start(server->dir.str());
   }
   static void TearDownTestSuite() {
     delete display_;
-    delete server_;
+    ServerSuite::TearDownTestSuite();
   }
   void SetUp() override {
-    if (!ready_) GTEST_FAIL() << "the local server or Xvfb did not start";
+    ServerSuite::SetUp();
+    if (!displayUp_) GTEST_FAIL() << "Xvfb did not start";
   }
   std::unique_ptr<WindowClient> Client(const std::string& device, const std::vector<std::pair<std::string, std::string>>& shots,
                                        const std::vector<std::string>& extra = {}) {
-    return std::make_unique<WindowClient>(*server_, display_->name, device, shots, extra);
+    return std::make_unique<WindowClient>(*server, display_->name, device, shots, extra);
   }
 
-  static inline LocalServer* server_ = nullptr;
   static inline Display* display_ = nullptr;
-  static inline bool ready_ = false;
+  static inline bool displayUp_ = false;
 };
 
 }  // namespace
@@ -181,7 +164,7 @@ class WindowScreens : public ::testing::Test {
 TEST_F(WindowScreens, LoginIntroShowsTheTitleOverABackgroundInATheme) {
   auto client = Client("win-login", {{"login.png", "Login+0.5"}});
   Shot shot;
-  ASSERT_TRUE(client->Screenshot("login.png", shot, 30s)) << client->Log();
+  ASSERT_TRUE(client->Screenshot("login.png", shot, 30)) << client->Log();
   ASSERT_EQ(shot.account["scene"], "Login");
   EXPECT_EQ(shot.width, 1280);
   EXPECT_EQ(shot.height, 720);
@@ -208,9 +191,9 @@ TEST_F(WindowScreens, LoginIntroShowsTheTitleOverABackgroundInATheme) {
 TEST_F(WindowScreens, LobbyShowsThePlayLabelOnItsButtonAndTheRoomWithStandsAndSkinHeads) {
   // One player looks at the lobby; another presses play by itself and waits in the room.
   auto looker = Client("win-lobby", {{"main.png", "MainUI+1.5"}});
-  auto client = Client("win-room", {{"room.png", "MainUI+7"}}, {"--autoplay-stay"});
+  auto client = Client("win-room", {{"room.png", "log:AddPerson +1"}}, {"--autoplay-stay"});
   Shot main, room;
-  ASSERT_TRUE(looker->Screenshot("main.png", main, 40s)) << looker->Log();
+  ASSERT_TRUE(looker->Screenshot("main.png", main, 40)) << looker->Log();
 
   // The play button: its label's white pixels lie inside the button, around its middle.
   const Json* play = main.Find("buttons", "Main/Play");
@@ -232,7 +215,7 @@ TEST_F(WindowScreens, LobbyShowsThePlayLabelOnItsButtonAndTheRoomWithStandsAndSk
 
   // In the room: the own stand is labelled with the player's name, and the skin heads are the
   // generated head pictures, drawn where the model says.
-  ASSERT_TRUE(client->Screenshot("room.png", room, 30s)) << client->Log();
+  ASSERT_TRUE(client->Screenshot("room.png", room, 30)) << client->Log();
   std::string log = client->Log();
   ASSERT_LT(log.find("ShowRoomWin"), log.find("Screenshot written " + client->File("room.png"))) << log;
   int heads = 0;
@@ -262,10 +245,10 @@ TEST_F(WindowScreens, LobbyShowsThePlayLabelOnItsButtonAndTheRoomWithStandsAndSk
 }
 
 TEST_F(WindowScreens, MatchShowsTheLocalCharacterInItsSkinColourUnderTheMapsSkyAndATickingClock) {
-  auto client = Client("win-match", {{"match1.png", "FightScene+12"}, {"match2.png", "FightScene+13"}}, {"--autoplay"});
+  auto client = Client("win-match", {{"match1.png", "log:Room released+1"}, {"match2.png", "log:Room released+2"}}, {"--autoplay"});
   Shot a, b;
-  ASSERT_TRUE(client->Screenshot("match1.png", a, 80s)) << client->Log();
-  ASSERT_TRUE(client->Screenshot("match2.png", b, 10s)) << client->Log();
+  ASSERT_TRUE(client->Screenshot("match1.png", a, 80)) << client->Log();
+  ASSERT_TRUE(client->Screenshot("match2.png", b, 10)) << client->Log();
   ASSERT_EQ(a.account["scene"], "FightScene");
 
   // The sky: the top of the image has the colour of a map's sky material.
@@ -304,17 +287,12 @@ TEST_F(WindowScreens, MatchShowsTheLocalCharacterInItsSkinColourUnderTheMapsSkyA
 
 TEST_F(WindowScreens, ClosingTheWindowEndsTheRunCleanlyAndKeepsTheSettings) {
   auto client = Client("win-close", {});
-  ASSERT_TRUE(client->WaitFor("Scene loaded: MainUI", 40s)) << client->Log();
+  ASSERT_TRUE(client->WaitFor("Scene loaded: MainUI", 40)) << client->Log();
   // The lobby writes the first-run sound settings as it starts.
-  std::string prefsFile = client->dir + "/data/playerprefs.json";
-  for (auto until = std::chrono::steady_clock::now() + 20s;
-       ReadFile(prefsFile).find("\"SOUND\"") == std::string::npos && std::chrono::steady_clock::now() < until;)
-    std::this_thread::sleep_for(50ms);
+  std::string prefsFile = client->base + "/data/playerprefs.json";
+  ASSERT_TRUE(tbtest::WaitUntil([&] { return ReadFile(prefsFile).find("\"SOUND\"") != std::string::npos; }, 20s));
   // SDL turns the terminate signal into the same quit event as the window's close button.
-  kill(client->pid, SIGTERM);
-  int code = WaitExit(client->pid, 20s);
-  client->pid = -1;
-  EXPECT_EQ(code, 0) << client->Log();
+  EXPECT_EQ(client->Quit(), 0) << client->Log();
   EXPECT_NE(client->Log().find("Window: closed"), std::string::npos) << client->Log();
   std::string prefs = ReadFile(prefsFile);
   EXPECT_FALSE(Json::parse(prefs, nullptr, false).is_discarded()) << prefs;
@@ -322,13 +300,17 @@ TEST_F(WindowScreens, ClosingTheWindowEndsTheRunCleanlyAndKeepsTheSettings) {
 }
 
 TEST_F(WindowScreens, WithoutADisplayTheClientSaysSoOnceAndRunsHeadless) {
-  std::string dir = server_->dir.str() + "/nodisplay";
-  std::filesystem::create_directories(dir);
-  pid_t pid = Spawn({TB_CLIENT_BINARY, "--quit-after", "2", "--persistent-data", dir, "--log", dir + "/client.log",
-                     "--streaming-assets", server_->StreamingAssets()},
-                    {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="}, dir + "/out.txt");
-  EXPECT_EQ(WaitExit(pid, 30s), 0);
-  std::string log = ReadFile(dir + "/client.log");
+  LiveClient client(*server, "nodisplay", {"DISPLAY=", "WAYLAND_DISPLAY=", "SDL_VIDEODRIVER="},
+                    [&](const std::string& folder, const std::string& log) {
+                      return std::vector<std::string>{TB_CLIENT_BINARY, "--quit-after", "60", "--persistent-data", folder + "/data",
+                                                      "--log", log, "--streaming-assets", server->StreamingAssets()};
+                    });
+  // The log-in runs on: its account line comes from frames of the headless loop.
+  ASSERT_TRUE(client.WaitFor(kAccountLine, 30)) << client.Log();
+  // A headless run ends on the terminate signal as at the end of its time.
+  EXPECT_EQ(client.Quit(), 0);
+  std::string log = client.Log();
   EXPECT_EQ(CountOf(log, "running headless"), 1) << log;
   EXPECT_NE(log.find("Scene loaded: Login"), std::string::npos);
+  EXPECT_NE(log.find("Quit on SIGTERM"), std::string::npos) << log;
 }

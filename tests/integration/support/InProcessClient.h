@@ -1,7 +1,8 @@
 #pragma once
 // A client world inside the test process on the real clock, against the real local server,
 // for tests that need to read or press the client's UI. Resets the game's singletons around
-// each test and writes the engine log to a file beside the server's data.
+// each test and writes the engine log to a file beside the server's data. The suite's tests
+// share one server (ServerSuite).
 #include <gtest/gtest.h>
 
 #include <memory>
@@ -19,12 +20,18 @@
 
 namespace tbit {
 
-class InProcessClient : public ::testing::Test {
+template <class Suite>
+class InProcessClient : public ServerSuite<Suite> {
  protected:
+  using ServerSuite<Suite>::server;
+
   void SetUp() override {
+    ServerSuite<Suite>::SetUp();
     engine::Log::SetQuiet(true);
     Reset();
-    logPath = server.dir.str() + "/client-in-process.log";
+    // Each test its own client folder and log: the server outlives the test.
+    clientDir = server->dir.str() + "/" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    logPath = clientDir + ".log";
     engine::Log::SetFile(logPath);
   }
   void TearDown() override {
@@ -49,17 +56,17 @@ class InProcessClient : public ::testing::Test {
     engine::EngineOptions o;
     o.clock = engine::ClockMode::Real;
     o.contentRoot = std::string(TB_SOURCE_ROOT) + "/content";
-    o.streamingAssetsPath = server.StreamingAssets();
-    o.persistentDataPath = server.dir.str() + "/client";
+    o.streamingAssetsPath = server->StreamingAssets();
+    o.persistentDataPath = clientDir;
     o.deviceId = device;
     o.seed = seed;
     world = std::make_unique<engine::World>(o);
     ASSERT_TRUE(world->LoadSceneNow("Login"));
   }
 
-  LocalServer server;
   std::unique_ptr<engine::World> world;
-  std::string logPath;
+  std::string clientDir;  ///< this test's stored settings
+  std::string logPath;    ///< this test's engine log
 };
 
 }  // namespace tbit

@@ -9,11 +9,14 @@
 #include <cstdint>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <gtest/gtest.h>
 
 #include "support/EngineTest.h"
 #include "support/Files.h"
@@ -110,14 +113,8 @@ class LocalServer {
   bool running = false;
 };
 
-/// One headless run of the client binary.
-struct ClientRun {
-  int exitCode = -1;
-  std::string log;
-};
-
 /// The command line of build/tilebrawl headless on the real clock against `server`, its stored
-/// settings in `dir`/data, quitting after `seconds` of game clock, then `extra`.
+/// settings in `dir`/data, quitting after `seconds` of game clock at the latest, then `extra`.
 inline std::vector<std::string> HeadlessClientArgs(LocalServer& server, const std::string& deviceId,
                                                    const std::string& dir, const std::string& logPath, double seconds,
                                                    const std::vector<std::string>& extra) {
@@ -126,22 +123,6 @@ inline std::vector<std::string> HeadlessClientArgs(LocalServer& server, const st
                                    "--log", logPath, "--quit-after", std::to_string(seconds)};
   args.insert(args.end(), extra.begin(), extra.end());
   return args;
-}
-
-/// Runs build/tilebrawl headless on the real clock against `server` until it quits after
-/// `seconds` of game clock.
-inline ClientRun RunClient(LocalServer& server, const std::string& deviceId, double seconds,
-                           const std::vector<std::string>& extraArgs = {}) {
-  static int counter = 0;
-  std::string base = server.dir.str() + "/client" + std::to_string(++counter);
-  std::filesystem::create_directories(base + "/data");
-  std::vector<std::string> args = HeadlessClientArgs(server, deviceId, base, base + "/client.log", seconds, extraArgs);
-  ClientRun run;
-  pid_t pid = Spawn(args, {}, base + "/stderr.txt");
-  if (pid < 0) return run;
-  run.exitCode = WaitExit(pid, std::chrono::milliseconds(static_cast<int>(seconds * 1000) + 10000));
-  run.log = ReadFile(base + "/client.log");
-  return run;
 }
 
 /// The fields of the client's "account" line: uid, gold, role/skin in use, owned "role:skins".
@@ -165,35 +146,50 @@ inline std::optional<Account> AccountIn(const std::string& log) {
   return a;
 }
 
-/// One running client binary on the real clock, watched through its log file; killed when it
-/// goes out of scope.
+/// One running client binary, watched through its log file; it is killed when it goes out of
+/// scope.
 class LiveClient {
  public:
+  /// Makes the command line from the client's folder and log file.
+  using CommandLine = std::function<std::vector<std::string>(const std::string& folder, const std::string& logPath)>;
+
+  /// Headless on the real clock against `server`, quitting after `quitAfterSeconds` of game
+  /// clock at the latest.
   LiveClient(LocalServer& server, const std::string& device, const std::vector<std::string>& extra,
-             double quitAfterSeconds = 40) {
+             double quitAfterSeconds = 40)
+      : LiveClient(server, "live", {}, [&](const std::string& folder, const std::string& log) {
+          return HeadlessClientArgs(server, device, folder, log, quitAfterSeconds, extra);
+        }) {}
+  /// Any command line, with extra environment entries; the folder is `kind` and a counter below
+  /// the server's.
+  LiveClient(LocalServer& server, const std::string& kind, const std::vector<std::string>& env, const CommandLine& args) {
     static int counter = 0;
-    base = server.dir.str() + "/live" + std::to_string(++counter);
+    base = server.dir.str() + "/" + kind + std::to_string(++counter);
     std::filesystem::create_directories(base + "/data");
     logPath = base + "/client.log";
-    std::vector<std::string> args = HeadlessClientArgs(server, device, base, logPath, quitAfterSeconds, extra);
-    pid = Spawn(args, {}, base + "/stderr.txt");
+    pid = Spawn(args(base, logPath), env, base + "/stderr.txt");
   }
   ~LiveClient() { Kill(); }
 
   std::string Log() const { return ReadFile(logPath); }
   /// Waits until the log holds `text` at least `times` times; false after `seconds`.
   bool WaitFor(const std::string& text, double seconds, int times = 1) const {
-    auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
-    while (std::chrono::steady_clock::now() < deadline) {
-      if (CountOf(Log(), text) >= times) return true;
-      std::this_thread::sleep_for(50ms);
-    }
-    return false;
+    return tbtest::WaitUntil([&] { return CountOf(Log(), text) >= times; }, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
   }
   std::string Uid() const {
     auto a = AccountIn(Log());
     return a ? a->uid : "";
   }
+  /// Ends the run as a person at the terminal would (SIGTERM, a clean quit): its exit code, -1
+  /// when it did not end within 20 s (it is killed then).
+  int Quit() {
+    if (pid <= 0) return -1;
+    kill(pid, SIGTERM);
+    int code = WaitExit(pid, 20s);
+    pid = -1;
+    return code;
+  }
+  /// Ends the run at once, as a crash would: the server sees the connection drop.
   void Kill() {
     if (pid <= 0) return;
     kill(pid, SIGKILL);
@@ -204,6 +200,62 @@ class LiveClient {
   pid_t pid = -1;
   std::string base;  ///< this client's folder (data, log)
   std::string logPath;
+};
+
+/// One headless run of the client binary that has ended.
+struct ClientRun {
+  bool saw = false;  ///< the log held the awaited text
+  int exitCode = -1;
+  std::string log;
+};
+
+/// Runs build/tilebrawl headless against `server` until its log holds `until` (at most
+/// `seconds`), then quits it cleanly.
+inline ClientRun RunClientUntil(LocalServer& server, const std::string& deviceId, const std::string& until, double seconds,
+                                const std::vector<std::string>& extraArgs = {}) {
+  LiveClient client(server, deviceId, extraArgs, seconds + 30);
+  ClientRun run;
+  run.saw = client.WaitFor(until, seconds);
+  run.exitCode = client.Quit();
+  run.log = client.Log();
+  return run;
+}
+
+/// The client's line of the signed-in account (see AccountIn).
+inline const std::string kAccountLine = "\naccount ";
+
+/// Runs build/tilebrawl headless against `server` until it has signed in (its account line, at
+/// most `seconds`), then quits it cleanly.
+inline ClientRun RunClient(LocalServer& server, const std::string& deviceId, double seconds,
+                           const std::vector<std::string>& extraArgs = {}) {
+  return RunClientUntil(server, deviceId, kAccountLine, seconds, extraArgs);
+}
+
+/// Base of a test suite whose tests share one local server (`server`): started before the
+/// suite's first test with `Suite::ServerSettings()` (TB_<NAME>=value entries), unless
+/// `Suite::kStartServer` is false (the suite starts it itself), and stopped after its last.
+/// A server that did not come up fails every test of the suite.
+template <class Suite>
+class ServerSuite : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    server = new LocalServer();
+    if (Suite::kStartServer) server->Start(Suite::ServerSettings());
+  }
+  static void TearDownTestSuite() {
+    delete server;
+    server = nullptr;
+  }
+  static std::vector<std::string> ServerSettings() { return {}; }
+  static constexpr bool kStartServer = true;
+
+ protected:
+  void SetUp() override {
+    if (Suite::kStartServer && !server->running) FAIL() << "the local server did not start\n" << ReadFile(server->dir.str() + "/start.out");
+  }
+
+  /// The suite's server; owned here from the suite's start to its end.
+  static inline LocalServer* server = nullptr;
 };
 
 }  // namespace tbit
