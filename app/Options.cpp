@@ -68,8 +68,9 @@ std::string Usage() {
          "  --matches N              autoplay N matches, a summary line each, then exit\n"
          "  --window WxH             window size in pixels (default: the largest 16:9 that fits the display)\n"
          "  --screenshot FILE        write a PNG of the window (and FILE.json, what it shows where); repeatable\n"
-         "  --screenshot-at WHEN     when to take the last --screenshot: SECONDS after start, or SCENE+SECONDS\n"
-         "                           after that scene loaded (default 0: the first frame)\n"
+         "  --screenshot-at WHEN     when to take the last --screenshot: SECONDS after start, SCENE+SECONDS\n"
+         "                           after that scene loaded, or log:TEXT+SECONDS after the first log line\n"
+         "                           holding TEXT (default 0: the first frame)\n"
          "  --help                   this text\n"
          "In the window: left mouse or touch presses and drags (the joystick too), W A S D or the arrows\n"
          "steer, 1 2 3 use the items, Esc opens (and closes) the settings panel; closing the window\n"
@@ -151,7 +152,7 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       if (!value(v)) return std::nullopt;
       if (o.window.screenshots.empty()) return error = "--screenshot-at follows a --screenshot", std::nullopt;
       if (!ParseScreenshotMoment(v, o.window.screenshots.back()))
-        return error = "--screenshot-at takes SECONDS or SCENE+SECONDS", std::nullopt;
+        return error = "--screenshot-at takes SECONDS, SCENE+SECONDS or log:TEXT+SECONDS", std::nullopt;
     } else if (arg == "--log") {
       if (!value(o.logFile)) return std::nullopt;
     } else if (arg == "--matches") {

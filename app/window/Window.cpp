@@ -7,7 +7,9 @@
 #include <charconv>
 #include <chrono>
 #include <cstdio>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -70,10 +72,25 @@ class FrameClock {
   long frames_ = 0;
 };
 
-/// The screenshots still to take, and when each scene was loaded last.
+/// The screenshots still to take, when each scene was loaded last and when the awaited log
+/// texts were first written.
 class Screenshots {
  public:
-  explicit Screenshots(std::vector<ScreenshotRequest> pending) : pending_(std::move(pending)) {}
+  explicit Screenshots(std::vector<ScreenshotRequest> pending) : pending_(std::move(pending)) {
+    for (const ScreenshotRequest& r : pending_)
+      if (!r.logText.empty()) seen_[r.logText] = false;
+    // Lines may be written on platform threads: the sink only marks, the frame takes the time.
+    if (!seen_.empty())
+      sink_ = engine::Log::AddSink([this](engine::LogLevel, const std::string& line) {
+        std::lock_guard lock(mutex_);
+        for (auto& [text, seen] : seen_) seen = seen || line.find(text) != std::string::npos;
+      });
+  }
+  ~Screenshots() {
+    if (sink_ >= 0) engine::Log::RemoveSink(sink_);
+  }
+  Screenshots(const Screenshots&) = delete;
+  Screenshots& operator=(const Screenshots&) = delete;
 
   /// Takes the screenshots that are due now.
   void TakeDue(const engine::World& world, gl::Renderer& renderer, int width, int height, gl::Viewport view) {
@@ -84,9 +101,20 @@ class Screenshots {
       scene_ = scene;
       sceneSince_ = now;
     }
+    {
+      std::lock_guard lock(mutex_);
+      for (auto& [text, seen] : seen_)
+        if (seen) logSince_.try_emplace(text, now);
+    }
     std::optional<std::vector<unsigned char>> pixels;
     std::erase_if(pending_, [&](const ScreenshotRequest& r) {
-      bool due = r.scene.empty() ? now >= r.seconds : r.scene == scene_ && now - sceneSince_ >= r.seconds;
+      bool due = false;
+      if (!r.logText.empty()) {
+        auto since = logSince_.find(r.logText);
+        due = since != logSince_.end() && now - since->second >= r.seconds;
+      } else {
+        due = r.scene.empty() ? now >= r.seconds : r.scene == scene_ && now - sceneSince_ >= r.seconds;
+      }
       if (!due) return false;
       if (!pixels) pixels = renderer.ReadPixels(width, height);
       WriteScreenshot(r.file, *pixels, width, height, view);
@@ -98,6 +126,10 @@ class Screenshots {
   std::vector<ScreenshotRequest> pending_;
   std::string scene_;
   double sceneSince_ = 0;
+  std::mutex mutex_;
+  std::map<std::string, bool> seen_;  ///< awaited log text: written yet (guarded by mutex_)
+  std::map<std::string, double> logSince_;  ///< awaited log text: when a frame first saw it written
+  int sink_ = -1;
 };
 
 struct SdlWindow {
@@ -152,13 +184,16 @@ std::unique_ptr<SdlWindow> Open(const WindowOptions& options) {
 
 bool ParseScreenshotMoment(const std::string& text, ScreenshotRequest& out) {
   size_t plus = text.rfind('+');
-  std::string scene = plus == std::string::npos ? "" : text.substr(0, plus);
+  std::string after = plus == std::string::npos ? "" : text.substr(0, plus);
   std::string number = plus == std::string::npos ? text : text.substr(plus + 1);
   double seconds = 0;
   auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), seconds);
-  if (ec != std::errc() || end != number.data() + number.size() || seconds < 0 || (plus != std::string::npos && scene.empty()))
+  if (ec != std::errc() || end != number.data() + number.size() || seconds < 0 || (plus != std::string::npos && after.empty()))
     return false;
-  out.scene = scene;
+  const bool log = after.starts_with("log:");
+  if (log && after.size() == 4) return false;
+  out.scene = log ? "" : after;
+  out.logText = log ? after.substr(4) : "";
   out.seconds = seconds;
   return true;
 }

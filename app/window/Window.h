@@ -10,15 +10,17 @@
 
 namespace tb::app {
 
-/// A screenshot to take: `seconds` of real time after the program started, or after the
-/// scene named `scene` was last loaded when that is not empty.
+/// A screenshot to take: `seconds` of real time after the program started, after the scene
+/// named `scene` was last loaded, or after the first log line that holds `logText`.
 struct ScreenshotRequest {
   std::string file;
-  std::string scene;
+  std::string scene;    ///< empty: not after a scene
+  std::string logText;  ///< empty: not after a log line
   double seconds = 0;
 };
 
-/// Parses a moment "SECONDS" or "SCENE+SECONDS" into `out`; false when it is neither.
+/// Parses a moment "SECONDS", "SCENE+SECONDS" or "log:TEXT+SECONDS" into `out`; false when it
+/// is none of them.
 bool ParseScreenshotMoment(const std::string& text, ScreenshotRequest& out);
 
 struct WindowOptions {

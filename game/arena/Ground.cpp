@@ -139,26 +139,31 @@ void Ground::FixedUpdate() {
   else if (_state == kConveyor && _paramArray.size() >= 2) ConveyorStep(dt);
 }
 
-void Ground::MoveStep(float dt) {
+const std::string* Ground::Destination() const {
+  if ((_state != kMoveOnce && _state != kMoveLoop) || _paramArray.size() < 3) return nullptr;
   const auto* fields = std::get_if<std::vector<std::string>>(&_paramArray[2]);
+  const int i = static_cast<int>(ParamNumber(_paramArray, 3)) + _nextposIndex;
+  if (!fields || i < 0 || i >= static_cast<int>(fields->size())) return nullptr;
+  return &(*fields)[i];
+}
+
+void Ground::MoveStep(float dt) {
+  const std::string* to = Destination();
   GroundManager* gm = GroundManager::Instance();
-  if (!fields || !gm) return;
-  const int first = static_cast<int>(ParamNumber(_paramArray, 3));
-  const int i = first + _nextposIndex;
-  if (i < 0 || i >= static_cast<int>(fields->size())) return;
-  const Vector3 target = gm->GetMPos((*fields)[i]);
+  if (!to || !gm) return;
+  const Vector3 target = gm->GetMPos(*to);
   const Vector3 pos = transform()->position();
   const Vector3 step = (target - pos).normalized() * ParamNumber(_paramArray, 0) * dt;
   if (Vector3::Distance(pos + step, target) < step.magnitude() + 0.05f) {
     transform()->SetPosition(target);
     _state = kStill;
     engine::Ref<Ground> self(this);
-    const int count = static_cast<int>(fields->size());
-    arena::After(ParamNumber(_paramArray, 1), [self, first, count] {
+    arena::After(ParamNumber(_paramArray, 1), [self] {
       Ground* g = self.get();
       if (!g) return;
       g->_state = g->_stateSaved;
-      if (first + ++g->_nextposIndex >= count) {
+      ++g->_nextposIndex;
+      if (!g->Destination()) {  // past the last waypoint
         g->_nextposIndex = 0;
         if (g->_state != kMoveLoop) g->_state = kStill;
       }

@@ -56,6 +56,11 @@ class Ground : public engine::Component {
   const std::vector<engine::Ref<Person>>& PersonList() const { return _onList; }
   /// Replaces the list of characters standing on the tile (a replaced tile keeps them).
   void PersonList(std::vector<engine::Ref<Person>> list) { _onList = std::move(list); }
+  /// The name of the waypoint a moving tile is travelling to; null while it is not travelling
+  /// (still, paused at a waypoint, or done). Valid until the tile's behaviour changes.
+  const std::string* Destination() const;
+  /// Whether the tile is dropping: shaking, or falling until it has left the arena.
+  bool Dropping() const { return _dropTimer != 0 || _falling; }
 
   void Awake() override;
   void FixedUpdate() override;

@@ -528,6 +528,9 @@ void Person::SetDead(int state, Vector3 direction) {
     DropGold();
     return;
   }
+  // A robot is out on the client that drives it; the others learn it from its death record, as
+  // they learn the local player's (their copies never drop out by themselves).
+  if (AI() && !_dead && (state == 0 || state == 2)) Relay(STUDEAD(state, direction.x, direction.z, Clock()).GetString());
   _otherControlQueue.clear();
   if (state == 0) {
     _aniFrame = 0;

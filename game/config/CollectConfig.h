@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/Json.h"
+#include "engine/JsonFwd.h"
 
 class CollectConfig {
  public:
@@ -14,7 +14,7 @@ class CollectConfig {
 
   /// Appends the loot lists of a parsed file and logs "Collect:" twice: the number of ghost
   /// lists, then of whale lists.
-  bool Do(const tb::Json& obj, std::string* error = nullptr);
+  bool Do(const engine::Json& obj, std::string* error = nullptr);
 
   /// The ghost-room list stored under `index`; test HaveList1 first (missing: an empty list).
   const std::vector<int>& GetCollectList1(int index) const;

@@ -8,6 +8,7 @@
 #include "config/SkinConfig.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
+#include "platform/Json.h"
 #include "resources/IOCom.h"
 
 bool ConfigManager::_loaded = false;

@@ -5,8 +5,8 @@
 #include <string>
 
 #include "engine/GameObject.h"
+#include "engine/JsonFwd.h"
 #include "engine/Registry.h"
-#include "platform/Json.h"
 
 class ConfigManager : public engine::Component {
  public:
@@ -17,7 +17,7 @@ class ConfigManager : public engine::Component {
 
   /// Reads the file through IOCom::LoadIO and parses it; the top-level object, or null (with an
   /// error line) when the text is empty or not a JSON object.
-  static tb::Json Read(const std::string& path);
+  static engine::Json Read(const std::string& path);
 
   /// Loads the six files below `streamingAssets` in their fixed order into the tables; stops at
   /// the first file that is missing, malformed or holds a value of the wrong kind. True when all

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/ConfigRecords.h"
-#include "platform/Json.h"
+#include "engine/JsonFwd.h"
 
 class EffectConfig {
  public:
@@ -13,7 +13,7 @@ class EffectConfig {
 
   /// Appends the rows of a parsed file and logs "effect:" with the row count. Members with
   /// other names are ignored; a missing member keeps the previous row's value.
-  bool Do(const tb::Json& obj, std::string* error = nullptr);
+  bool Do(const engine::Json& obj, std::string* error = nullptr);
 
   bool HaveEffect(int id) const { return _configDic.count(id) != 0; }
   /// Copy of row `id`; test HaveEffect first.

@@ -4,7 +4,7 @@
 #include <string>
 
 #include "config/ConfigRecords.h"
-#include "platform/Json.h"
+#include "engine/JsonFwd.h"
 
 class ErrorConfig {
  public:
@@ -12,7 +12,7 @@ class ErrorConfig {
 
   /// Appends the entries of a parsed file (code, type, info by position) and logs "Error:"
   /// with the entry count. A repeated code is a format error.
-  bool Do(const tb::Json& obj, std::string* error = nullptr);
+  bool Do(const engine::Json& obj, std::string* error = nullptr);
 
   bool HaveItem(int code) const { return _configDic.count(code) != 0; }
   /// Copy of the entry; test HaveItem first.

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/ConfigRecords.h"
-#include "platform/Json.h"
+#include "engine/JsonFwd.h"
 
 class ItemConfig {
  public:
@@ -15,7 +15,7 @@ class ItemConfig {
   /// Appends the rows of a parsed file and logs "item:" with the row count. False (with an
   /// error line, or the text in `error` when given) at the first member of the wrong kind; the
   /// rows read before it stay.
-  bool Do(const tb::Json& obj, std::string* error = nullptr);
+  bool Do(const engine::Json& obj, std::string* error = nullptr);
 
   bool HaveItem(int id) const { return _configDic.count(id) != 0; }
   /// Copy of row `id`; test HaveItem first (a missing row gives an empty record).

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "config/ConfigRecords.h"
-#include "platform/Json.h"
+#include "engine/JsonFwd.h"
 
 class ShopConfig {
  public:
@@ -13,7 +13,7 @@ class ShopConfig {
 
   /// Appends the rows of a parsed file and logs "shop:" with the row count. A repeated key
   /// (a group of more than 99 rows running into the next group) is a format error.
-  bool Do(const tb::Json& obj, std::string* error = nullptr);
+  bool Do(const engine::Json& obj, std::string* error = nullptr);
 
   bool HaveItem(int id) const { return _configDic.count(id) != 0; }
   STUShopConfig GetItem(int id) const;

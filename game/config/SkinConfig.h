@@ -5,14 +5,14 @@
 #include <vector>
 
 #include "config/ConfigRecords.h"
-#include "platform/Json.h"
+#include "engine/JsonFwd.h"
 
 class SkinConfig {
  public:
   static SkinConfig& Instance();
 
   /// Appends the roles of a parsed file and logs "skin:" with the role count.
-  bool Do(const tb::Json& obj, std::string* error = nullptr);
+  bool Do(const engine::Json& obj, std::string* error = nullptr);
 
   /// Whether `i` is a role number (i < number of roles).
   bool HaveItem(int i) const { return i >= 0 && i < static_cast<int>(_configList.size()); }

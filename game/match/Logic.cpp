@@ -23,6 +23,7 @@
 #include "match/ToolManager.h"
 #include "match/hud/ComparerPlayerInfo.h"
 #include "match/hud/FightUI.h"
+#include "platform/Pomelo.h"
 #include "resources/IOCom.h"
 #include "resources/Load.h"
 #include "resources/LoadingUI.h"
@@ -94,6 +95,17 @@ int MarkerCoin(const std::string& name) {
   if (name == "3") return ToolManager::GOLDNUM;
   if (name == "2") return ToolManager::SILVERNUM;
   return ToolManager::COPPERNUM;
+}
+
+// Where a tile is, as every client of the match must see it: a tile on its way to a waypoint or
+// dropping is told by where it is going, since its position between two places depends on
+// when each client's physics steps fall; a tile at rest by its position in hundredths of a unit.
+std::string TilePlace(const Ground& g) {
+  if (const std::string* to = g.Destination()) return "to " + *to;
+  if (g.Dropping()) return "dropping";
+  const engine::Vector3 p = g.transform()->position();
+  return std::to_string(std::lround(p.x * 100)) + ',' + std::to_string(std::lround(p.y * 100)) + ',' +
+         std::to_string(std::lround(p.z * 100));
 }
 
 Person* Participant(const std::string& uid) {
@@ -535,15 +547,10 @@ void Logic::Snapshot() {
   if (chars.empty()) return;
   _nextSnap = now + kSnapInterval;
   std::string tiles;
-  if (GroundManager* gm = GetGM()) {
-    for (auto& [name, tile] : gm->_groundDic) {
-      Ground* g = tile.script.get();
-      if (!g) continue;
-      engine::Vector3 p = g->transform()->position();
-      tiles += name + ':' + std::to_string(std::lround(p.x * 100)) + ',' + std::to_string(std::lround(p.y * 100)) + ',' +
-               std::to_string(std::lround(p.z * 100)) + (g->gameObject()->activeInHierarchy() ? "+" : "-") + ';';
-    }
-  }
+  if (GroundManager* gm = GetGM())
+    for (auto& [name, tile] : gm->_groundDic)
+      if (Ground* g = tile.script.get())
+        tiles += name + ':' + TilePlace(*g) + (g->gameObject()->activeInHierarchy() ? "+;" : "-;");
   int items = 0;
   if (SkillSystem* skills = SkillSystem::Instance())
     for (auto& [uuid, obj] : skills->_itemDic) items += obj ? 1 : 0;

@@ -48,8 +48,9 @@ void Message(std::string_view kind, const tb::pomelo::Message& message);
 void Tx(std::string_view uid, std::string_view record);
 /// "rx" {"u", "x"}: a relayed record drained from the channel, under its sender.
 void Rx(const std::string& uid, const std::string& record);
-/// "snap" {"chars", "tiles", "items"}: `tiles` is the text of every tile's name, position and
-/// active flag (written as a short hash), `items` the number of live item objects.
+/// "snap" {"chars", "tiles", "items"}: `tiles` is the text of every tile's name, position (for a
+/// tile travelling or dropping: where it is going) and active flag, written as a short hash;
+/// `items` the number of live item objects.
 void Snap(const std::vector<CharSnap>& chars, const std::string& tiles, int items);
 /// "end" {"ranking": [{"u", "gold"}]}.
 void End(const std::vector<std::pair<std::string, int>>& ranking);

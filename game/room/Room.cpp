@@ -11,6 +11,7 @@
 #include "match/Logic.h"
 #include "match/hud/FightUI.h"
 #include "match/MyTimeManager.h"
+#include "platform/Pomelo.h"
 #include "room/MainUI.h"
 #include "session/ConnectionCenter.h"
 #include "session/MessageBody.h"

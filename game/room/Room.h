@@ -9,7 +9,10 @@
 
 #include "engine/GameObject.h"
 #include "engine/Registry.h"
-#include "platform/Pomelo.h"
+
+namespace tb::pomelo {
+struct Message;
+}  // namespace tb::pomelo
 
 class Person;
 

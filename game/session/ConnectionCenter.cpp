@@ -15,6 +15,7 @@
 #include "match/Logic.h"
 #include "match/MatchTrace.h"
 #include "match/MyTimeManager.h"
+#include "platform/Pomelo.h"
 #include "resources/IOCom.h"
 #include "resources/Load.h"
 #include "resources/LoadingUI.h"

@@ -12,8 +12,12 @@
 #include <vector>
 
 #include "engine/GameObject.h"
-#include "platform/Json.h"
-#include "platform/Pomelo.h"
+#include "engine/JsonFwd.h"
+
+namespace tb::pomelo {
+class Client;
+struct Message;
+}  // namespace tb::pomelo
 
 namespace engine {
 class Animator;
@@ -160,7 +164,7 @@ class ConnectionCenter : public engine::Component {
   void StartUp();
   void Connect();
   void PushCallBakc(const Message& message);
-  void Send(const std::string& route, const tb::Json& body, void (ConnectionCenter::*handler)(const Message&));
+  void Send(const std::string& route, const engine::Json& body, void (ConnectionCenter::*handler)(const Message&));
 
   // Log-in chain.
   void OnGateConnected();

@@ -1,7 +1,7 @@
 'use strict';
 const test = require('node:test');
 const assert = require('node:assert/strict');
-const { startServer, PomeloClient, sleep } = require('./helpers');
+const { startServer, PomeloClient } = require('./helpers');
 
 let srv;
 test.before(async () => { srv = await startServer(); });
@@ -137,14 +137,16 @@ test('garbage on the wire never takes the server down', async () => {
     const c = new PomeloClient({ timeoutMs: 1500 });
     await c.connect('127.0.0.1', srv.port).catch(() => {});
     try { c.writeRaw(bytes); } catch (_) { /* closed */ }
-    // The same connection still answers a good request after a malformed package.
+    // The same connection still answers a good request after a malformed package; other junk
+    // has been dealt with once the server closes the connection.
     if (!c.closed && bytes[0] === 4) {
       const r = await c.request('gate.gateHandler.getEntryByDevice', { deviceInfo: 'dev-junk' }).catch(() => null);
       assert.ok(r && r.code === 200, `connection wedged after ${bytes.toString('hex')}`);
+    } else if (!c.closed) {
+      await new Promise((resolve) => { c.once('close', resolve); setTimeout(resolve, 2000).unref(); });
     }
     c.close();
   }
-  await sleep(100);
   const ok = await srv.login('dev-after-junk');
   assert.equal(ok.info.code, 200);
   ok.close();

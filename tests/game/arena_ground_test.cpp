@@ -7,6 +7,7 @@
 #include "engine/Animator.h"
 #include "game/arena_fixture.h"
 #include "match/Logic.h"
+#include "platform/Pomelo.h"
 
 using namespace arenatest;
 

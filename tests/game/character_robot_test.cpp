@@ -114,3 +114,27 @@ TEST_F(RobotTest, RobotsStandStillInWhaleRooms) {
   EXPECT_LT((Flat(robot) - start).magnitude(), 0.01f);
   for (const STUCONTROL& c : Controls("4")) EXPECT_TRUE(c.dx == 0 && c.dz == 0);
 }
+
+TEST_F(RobotTest, ARobotOutOfTheMatchTellsTheOtherClientsAndTellsThemAgainWhenItIsBack) {
+  struct Case {
+    const char* name;
+    std::string uid;
+    int state;
+    float z;  // the floor ends at z 5
+  };
+  for (const Case& c : {Case{"leaving the arena", "5", 0, 8}, Case{"blown away", "6", 2, 0}}) {
+    SCOPED_TRACE(c.name);
+    Person* robot = Robot(c.uid, 0, c.z);
+    if (c.state == 2) robot->SetDead(2, {1, 0, 0});
+    world->RunUntil([&] { return robot->_dead; }, 1);
+    ASSERT_TRUE(robot->_dead);
+    world->RunUntil([&] { return !robot->_dead; }, 4);
+    std::vector<std::string> deaths = Relayed(c.uid, 'd', 2);
+    ASSERT_EQ(deaths.size(), 2u);
+    STUDEAD out(deaths[0]), back(deaths[1]);
+    EXPECT_EQ(out.state, c.state);
+    EXPECT_EQ(out.rx, c.state == 2 ? 1 : 0) << "the direction it is thrown in";
+    EXPECT_EQ(back.state, 1);
+    EXPECT_NEAR(back.rz, robot->transform()->position().z, 0.05f);
+  }
+}

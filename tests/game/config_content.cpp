@@ -18,6 +18,7 @@
 #include "engine/Settings.h"
 #include "engine/Template.h"
 #include "engine/World.h"
+#include "platform/Json.h"
 #include "resources/IOCom.h"
 #include "support/Files.h"
 #include "support/GameReset.h"

@@ -12,6 +12,7 @@
 #include "config/ShopConfig.h"
 #include "config/SkinConfig.h"
 #include "engine/Log.h"
+#include "platform/Json.h"
 #include "support/Files.h"
 #include "support/GameReset.h"
 

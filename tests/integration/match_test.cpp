@@ -3,6 +3,7 @@
 // each client saw is compared afterwards, by wall clock.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <map>
@@ -43,6 +44,7 @@ struct Track {
 
 struct Trace {
   std::vector<Json> ends;
+  double endW = 0;  ///< wall time of the (first) end of the match
   std::map<std::string, Track> chars;
   int tx = 0;
   std::set<std::string> rxFrom;
@@ -54,6 +56,7 @@ struct Trace {
       Json j = Json::parse(line, nullptr, false);
       if (j.is_discarded() || !j.contains("k")) continue;
       const std::string k = j["k"];
+      if (k == "end" && ends.empty()) endW = j["w"].get<double>();
       if (k == "end") ends.push_back(j["ranking"]);
       if (k == "tx") ++tx;
       if (k == "rx") rxFrom.insert(j["u"].get<std::string>());
@@ -68,21 +71,25 @@ struct Trace {
 };
 
 /// Distances between what the controlling client and another client showed of the same
-/// characters: while they move, and once they have stood still for 0.5 s; moments when either
-/// client shows the character out of the match do not count.
+/// characters during the match (until `endW`: once the match has ended no client relays any
+/// more, so the copies are left where they were): while they move, and once they have stood
+/// still for 0.5 s (one snapshot interval); moments when either client shows the character out
+/// of the match do not count.
 struct Agreement {
+  explicit Agreement(double end) : endW(end) {}
+  double endW;
   std::vector<double> moving, still;
   void Add(const Track& own, const Track& other) {
-    for (size_t i = 2; i < own.samples.size(); ++i) {
-      const auto &p = own.samples[i], &p1 = own.samples[i - 1], &p2 = own.samples[i - 2];
+    for (size_t i = 1; i < own.samples.size(); ++i) {
+      const auto &p = own.samples[i], &p1 = own.samples[i - 1];
+      if (p.w >= endW) break;
       if (p.dead || p1.dead) continue;
       auto q = other.At(p.w);
       if (!q) continue;
       const double d = std::hypot(p.x - q->first, p.z - q->second);
       const double step = std::hypot(p.x - p1.x, p.z - p1.z);
-      const double before = std::hypot(p1.x - p2.x, p1.z - p2.z);
       if (step > 0.05) moving.push_back(d);
-      else if (step < 0.01 && before < 0.01) still.push_back(d);
+      else if (step < 0.01) still.push_back(d);
     }
   }
   static double Within(const std::vector<double>& v, double limit) {
@@ -91,15 +98,18 @@ struct Agreement {
   }
 };
 
+class Match : public ServerSuite<Match> {
+ public:
+  static std::vector<std::string> ServerSettings() { return {"TB_MATCH_SECONDS=30"}; }
+};
+
 }  // namespace
 
-TEST(Match, TwoClientsAndTheRobotsPlayAWholeMatchAndAgreeOnCharactersRankingAndGold) {
-  LocalServer server;
-  ASSERT_TRUE(server.Start({"TB_MATCH_SECONDS=30"}));
-  const std::string traceA = server.dir.str() + "/trace-a.jsonl", traceB = server.dir.str() + "/trace-b.jsonl";
-  LiveClient a(server, "it-match-a", {"--autoplay-players", "2", "--record", traceA}, 200);
+TEST_F(Match, TwoClientsAndTheRobotsPlayAWholeMatchAndAgreeOnCharactersRankingAndGold) {
+  const std::string traceA = server->dir.str() + "/trace-a.jsonl", traceB = server->dir.str() + "/trace-b.jsonl";
+  LiveClient a(*server, "it-match-a", {"--autoplay-players", "2", "--record", traceA}, 200);
   ASSERT_TRUE(a.WaitFor("ShowRoomWin", 15)) << a.Log();
-  LiveClient b(server, "it-match-b", {"--autoplay-players", "2", "--record", traceB}, 200);
+  LiveClient b(*server, "it-match-b", {"--autoplay-players", "2", "--record", traceB}, 200);
   // The log-in reaches the lobby once, the way back from the match a second time.
   const char* lobby = "Scene loaded: MainUI";
   ASSERT_TRUE(a.WaitFor(lobby, 150, 2)) << a.Log();
@@ -124,7 +134,7 @@ TEST(Match, TwoClientsAndTheRobotsPlayAWholeMatchAndAgreeOnCharactersRankingAndG
   // The server's analytics collector has each client's end-of-match counters, the room master's
   // skin, and the match time from the client whose player won.
   std::map<std::string, std::multiset<std::string>> analytics;  // uid -> "Name(param:type,...)"
-  for (const CollectedEvent& e : CollectorEvents(server)) analytics[e.uid].insert(e.name + "(" + ParamShape(e.params) + ")");
+  for (const CollectedEvent& e : CollectorEvents(*server)) analytics[e.uid].insert(e.name + "(" + ParamShape(e.params) + ")");
   const std::string winner = ta.ends[0][0]["u"];
   for (const std::string& uid : {ua, ub}) {
     const auto& got = analytics[uid];
@@ -143,7 +153,7 @@ TEST(Match, TwoClientsAndTheRobotsPlayAWholeMatchAndAgreeOnCharactersRankingAndG
   for (auto [device, log] : {std::pair{"it-match-a", &la}, std::pair{"it-match-b", &lb}}) {
     auto before = AccountIn(*log);
     ASSERT_TRUE(before);
-    ClientRun again = RunClient(server, device, 4);
+    ClientRun again = RunClient(*server, device, 4);
     auto after = AccountIn(again.log);
     ASSERT_TRUE(after) << again.log;
     EXPECT_EQ(after->gold, before->gold + ranked.at(before->uid)) << device;
@@ -164,7 +174,8 @@ TEST(Match, TwoClientsAndTheRobotsPlayAWholeMatchAndAgreeOnCharactersRankingAndG
   EXPECT_TRUE(ta.rxFrom.count(ub)) << "A drained B's records";
 
   // The same character as its controlling client and the other client showed it.
-  Agreement agree;
+  const double endW = std::min(ta.endW, tb.endW);
+  Agreement agree(endW);
   for (auto& [uid, track] : ta.chars) {
     if (uid == ub || !tb.chars.count(uid)) continue;
     agree.Add(track, tb.chars.at(uid));
@@ -175,10 +186,8 @@ TEST(Match, TwoClientsAndTheRobotsPlayAWholeMatchAndAgreeOnCharactersRankingAndG
             << " % within 1.5; still " << agree.still.size() << " snapshots, " << still * 100 << " % within 0.5\n";
   RecordProperty("moving_within_1_5", std::to_string(moving));
   RecordProperty("still_within_0_5", std::to_string(still));
-  // The goal is 95 % for both; the replay reaches 93-97 % from run to run today, so the test
-  // holds the floor of what it keeps and prints the figures the goal is measured by.
   EXPECT_GT(agree.moving.size(), 10u) << "the players ran";
-  EXPECT_GE(moving, 0.90);
+  EXPECT_GE(moving, 0.95);
   EXPECT_GT(agree.still.size(), 10u);
-  EXPECT_GE(still, 0.90);
+  EXPECT_GE(still, 0.95);
 }

@@ -191,7 +191,7 @@ TEST_F(WindowScreens, LoginIntroShowsTheTitleOverABackgroundInATheme) {
 TEST_F(WindowScreens, LobbyShowsThePlayLabelOnItsButtonAndTheRoomWithStandsAndSkinHeads) {
   // One player looks at the lobby; another presses play by itself and waits in the room.
   auto looker = Client("win-lobby", {{"main.png", "MainUI+1.5"}});
-  auto client = Client("win-room", {{"room.png", "MainUI+7"}}, {"--autoplay-stay"});
+  auto client = Client("win-room", {{"room.png", "log:AddPerson +1"}}, {"--autoplay-stay"});
   Shot main, room;
   ASSERT_TRUE(looker->Screenshot("main.png", main, 40)) << looker->Log();
 
@@ -245,7 +245,7 @@ TEST_F(WindowScreens, LobbyShowsThePlayLabelOnItsButtonAndTheRoomWithStandsAndSk
 }
 
 TEST_F(WindowScreens, MatchShowsTheLocalCharacterInItsSkinColourUnderTheMapsSkyAndATickingClock) {
-  auto client = Client("win-match", {{"match1.png", "FightScene+12"}, {"match2.png", "FightScene+13"}}, {"--autoplay"});
+  auto client = Client("win-match", {{"match1.png", "log:Room released+1"}, {"match2.png", "log:Room released+2"}}, {"--autoplay"});
   Shot a, b;
   ASSERT_TRUE(client->Screenshot("match1.png", a, 80)) << client->Log();
   ASSERT_TRUE(client->Screenshot("match2.png", b, 10)) << client->Log();
