@@ -273,7 +273,8 @@ void Logic::ReadyTimeStart() {
   else room->SetGhost();
   _aiManager = room->GetAIManager();
   _gameReady = true;
-  _nextSnap = engine::Time::time();
+  // On the wall clock's half seconds, so that two clients' snapshots are taken together.
+  _nextSnap = engine::Time::time() + (MatchTrace::On() ? MatchTrace::UntilWallMultiple(kSnapInterval) : 0);
 }
 
 void Logic::UseSkill1() {
@@ -561,7 +562,7 @@ void Logic::Snapshot() {
     chars.push_back(std::move(c));
   }
   if (chars.empty()) return;
-  _nextSnap = now + kSnapInterval;
+  while (_nextSnap <= now) _nextSnap += kSnapInterval;  // on the same half seconds, none made up
   std::string tiles;
   if (GroundManager* gm = GetGM())
     for (auto& [name, tile] : gm->_groundDic)

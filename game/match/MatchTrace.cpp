@@ -1,5 +1,6 @@
 #include "match/MatchTrace.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdio>
@@ -18,13 +19,16 @@ struct FileCloser {
 };
 std::unique_ptr<std::FILE, FileCloser> g_file;
 
+long long WallMilliseconds() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+}
+
 tb::Json Line(std::string_view kind) {
   engine::World* world = engine::World::TryCurrent();
   const double t = world ? world->time() : 0;
-  const auto wall = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch());
   tb::Json line = tb::Json::object();
   line["t"] = std::round(t * 1000) / 1000;
-  line["w"] = static_cast<long long>(wall.count());
+  line["w"] = WallMilliseconds();
   line["k"] = kind;
   return line;
 }
@@ -115,6 +119,11 @@ void Snap(const std::vector<CharSnap>& chars, const std::string& tiles, int item
   line["tiles"] = ShortHash(tiles);
   line["items"] = items;
   Write(line);
+}
+
+double UntilWallMultiple(double interval) {
+  const long long step = std::max(1LL, std::llround(interval * 1000));
+  return static_cast<double>(step - WallMilliseconds() % step) / 1000;
 }
 
 void End(const std::vector<std::pair<std::string, int>>& ranking) {

@@ -52,6 +52,9 @@ void Rx(const std::string& uid, const std::string& record);
 /// tile travelling or dropping: where it is going) and active flag, written as a short hash;
 /// `items` the number of live item objects.
 void Snap(const std::vector<CharSnap>& chars, const std::string& tiles, int items);
+/// Seconds from now to the wall clock's next whole multiple of `interval` seconds, so that
+/// clients on one machine can take their snapshots at the same wall times.
+double UntilWallMultiple(double interval);
 /// "end" {"ranking": [{"u", "gold"}]}.
 void End(const std::vector<std::pair<std::string, int>>& ranking);
 
