@@ -159,9 +159,10 @@ void Ground::MoveStep(float dt) {
     transform()->SetPosition(target);
     _state = kStill;
     engine::Ref<Ground> self(this);
-    arena::After(ParamNumber(_paramArray, 1), [self] {
+    _pauseTimer = arena::After(ParamNumber(_paramArray, 1), [self] {
       Ground* g = self.get();
       if (!g) return;
+      g->_pauseTimer = 0;
       g->_state = g->_stateSaved;
       ++g->_nextposIndex;
       if (!g->Destination()) {  // past the last waypoint

@@ -60,9 +60,8 @@ class Ground : public engine::Component {
   const std::vector<engine::Ref<Person>>& PersonList() const { return _onList; }
   /// Replaces the list of characters standing on the tile (a replaced tile keeps them).
   void PersonList(std::vector<engine::Ref<Person>> list) { _onList = std::move(list); }
-  /// The name of the waypoint a moving tile is travelling to; null while it is not travelling
-  /// (still, paused at a waypoint, or done). Valid until the tile's behaviour changes.
-  const std::string* Destination() const;
+  /// Whether the tile is on its way along waypoints: moving, or paused at one with more to go.
+  bool Travelling() const { return _state == kMoveOnce || _state == kMoveLoop || _pauseTimer != 0; }
   /// Whether the tile is dropping: shaking, or falling until it has left the arena.
   bool Dropping() const { return _dropTimer != 0 || _falling; }
 
@@ -86,6 +85,9 @@ class Ground : public engine::Component {
   int _nextposIndex = 0;     ///< next waypoint, counted from the first waypoint field
 
  private:
+  /// The waypoint a moving tile is going to; null while it is not moving. Valid until the
+  /// tile's behaviour changes.
+  const std::string* Destination() const;
   void MoveStep(float dt);
   void ConveyorStep(float dt);
   void Restore();
@@ -94,5 +96,6 @@ class Ground : public engine::Component {
 
   std::vector<engine::Ref<Person>> _onList;
   int _dropTimer = 0;    ///< the pending fall of a dropping tile, 0 when none
+  int _pauseTimer = 0;   ///< the pending end of a pause at a waypoint, 0 when none
   bool _falling = false;  ///< dropped and falling under gravity
 };

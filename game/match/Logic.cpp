@@ -97,12 +97,13 @@ int MarkerCoin(const std::string& name) {
   return ToolManager::COPPERNUM;
 }
 
-// Where a tile is, as every client of the match must see it: a tile on its way to a waypoint or
-// dropping is told by where it is going, since its position between two places depends on
-// when each client's physics steps fall; a tile at rest by its position in hundredths of a unit.
+// Where a tile is, as every client of the match must see it: a tile dropping or travelling along
+// its waypoints is told by what it is doing, since where it is on the way, moment by moment,
+// depends on when each client's physics steps fall; a tile at rest by its position in
+// hundredths of a unit.
 std::string TilePlace(const Ground& g) {
-  if (const std::string* to = g.Destination()) return "to " + *to;
   if (g.Dropping()) return "dropping";
+  if (g.Travelling()) return "travelling";
   const engine::Vector3 p = g.transform()->position();
   return std::to_string(std::lround(p.x * 100)) + ',' + std::to_string(std::lround(p.y * 100)) + ',' +
          std::to_string(std::lround(p.z * 100));

@@ -205,6 +205,29 @@ TEST_F(MatchTest, ArenaEventsWithMissingFieldsOrWithoutAKindAreSkippedWithOneLog
   EXPECT_EQ(gm->_groundDic.at("T_3_6").script->_state, Ground::kConveyor);
 }
 
+TEST_F(MatchTest, TheTracedTilesHashChangesWithWhatTilesDoNotWithHowFarTheyHaveGot) {
+  tbtest::TempDir dir;
+  const std::string tracePath = dir.str() + "/trace.jsonl";
+  ASSERT_TRUE(MatchTrace::Open(tracePath));
+  EnterMatch();
+  world->RunFor(1.1);
+  // A tile starts its waypoint loop and another drops, at once.
+  Push("onBroadcast", {{"clientInfo", Json::array({"5,Move_1,2,4,1,1,2,3,4", "4,T_3_6,,0"})}});
+  Frames();
+  Ground* dropped = logic->GetGM()->_groundDic.at("T_3_6").script.get();
+  ASSERT_TRUE(world->RunUntil([&] { return !dropped->gameObject()->activeSelf(); }, 10.0)) << "fallen away";
+  world->RunFor(3);
+  MatchTrace::Close();
+  // The hashes of the snapshots in order, each run of equal ones once.
+  std::vector<std::string> runs;
+  std::ifstream in(tracePath);
+  for (std::string line; std::getline(in, line);) {
+    Json j = Json::parse(line);
+    if (j["k"] == "snap" && (runs.empty() || runs.back() != j["tiles"])) runs.push_back(j["tiles"]);
+  }
+  EXPECT_EQ(runs.size(), 3u) << "the map as built; travelling and dropping; travelling with the tile gone";
+}
+
 TEST_F(MatchTest, TheEndRanksEachPairOnceTracesItAndLeadsBackToTheLobby) {
   tbtest::TempDir dir;
   const std::string tracePath = dir.str() + "/trace.jsonl";
