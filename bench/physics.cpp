@@ -15,6 +15,7 @@
 #include "engine/Physics.h"
 #include "engine/Settings.h"
 #include "engine/World.h"
+#include "../engine/src/physics/PhysicsWorld.h"
 
 using namespace engine;
 
@@ -141,7 +142,8 @@ BENCHMARK(BM_ReferenceArena)
     ->MinTime(2.0);
 
 // One ground ray on side x side static tiles with nothing changed since the last query, and
-// with one tile moved by code before each ray.
+// with one tile moved by code before each ray; own 0: boxes through Bullet's convex cast as
+// before the own box test, side by side with it.
 void BM_GroundRaycast(benchmark::State& state) {
   Log::SetQuiet(true);
   EngineOptions o;
@@ -151,6 +153,7 @@ void BM_GroundRaycast(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   BuildArena(false, side);
   world.RunFrames(10);
+  PhysicsWorld::Current()->SetOwnBoxRayTest(state.range(2) != 0);
   Transform* moving = state.range(1) ? GameObject::Find("Ground")->transform()->GetChild(0) : nullptr;
   int mask = LayerMask::GetMask({"GROUND"});
   float x = 0, y = 0;
@@ -164,10 +167,13 @@ void BM_GroundRaycast(benchmark::State& state) {
   Application::SetTargetFrameRate(-1);
 }
 BENCHMARK(BM_GroundRaycast)
-    ->Args({20, 0})
-    ->Args({40, 0})
-    ->Args({40, 1})
-    ->ArgNames({"side", "moved"})
+    ->Args({20, 0, 1})
+    ->Args({40, 0, 1})
+    ->Args({40, 1, 1})
+    ->Args({20, 0, 0})
+    ->Args({40, 0, 0})
+    ->Args({40, 1, 0})
+    ->ArgNames({"side", "moved", "own"})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

@@ -53,6 +53,11 @@ void Transform::Touch() {
   Changed().push_back(this);
 }
 
+uint64_t& Transform::ParentChanges() {
+  static uint64_t changes = 0;
+  return changes;
+}
+
 std::vector<Transform*>& Transform::Changed() {
   static std::vector<Transform*> changed;
   return changed;
@@ -181,6 +186,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
     world.RemoveRoot(gameObject());
   }
   parent_ = parent;
+  ++ParentChanges();
   if (parent_) {
     parent_->children_.push_back(this);
   } else {

@@ -133,6 +133,26 @@ TEST_F(BodyTest, CodeTeleportsBodiesAndStaticCollidersAtTheNextStep) {
   EXPECT_LT(rb->velocity.y, -5);
 }
 
+TEST_F(BodyTest, ACollidersBodyFollowsItsParentWhenItIsReparented) {
+  Ground();
+  GameObject* ball = Make("Ball", {0, 4, 0}, "SELF");
+  AddBody(ball, false);
+  Sphere(ball);
+  GameObject* stilt = Make("Stilt", {10, 1, 0}, "SELF");
+  AddBox(stilt, {0.2f, 2, 0.2f});
+  Steps();
+  // Below the body, the stilt is part of it: the ball comes to rest on it.
+  stilt->transform()->SetParent(ball->transform(), false);
+  stilt->transform()->SetLocalPosition({0, -1.5f, 0});
+  Steps(150);
+  EXPECT_NEAR(ball->transform()->position().y, 2.5f, 0.05f) << "standing on the stilt";
+  // Back at the root, it is a static collider again, sunk into the ground, and the ball drops.
+  stilt->transform()->SetParent(nullptr, false);
+  Steps(150);
+  EXPECT_NEAR(ball->transform()->position().y, 0.5f, 0.05f);
+  EXPECT_FLOAT_EQ(stilt->transform()->position().y, -1.5f) << "the static stilt stays put";
+}
+
 TEST_F(BodyTest, AKinematicBodyMovedByMovePositionCarriesWhatRestsOnIt) {
   // The platform stays idle long enough to fall asleep first.
   GameObject* platform = Make("Platform", {0, -0.5f, 0}, "GROUND");

@@ -138,6 +138,8 @@ class Transform : public Component {
   friend class PhysicsWorld;
   /// Transforms changed by code since the physics last looked (entries of destroyed ones are null).
   static std::vector<Transform*>& Changed();
+  /// Grows whenever any transform gets another parent.
+  static uint64_t& ParentChanges();
   bool changeQueued_ = false;
   size_t changeSlot_ = 0;
   Vector3 localPosition_{};

@@ -32,6 +32,7 @@ struct ColliderSlot {
   bool fresh = true;         // nothing built yet
   uint64_t changed = 0;      // the first trigger pass that sees its latest pose or shape
   bool ownerDirty = true;    // a Rigidbody above may have come or gone
+  uint64_t parents = 0;      // Transform::ParentChanges() when the owner was last looked for
   bool queued = false;       // in PhysicsWorld::queued_ at queueSlot
   size_t queueSlot = 0;
   // What the Bullet objects were built from.
@@ -440,9 +441,13 @@ void PhysicsWorld::SyncCollider(ColliderSlot& s) {
   bool moved = s.fresh || stamp != s.stamp || !(c.center == s.center);
   if (!moved && !s.ownerDirty && layer == s.layer && trigger == s.trigger && params == s.params) return;
 
-  // A collider on the body's own object keeps it until the body goes (which marks it).
+  // Bodies that come or go mark the colliders below them; otherwise the owner changes only when
+  // a transform gets another parent. A collider on the body's own object keeps it until the body
+  // goes.
   BodySlot* owner = s.body;
-  if (s.fresh || s.ownerDirty || (moved && !(s.body && s.body->rb->gameObject() == s.object))) owner = FindBody(c);
+  bool reparented = s.parents != Transform::ParentChanges();
+  if (s.fresh || s.ownerDirty || (reparented && !(s.body && s.body->rb->gameObject() == s.object))) owner = FindBody(c);
+  s.parents = Transform::ParentChanges();
 
   Vector3 dims = ShapeDims(c.shape(), params, t->lossyScale());
   bool shapeChanged = false;
@@ -715,6 +720,38 @@ void PhysicsWorld::Deliver(const std::vector<TriggerEvent>& events) {
 
 // ---------------------------------------------------------------- queries
 
+namespace {
+
+// Where a ray (from + fraction * delta, world) enters a box of half extents `e` posed by `pose`:
+// the fraction and the world normal of the face it enters through. False when the ray misses,
+// or starts inside or on the box, which a ray does not hit.
+bool RayEntersBox(const btVector3& from, const btVector3& delta, const btTransform& pose, const btVector3& e,
+                  btScalar& fraction, btVector3& normal) {
+  const btMatrix3x3& basis = pose.getBasis();
+  btVector3 o = (from - pose.getOrigin()) * basis;  // into the box's frame
+  btVector3 d = delta * basis;
+  btScalar enter = -BT_LARGE_FLOAT, exit = BT_LARGE_FLOAT;
+  int axis = -1;
+  for (int k = 0; k < 3; ++k) {
+    if (d[k] == 0) {
+      if (o[k] < -e[k] || o[k] > e[k]) return false;  // parallel to this slab, outside it
+      continue;
+    }
+    btScalar t1 = (-e[k] - o[k]) / d[k], t2 = (e[k] - o[k]) / d[k];
+    if (t1 > t2) std::swap(t1, t2);
+    if (t1 > enter) enter = t1, axis = k;
+    exit = std::min(exit, t2);
+  }
+  if (axis < 0 || enter > exit || !(enter > 0) || enter > 1) return false;
+  btVector3 local(0, 0, 0);
+  local[axis] = d[axis] > 0 ? -1 : 1;
+  fraction = enter;
+  normal = basis * local;
+  return true;
+}
+
+}  // namespace
+
 bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,
                            QueryTriggerInteraction triggers) {
   float length = direction.magnitude();
@@ -724,19 +761,56 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
   btVector3 from = Bt(origin), to = Bt(origin + direction * (reach / length));
 
   struct Nearest : btCollisionWorld::ClosestRayResultCallback {
-    Nearest(const btVector3& a, const btVector3& b, int m, QueryTriggerInteraction t)
-        : ClosestRayResultCallback(a, b), mask(m), triggers(t) {}
-    int mask;
-    QueryTriggerInteraction triggers;
-    bool needsCollision(btBroadphaseProxy* proxy) const override {
-      return Accepts(SlotOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)), mask, triggers);
-    }
+    using ClosestRayResultCallback::ClosestRayResultCallback;
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
       if (r.m_hitFraction <= 0) return m_closestHitFraction;  // the origin lies inside this collider
       return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
     }
-  } nearest(from, to, layerMask, triggers);
-  query_->rayTest(from, to, nearest);
+  } nearest(from, to);
+
+  // The broadphase's tree hands over every collider whose box the ray crosses. Boxes get an exact
+  // slab test, which costs a fraction of Bullet's convex cast (the bulk of a ground ray on a
+  // tiled arena); the other shapes go through Bullet.
+  struct Walk : btBroadphaseRayCallback {
+    Nearest& nearest;
+    int mask;
+    QueryTriggerInteraction triggers;
+    bool ownBoxTest;
+    btTransform fromT, toT;
+    Walk(Nearest& n, int m, QueryTriggerInteraction t, bool own) : nearest(n), mask(m), triggers(t), ownBoxTest(own) {
+      const btVector3& from = n.m_rayFromWorld;
+      const btVector3& to = n.m_rayToWorld;
+      fromT = btTransform(btQuaternion::getIdentity(), from);
+      toT = btTransform(btQuaternion::getIdentity(), to);
+      btVector3 dir = (to - from).normalized();
+      for (int k = 0; k < 3; ++k) {
+        m_rayDirectionInverse[k] = dir[k] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[k];
+        m_signs[k] = m_rayDirectionInverse[k] < 0;
+      }
+      m_lambda_max = dir.dot(to - from);
+    }
+    bool process(const btBroadphaseProxy* proxy) override {
+      ColliderSlot* s = SlotOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
+      if (!Accepts(s, mask, triggers)) return true;
+      btCollisionObject& o = s->query;
+      if (!ownBoxTest || s->collider->shape() != ColliderShape::Box) {
+        btCollisionWorld::rayTestSingle(fromT, toT, &o, o.getCollisionShape(), o.getWorldTransform(), nearest);
+        return true;
+      }
+      btScalar fraction;
+      btVector3 normal;
+      const btVector3 delta = nearest.m_rayToWorld - nearest.m_rayFromWorld;
+      if (RayEntersBox(nearest.m_rayFromWorld, delta, o.getWorldTransform(), Bt(s->shapeDims), fraction, normal) &&
+          fraction < nearest.m_closestHitFraction) {
+        nearest.m_closestHitFraction = fraction;
+        nearest.m_collisionObject = &o;
+        nearest.m_hitNormalWorld = normal;
+        nearest.m_hitPointWorld.setInterpolate3(nearest.m_rayFromWorld, nearest.m_rayToWorld, fraction);
+      }
+      return true;
+    }
+  } walk(nearest, layerMask, triggers, ownBoxRayTest_);
+  query_->getBroadphase()->rayTest(from, to, walk);
   ColliderSlot* s = nearest.hasHit() ? SlotOf(nearest.m_collisionObject) : nullptr;
   if (!s) return false;
   hit.collider = s->collider;

@@ -6,8 +6,9 @@
 // - the dynamics world simulates rigid bodies (one compound of its solid colliders per body)
 //   against the static solid colliders;
 // - the query world holds every registered collider as its own object; it answers ray casts
-//   and sphere overlaps and finds the trigger pairs, its pair filter admitting only pairs with
-//   a trigger, a rigid body and layers that meet.
+//   (its broadphase tree finds the candidates; boxes get an exact slab test of their own, other
+//   shapes Bullet's convex cast) and sphere overlaps, and finds the trigger pairs, its pair
+//   filter admitting only pairs with a trigger, a rigid body and layers that meet.
 // Scene state is pulled in before every step and query. A query syncs only the colliders queued
 // since the last sync: new ones, those whose fields code assigned, and those below a transform
 // code moved; a step looks at every collider (layers and trigger flags are plain fields), still
@@ -58,6 +59,9 @@ class PhysicsWorld {
 
   bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,
                QueryTriggerInteraction triggers);
+  /// Off: box colliders go through Bullet's convex cast like the other shapes (the reference
+  /// the own box test is compared with).
+  void SetOwnBoxRayTest(bool on) { ownBoxRayTest_ = on; }
   std::vector<Collider*> OverlapSphere(Vector3 position, float radius, int layerMask, QueryTriggerInteraction triggers);
   Bounds BoundsOf(const Collider& c);
 
@@ -101,6 +105,7 @@ class PhysicsWorld {
   uint32_t collideMask_[32] = {};
   Vector3 gravity_;
   uint64_t nextSerial_ = 1;
+  bool ownBoxRayTest_ = true;
 
   std::unique_ptr<btCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
