@@ -254,7 +254,8 @@ Json SerializeNode(const GameObject& go, const SaveContext& ctx) {
   Json comps = Json::array();
   for (auto& c : go.components()) {
     if (c.get() == t) continue;
-    const TypeInfo* type = TypeInfoFor(typeid(*c));
+    const Component& component = *c;
+    const TypeInfo* type = TypeInfoFor(typeid(component));
     if (!type) continue;  // engine-internal helpers are not copied
     Json jc;
     jc["type"] = type->name;

@@ -104,8 +104,9 @@ void Ground::Drop() {
   });
 }
 
-void Ground::SetPersonOn(Person* person) {
-  _onList.push_back(person);
+void Ground::SetPersonOn(Person* person) { _onList.push_back(person); }
+
+void Ground::CountStep() {
   if (_times < 0) return;
   if (--_times >= 0) return;
   SetInfo(kDropOrRestore, GroundParams{1, 0});

@@ -43,8 +43,12 @@ class Ground : public engine::Component {
   void SetInfo(int type, const GroundParams& paramArray);
   /// Applies state 2 once (restore to the saved pose, or shake and drop); other states: nothing.
   void MathParam();
-  /// A character has arrived on the tile; counts a step of a breaking tile.
+  /// A character has arrived on the tile (it is carried by a conveyor or a moving tile).
   void SetPersonOn(Person* person);
+  /// A step onto the tile: a breaking tile restores at once on the step after its count and
+  /// drops 5 s later. Counted from the characters' control records (Person), so that every
+  /// client of the match counts the same steps.
+  void CountStep();
   /// A character has left the tile.
   void SetPersonOut(Person* person);
   /// Sets the saved pose (local position, rotation, scale in the template).

@@ -249,6 +249,17 @@ void GroundManager::MoveGround(const std::string& name, float speed, int type, f
   if (script) script->SetInfo(type, speed, modtime, poslist, fixNum);
 }
 
+std::string GroundManager::GroundNameAt(float x, float z) const {
+  engine::RaycastHit hit;
+  if (!engine::Physics::Raycast({x, GROUNDHEIGHT + 1, z}, {0, -1, 0}, hit, 20, engine::LayerMask::GetMask({"GROUND"}))) return {};
+  return hit.collider->gameObject()->name;
+}
+
+void GroundManager::CountStep(const std::string& name) {
+  if (auto it = _groundDic.find(name); it != _groundDic.end())
+    if (Ground* g = it->second.script.get()) g->CountStep();
+}
+
 void GroundManager::ChangeOnGround(Person* person, const std::string& oldName, const std::string& groundName) {
   if (auto it = _groundDic.find(oldName); it != _groundDic.end())
     if (Ground* g = it->second.script.get()) g->SetPersonOut(person);

@@ -80,6 +80,10 @@ class GroundManager : public engine::Component {
                   int fixNum);
   /// The character moved from tile `oldName` to tile `groundName` (either may be no tile).
   void ChangeOnGround(Person* person, const std::string& oldName, const std::string& groundName);
+  /// The name of the ground collider under the point (x, z) of the ground plane; empty when none.
+  std::string GroundNameAt(float x, float z) const;
+  /// A character has stepped onto the tile `name` (no tile: nothing): a breaking tile counts it.
+  void CountStep(const std::string& name);
   /// Up to `num` safe spots on rings of spacing `mid` (> 0) around `pos`, nearest first,
   /// searched to the first ring beyond 20 units; may be short or empty.
   std::vector<engine::Vector3> GetRelifeNearPos(engine::Vector3 pos, int num, float mid) const;

@@ -347,8 +347,23 @@ STUCONTROL Person::SendSelfControl() {
   yaw = std::fmod(yaw, 360.0f);
   if (yaw < 0) yaw += 360;
   STUCONTROL record(_sc ? _sc->GetState() : 0, dir.x, dir.y, 0, pos.x, pos.z, static_cast<int>(yaw), Clock());
-  Relay(record.GetString());
+  const std::string text = record.GetString();
+  Relay(text);
+  StepOn(STUCONTROL(text));  // the position as the other clients read it
   return record;
+}
+
+// Each client moves its copy of a character by itself between two records, so the copies cross
+// tile borders a little differently from the original. A breaking tile therefore counts the
+// steps where the control records put the character: the controlling client when it sends one,
+// every other client when it receives it; so all of them count the same steps.
+void Person::StepOn(const STUCONTROL& record) {
+  GroundManager* gm = GroundManager::Instance();
+  if (_dead || !gm) return;
+  std::string name = gm->GroundNameAt(record.px, record.pz);
+  if (name == _stepGroundName) return;
+  _stepGroundName = std::move(name);
+  gm->CountStep(_stepGroundName);
 }
 
 void Person::SetOtherControl(const std::string& text) {
@@ -356,6 +371,7 @@ void Person::SetOtherControl(const std::string& text) {
   if (!_isSelf) {
     if (!(record.time > _lastTime)) return;
     _lastTime = record.time;
+    StepOn(record);
   }
   _otherControlQueue.push_back(record);
 }

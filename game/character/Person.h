@@ -283,6 +283,7 @@ class Person : public engine::Component {
   engine::Ref<engine::GameObject> _selfRound;
   engine::Ref<::AI> _ai;
   std::string _onGroundName;
+  std::string _stepGroundName;        ///< ground under the last control record counted (StepOn)
   bool _shine = false;
   bool _addAlpha = false;
   float _alphaNum = 0.2f;
@@ -343,6 +344,8 @@ class Person : public engine::Component {
   void Relay(const std::string& record) const;
   /// One-shot timer on the room's timer service; `fun` runs only while the character exists.
   int After(float seconds, std::function<void(Person&)> fun);
+  /// Counts a step onto a breaking tile where a control record puts the character.
+  void StepOn(const STUCONTROL& record);
   void SendStep(float clock);
   void ReplayStep(float clock);
   void FallStep();

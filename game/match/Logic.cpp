@@ -338,17 +338,35 @@ void Logic::SetObjInfo(const std::string& uuid, float x, float z, float rx, floa
 
 void Logic::OnBroadcastCallBack(const Message& message) {
   Room* room = Room::Instance();
-  if (!room || !room->Self() || !Has(message.body, "clientInfo") || !message.body["clientInfo"].is_array()) return;
-  for (const Json& entry : message.body["clientInfo"])
+  if (!room || !room->Self()) return;
+  if (!Has(message.body, "clientInfo") || !message.body["clientInfo"].is_array()) {
+    engine::Log::Warning("onBroadcast without a clientInfo list; ignored");
+    return;
+  }
+  for (const Json& entry : message.body["clientInfo"]) {
     if (entry.is_string()) ApplyBroadcast(entry.get<std::string>());
+    else engine::Log::Warning("onBroadcast: entry " + entry.dump() + " is not a text; skipped");
+  }
 }
 
 void Logic::ApplyBroadcast(const std::string& entry) {
   const std::vector<std::string> f = SplitComma(entry);
-  if (f.size() < 2) return;
-  int kind = 0;
-  auto [p, ec] = std::from_chars(f[0].data(), f[0].data() + f[0].size(), kind);
-  if (f[0].empty() || ec != std::errc() || p != f[0].data() + f[0].size() || kind < 0) return;
+  // The fields each kind of event reads, the kind included.
+  static constexpr size_t kFields[] = {2, 3, 5, 4, 4, 5};
+  int kind = -1;
+  if (f.size() >= 2) {
+    auto [p, ec] = std::from_chars(f[0].data(), f[0].data() + f[0].size(), kind);
+    if (f[0].empty() || ec != std::errc() || p != f[0].data() + f[0].size()) kind = -1;
+  }
+  const char* fault = f.size() < 2 ? "fewer than 2 fields"
+                      : kind < 0  ? "no event kind"
+                      : kind > 5  ? "an unknown event kind"
+                      : f.size() < kFields[kind] ? "missing fields"
+                                                 : nullptr;
+  if (fault) {
+    engine::Log::Warning("onBroadcast: entry \"" + entry + "\" has " + fault + "; skipped");
+    return;
+  }
   GroundManager* gm = GetGM();
   switch (kind) {
     case 0: {
@@ -362,21 +380,19 @@ void Logic::ApplyBroadcast(const std::string& entry) {
       return;
     }
     case 1:
-      if (f.size() >= 3) SpreadGold(f[1], EventNumber(f[2]));
+      SpreadGold(f[1], EventNumber(f[2]));
       return;
     case 2:
-      if (f.size() >= 5 && GetBM()) GetBM()->CreateBom(EventWhole(f[1]), EventNumber(f[2]), EventNumber(f[3]), f[4]);
+      if (GetBM()) GetBM()->CreateBom(EventWhole(f[1]), EventNumber(f[2]), EventNumber(f[3]), f[4]);
       return;
     case 3:
-      if (f.size() >= 4 && gm) gm->ChangeGround(f[1], "", 1, GroundParams{EventWhole(f[2]), EventNumber(f[3])});
+      if (gm) gm->ChangeGround(f[1], "", 1, GroundParams{EventWhole(f[2]), EventNumber(f[3])});
       return;
     case 4:
-      if (f.size() >= 4 && gm) gm->ChangeGround(f[1], f[2], 2, GroundParams{EventWhole(f[3]), 0});
+      if (gm) gm->ChangeGround(f[1], f[2], 2, GroundParams{EventWhole(f[3]), 0});
       return;
     case 5:
-      if (f.size() >= 5 && gm) gm->MoveGround(f[1], EventNumber(f[2]), EventWhole(f[3]), EventNumber(f[4]), f, 5);
-      return;
-    default:
+      if (gm) gm->MoveGround(f[1], EventNumber(f[2]), EventWhole(f[3]), EventNumber(f[4]), f, 5);
       return;
   }
 }

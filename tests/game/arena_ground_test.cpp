@@ -235,13 +235,14 @@ TEST_F(ArenaTest, ABreakingTileRestoresOnTheStepAfterItsCountAndDropsFiveSeconds
   Ground* t = Tile("TG_2");
   ASSERT_NE(t, nullptr);
   Person* p = PersonAt("1", 7, -7);
+  gm->ChangeOnGround(p, "", "TG_2");
+  EXPECT_EQ(t->_times, 2) << "standing on the tile is not a step: a step comes from a control record";
   for (int step = 1; step <= 2; ++step) {
-    gm->ChangeOnGround(p, "", "TG_2");
-    gm->ChangeOnGround(p, "TG_2", "T_8_0");
+    gm->CountStep("TG_2");
     EXPECT_EQ(t->_times, 2 - step);
     EXPECT_EQ(t->_state, Ground::kStill);
   }
-  gm->ChangeOnGround(p, "", "TG_2");
+  gm->CountStep("TG_2");
   EXPECT_EQ(t->_state, Ground::kDropOrRestore);
   EXPECT_EQ(t->_times, 2) << "the count starts again";
   EXPECT_TRUE(Body(t)->isKinematic);

@@ -137,6 +137,40 @@ TEST_F(CharacterTest, ARemoteCharacterReplaysOneRecordPerStepOldestFirstAndDrops
   EXPECT_TRUE(Controls("20").empty()) << "a remote character sends nothing";
 }
 
+TEST_F(CharacterTest, ABreakingTileCountsTheStepsTheControlRecordsMakeOntoItOnEveryClient) {
+  // A breaking tile north of the floor, from z 5 to z 15.
+  Ground* tile = Tile("TG_5", 0, 10, 10)->AddComponent<Ground>();
+  GroundManager::Instance()->_groundDic["TG_5"].script = tile;
+  ASSERT_EQ(tile->_times, 5);
+
+  // The local player walks onto it: one step, however many records it sends from there.
+  Person* me = Spawn(kSelf, true, 0, 3);
+  me->SetSelfControl(0, 1);
+  Run(1);
+  me->SetSelfCancelControl();
+  EXPECT_GT(me->transform()->position().z, 6);
+  EXPECT_GT(Controls(kSelf).size(), 3u);
+  EXPECT_EQ(tile->_times, 4);
+
+  // Another client's character steps where its records put it: onto the tile, along it, off and
+  // on again; a stale record is no step.
+  Person* other = Spawn("20", false, 2, 0);
+  for (auto [z, time] : {std::pair{4.9f, 50.f}, {5.1f, 51.f}, {6.f, 52.f}, {4.f, 51.5f}, {4.f, 53.f}, {7.f, 54.f}})
+    other->SetOtherControl(STUCONTROL(1, 0, 1, 0, 2, z, 0, time).GetString());
+  EXPECT_EQ(tile->_times, 2);
+  Steps(8);
+  // Its own path between records does not count: only where the records put it.
+  other->transform()->SetPosition({2, 0, 4});
+  Steps(2);
+  other->transform()->SetPosition({2, 0, 8});
+  Steps(2);
+  EXPECT_EQ(tile->_times, 2);
+  // Nor do the records of a character that is out.
+  other->SetDead(0, {});
+  for (auto [z, time] : {std::pair{4.f, 60.f}, {8.f, 61.f}}) other->SetOtherControl(STUCONTROL(1, 0, 1, 0, 2, z, 0, time).GetString());
+  EXPECT_EQ(tile->_times, 2);
+}
+
 TEST_F(CharacterTest, ANearRecordMovesTheFractionOfItsDistance) {
   struct Case {
     float offset;    // distance from the character to the reported position

@@ -167,6 +167,44 @@ TEST_F(MatchTest, MatchPushesMissingMembersOfTheWrongKindOrAboutStrangersChangeN
   EXPECT_EQ(RankingList::GetHeadInfo("20").gold, 30);
 }
 
+TEST_F(MatchTest, ArenaEventsWithMissingFieldsOrWithoutAKindAreSkippedWithOneLogLineEach) {
+  EnterMatch();
+  GroundManager* gm = logic->GetGM();
+  ASSERT_NE(gm, nullptr);
+  struct Case {
+    Json entry;
+    const char* fault;
+  };
+  // The tiles named are on the map: only the missing fields make these entries unusable.
+  const std::vector<Case> cases = {
+      {"", "fewer than 2 fields"},        {"3", "fewer than 2 fields"},    {"x,T_3_6,1,2", "no event kind"},
+      {"-1,T_3_6,1,2", "no event kind"},  {"9,T_3_6,1,2", "an unknown event kind"},
+      {"1,1", "missing fields"},          {"2,1,4,30", "missing fields"},  {"3,T_3_6,1", "missing fields"},
+      {"4,T_3_6,", "missing fields"},     {"5,Move_1,2,4", "missing fields"}, {7, "is not a text"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.entry.dump());
+    log.Clear();
+    Push("onBroadcast", {{"clientInfo", Json::array({c.entry})}});
+    Frames();
+    EXPECT_EQ(log.Count("onBroadcast"), 1);
+    EXPECT_EQ(log.Count(c.fault), 1);
+    if (c.entry.is_string()) {
+      EXPECT_TRUE(log.Contains("\"" + c.entry.get<std::string>() + "\""));
+    }
+    EXPECT_EQ(gm->_groundDic.at("T_3_6").script->_state, Ground::kStill);
+    EXPECT_EQ(gm->_groundDic.at("Move_1").script->_state, Ground::kStill);
+  }
+  log.Clear();
+  Push("onBroadcast", {{"clientInfo", "3,T_3_6,1,2"}});
+  Frames();
+  EXPECT_EQ(log.Count("onBroadcast without a clientInfo list"), 1);
+  // The usable entries of a push are applied beside the skipped ones.
+  Push("onBroadcast", {{"clientInfo", Json::array({"3,T_3_6", "3,T_3_6,1,2"})}});
+  Frames();
+  EXPECT_EQ(gm->_groundDic.at("T_3_6").script->_state, Ground::kConveyor);
+}
+
 TEST_F(MatchTest, TheEndRanksEachPairOnceTracesItAndLeadsBackToTheLobby) {
   tbtest::TempDir dir;
   const std::string tracePath = dir.str() + "/trace.jsonl";
@@ -202,8 +240,10 @@ TEST_F(MatchTest, TheEndRanksEachPairOnceTracesItAndLeadsBackToTheLobby) {
   std::ifstream in(tracePath);
   std::string line;
   std::vector<Json> ends, snaps;
-  int pushes = 0, requests = 0;
+  int pushes = 0, requests = 0, passwords = 0;
   while (std::getline(in, line)) {
+    EXPECT_EQ(line.find(EntryByDevice()["password"].get<std::string>()), std::string::npos) << "the log-in's password is not written";
+    passwords += line.find(R"x("password":"(hidden)")x") != std::string::npos;
     Json j = Json::parse(line);
     ASSERT_TRUE(j.contains("t") && j.contains("w") && j.contains("k")) << line;
     if (j["k"] == "end") ends.push_back(j);
@@ -215,6 +255,7 @@ TEST_F(MatchTest, TheEndRanksEachPairOnceTracesItAndLeadsBackToTheLobby) {
   EXPECT_EQ(ends[0]["ranking"], Json::parse(R"([{"u":"10001","gold":50},{"u":"20","gold":30},{"u":"3","gold":10}])"));
   EXPECT_GT(pushes, 3);
   EXPECT_GT(requests, 3);
+  EXPECT_EQ(passwords, 2) << "the gate's answer and the request that passes the password on";
   ASSERT_GE(snaps.size(), 2u);
   EXPECT_NEAR(snaps[1]["t"].get<double>() - snaps[0]["t"].get<double>(), Logic::kSnapInterval, 0.03);
   std::map<std::string, std::string> ctl;

@@ -46,6 +46,7 @@ struct Trace {
   std::vector<Json> ends;
   double endW = 0;  ///< wall time of the (first) end of the match
   std::map<std::string, Track> chars;
+  std::vector<std::pair<double, std::string>> tiles;  ///< every snapshot's wall time and tiles hash
   int tx = 0;
   std::set<std::string> rxFrom;
 
@@ -61,6 +62,7 @@ struct Trace {
       if (k == "tx") ++tx;
       if (k == "rx") rxFrom.insert(j["u"].get<std::string>());
       if (k != "snap") continue;
+      tiles.emplace_back(j["w"].get<double>(), j["tiles"].get<std::string>());
       for (const Json& c : j["chars"]) {
         Track& t = chars[c["u"].get<std::string>()];
         t.samples.push_back({j["w"].get<double>(), c["p"][0].get<double>(), c["p"][2].get<double>(), c["dead"].get<bool>()});
@@ -97,6 +99,25 @@ struct Agreement {
     return static_cast<double>(std::count_if(v.begin(), v.end(), [&](double d) { return d <= limit; })) / v.size();
   }
 };
+
+/// How many of `a`'s snapshots during the match have `b`'s snapshot nearest in wall time, or one
+/// of its neighbours (one snapshot of lag), with the same tiles hash; and how many were compared.
+std::pair<size_t, size_t> TilesAgreement(const Trace& a, const Trace& b, double endW) {
+  size_t same = 0, compared = 0;
+  for (const auto& [w, hash] : a.tiles) {
+    if (w >= endW || b.tiles.empty() || w < b.tiles.front().first) continue;
+    auto near = std::min_element(b.tiles.begin(), b.tiles.end(), [w = w](const auto& x, const auto& y) {
+      return std::abs(x.first - w) < std::abs(y.first - w);
+    });
+    ++compared;
+    for (auto it = near == b.tiles.begin() ? near : near - 1; it != b.tiles.end() && it <= near + 1; ++it)
+      if (it->second == hash) {
+        ++same;
+        break;
+      }
+  }
+  return {same, compared};
+}
 
 class Match : public ServerSuite<Match> {
  public:
@@ -190,4 +211,14 @@ TEST_F(Match, TwoClientsAndTheRobotsPlayAWholeMatchAndAgreeOnCharactersRankingAn
   EXPECT_GE(moving, 0.95);
   EXPECT_GT(agree.still.size(), 10u);
   EXPECT_GE(still, 0.95);
+
+  // Both clients applied the same arena events: every snapshot's tiles hash has its equal on the
+  // other client at the same wall time, allowing one snapshot of lag.
+  auto [sameAB, comparedAB] = TilesAgreement(ta, tb, endW);
+  auto [sameBA, comparedBA] = TilesAgreement(tb, ta, endW);
+  std::cout << "tiles agreement: " << sameAB + sameBA << " of " << comparedAB + comparedBA << " snapshots\n";
+  RecordProperty("tiles_agree", std::to_string(sameAB + sameBA) + "/" + std::to_string(comparedAB + comparedBA));
+  EXPECT_GT(comparedAB, 20u);
+  EXPECT_EQ(sameAB, comparedAB) << "A's snapshots matched on B";
+  EXPECT_EQ(sameBA, comparedBA) << "B's snapshots matched on A";
 }

@@ -172,7 +172,8 @@ TEST(PomeloWire, PackageSplittingKeepsIncompleteTailsAndStopsAtBadHeaders) {
     EXPECT_EQ(r.error, c.error) << c.name;
   }
   std::vector<PackageView> out;
-  DecodePackages(ping + data, out);
+  const std::string both = ping + data;  // the views point into it
+  DecodePackages(both, out);
   ASSERT_EQ(out.size(), 2u);
   EXPECT_EQ(out[0].type, PackageType::Heartbeat);
   EXPECT_EQ(out[0].body, "");

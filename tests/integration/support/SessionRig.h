@@ -1,7 +1,7 @@
 #pragma once
-// The real local server on free loopback ports and the real client binary, for the session's
-// integration tests: start and stop the server, make a streaming assets folder that names its
-// gate, run build/tilebrawl headless and read its log.
+// The real local server on free loopback ports and the real client binary, for the integration
+// and window tests: start and stop the server (one per suite: ServerSuite), make a streaming
+// assets folder that names its gate, run build/tilebrawl, wait for its log lines and end it.
 #include <signal.h>
 #include <unistd.h>
 
@@ -180,11 +180,11 @@ class LiveClient {
     auto a = AccountIn(Log());
     return a ? a->uid : "";
   }
-  /// Ends the run as a person at the terminal would (SIGTERM, a clean quit): its exit code, -1
-  /// when it did not end within 20 s (it is killed then).
-  int Quit() {
+  /// Ends the run as a person at the terminal would (SIGTERM or SIGINT, a clean quit): its exit
+  /// code, -1 when it did not end within 20 s (it is killed then).
+  int Quit(int signal = SIGTERM) {
     if (pid <= 0) return -1;
-    kill(pid, SIGTERM);
+    kill(pid, signal);
     int code = WaitExit(pid, 20s);
     pid = -1;
     return code;
