@@ -142,8 +142,8 @@ BENCHMARK(BM_ReferenceArena)
     ->MinTime(2.0);
 
 // One ground ray on side x side static tiles with nothing changed since the last query, and
-// with one tile moved by code before each ray; own 0: boxes through Bullet's convex cast as
-// before the own box test, side by side with it.
+// with one tile moved by code before each ray; own 0: Bullet's ray test (its broadphase tree and
+// convex cast), which every ray went through before the own one, side by side with it.
 void BM_GroundRaycast(benchmark::State& state) {
   Log::SetQuiet(true);
   EngineOptions o;
@@ -153,7 +153,7 @@ void BM_GroundRaycast(benchmark::State& state) {
   const int side = static_cast<int>(state.range(0));
   BuildArena(false, side);
   world.RunFrames(10);
-  PhysicsWorld::Current()->SetOwnBoxRayTest(state.range(2) != 0);
+  PhysicsWorld::Current()->SetOwnRayTest(state.range(2) != 0);
   Transform* moving = state.range(1) ? GameObject::Find("Ground")->transform()->GetChild(0) : nullptr;
   int mask = LayerMask::GetMask({"GROUND"});
   float x = 0, y = 0;

@@ -1,7 +1,8 @@
-// Ray casts through the own box test against Bullet's convex cast (the reference, which every
-// shape went through before): the same hits within Bullet's precision, and exact distances and
-// points, on a tiled arena with turned, tilted and scaled boxes, triggers, other shapes and
-// layer masks, and after tiles are moved, dropped, disabled and destroyed between rays.
+// Ray casts through the own ray test (the grid over the ground plane, an exact box test) against
+// Bullet's ray test (the reference, which every ray went through before): the same hits within
+// Bullet's precision, and exact distances and points, on a tiled arena with turned, tilted and
+// scaled boxes, triggers, other shapes and layer masks, and after tiles are moved, dropped,
+// disabled and destroyed between rays.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -71,11 +72,11 @@ class RayBoxTest : public tbtest::PhysicsTest {
 
   static std::string TileName(int x, int z) { return "T_" + std::to_string(x) + "_" + std::to_string(z); }
 
-  static Result Cast(const Ray& r, bool ownBoxTest) {
-    PhysicsWorld::Current()->SetOwnBoxRayTest(ownBoxTest);
+  static Result Cast(const Ray& r, bool own) {
+    PhysicsWorld::Current()->SetOwnRayTest(own);
     Result out;
     out.any = Physics::Raycast(r.origin, r.direction, out.hit, r.maxDistance, r.mask, r.triggers);
-    PhysicsWorld::Current()->SetOwnBoxRayTest(true);
+    PhysicsWorld::Current()->SetOwnRayTest(true);
     return out;
   }
 
@@ -218,6 +219,8 @@ TEST_F(RayBoxTest, TilesMovedDroppedDisabledOrDestroyedBetweenRaysAreSeenAtOnce)
   tile(-1, -3)->transform()->SetPosition({-1, 0, -5});
   EXPECT_EQ(name(below(-1, -3)), "nothing") << "moved away";
   EXPECT_EQ(name(below(-1, -5)), "T_-1_-3") << "found where it went";
+  tile(-1, -3)->transform()->SetPosition({21, 0, 21});
+  EXPECT_EQ(name(below(21, 21)), "T_-1_-3") << "found far from where it was";
 
   GameObject* dropped = tile(1, -3);
   dropped->SetActive(false);

@@ -149,7 +149,7 @@ TEST_F(CharacterTest, ABreakingTileCountsTheStepsTheControlRecordsMakeOntoItOnEv
   Run(1);
   me->SetSelfCancelControl();
   EXPECT_GT(me->transform()->position().z, 6);
-  EXPECT_GE(Controls(kSelf, 4).size(), 4u);
+  EXPECT_GT(Controls(kSelf, 4).size(), 3u);
   EXPECT_EQ(tile->_times, 4);
 
   // Another client's character steps where its records put it: onto the tile, along it, off and

@@ -158,8 +158,10 @@ TEST_F(UdpRelayTest, UnusableAddressLeavesNoSocketAndSendsNothing) {
   udp_->SetUDPInfo("127.0.0.1", 70000);
   EXPECT_EQ(udp_->_client, nullptr);
   ConnectionCenter::Broadcast("7", "");  // no socket: dropped, no crash
-  std::this_thread::sleep_for(50ms);
-  EXPECT_TRUE(relay.Received().empty());
+  // A usable address again: the relay hears the marker and nothing before it.
+  udp_->SetUDPInfo("127.0.0.1", relay.port());
+  ConnectionCenter::Broadcast("7", "marker");
+  EXPECT_EQ(relay.WaitFor(1), (std::vector<std::string>{"{\"u\":7,\"r\":3,\"x\":\"marker\"}"}));
 }
 
 // A new room's address replaces the socket; only the new one carries traffic.
@@ -173,8 +175,8 @@ TEST_F(UdpRelayTest, NewRoomAddressReplacesThePreviousSocket) {
   ConnectionCenter::Broadcast("7", "");
   ASSERT_EQ(second.WaitFor(1).size(), 1u);
   first.SendToPeers(RelayEnvelope::Build("12", "3", "b|old|1"));  // to the closed socket
-  std::this_thread::sleep_for(50ms);
-  world_.RunFrames(3);
+  second.SendToPeers(RelayEnvelope::Build("13", "3", "b|new|1"));
+  ASSERT_TRUE(PumpUntil(world_, [] { return RecordsOf("13") != nullptr; }));
   EXPECT_EQ(RecordsOf("12"), nullptr);
   EXPECT_EQ(first.Received().size(), 1u);
 }
@@ -192,10 +194,9 @@ TEST_F(UdpRelayTest, NothingLeavesOnceTheGameHasEnded) {
   ConnectionCenter::Broadcast("7", "");
   logic->_gameEnd = false;
   ConnectionCenter::Broadcast("7", STUBOM("marker", 2).GetString());
+  // Datagrams leave in the order they were sent: the first to arrive is the marker.
   auto got = relay.WaitFor(1);
-  std::this_thread::sleep_for(50ms);
-  got = relay.Received();
-  ASSERT_EQ(got.size(), 1u);  // loopback keeps order: the ended-game texts never left
+  ASSERT_EQ(got.size(), 1u);  // the ended-game texts never left
   EXPECT_EQ(got[0], "{\"u\":7,\"r\":3,\"x\":\"b|marker|2\"}");
 }
 
@@ -210,25 +211,30 @@ TEST_F(UdpRelayTest, RegistrationThenKeepAliveEveryTwoSeconds) {
   EXPECT_GT(id, 0);
   ASSERT_EQ(relay.WaitFor(1).size(), 1u);  // sent at once, before any tick
   world_.RunFor(5.0);                     // keep-alives near 0, 2 and 4 s
-  auto got = relay.WaitFor(4);
-  std::this_thread::sleep_for(50ms);
-  got = relay.Received();
-  ASSERT_EQ(got.size(), 4u);
-  for (auto& text : got) EXPECT_EQ(text, "{\"u\":7,\"r\":3}");
+  // Datagrams leave in the order they were sent: once the marker is in, all before it are.
+  const std::string keepAlive = "{\"u\":7,\"r\":3}", marker = "{\"u\":7,\"r\":3,\"x\":\"marker\"}";
+  ConnectionCenter::Broadcast("7", "marker");
+  std::vector<std::string> want(4, keepAlive);
+  want.push_back(marker);
+  EXPECT_EQ(relay.WaitFor(5), want);
 
   // Once the match has ended the keep-alive stays home too.
   auto* fight = engine::GameObject::Create("Logic");
-  fight->AddComponent<Logic>()->_gameEnd = true;
+  Logic* logic = fight->AddComponent<Logic>();
+  logic->_gameEnd = true;
   world_.RunFor(4.0);
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(relay.Received().size(), 4u);
+  logic->_gameEnd = false;
+  ConnectionCenter::Broadcast("7", "marker");
+  want.push_back(marker);
+  EXPECT_EQ(relay.WaitFor(6), want);
 
   // The timer ends with the room's timer service.
   engine::Destroy(fight);
   engine::Destroy(room);
   world_.RunFor(4.0);
-  std::this_thread::sleep_for(50ms);
-  EXPECT_EQ(relay.Received().size(), 4u);
+  ConnectionCenter::Broadcast("7", "marker");
+  want.push_back(marker);
+  EXPECT_EQ(relay.WaitFor(7), want);
 }
 
 TEST_F(UdpRelayTest, TextOutsideAsciiIsSentAsQuestionMarks) {

@@ -57,6 +57,19 @@ TEST_F(SessionClient, ANewDeviceLogsInToTheLobbyWithTheStarterSkinsAndKeepsItsAc
   EXPECT_NE(otherAccount->uid, account->uid) << "another device is another account";
 }
 
+TEST_F(SessionClient, TheTerminatingSignalsEndAHeadlessRunCleanlyAndKeepItsSettings) {
+  for (auto [signal, name] : {std::pair{SIGTERM, "SIGTERM"}, std::pair{SIGINT, "SIGINT"}}) {
+    LiveClient client(*server, "it-device-signals", {});
+    ASSERT_TRUE(client.WaitFor("Scene loaded: MainUI", 20)) << client.Log();
+    EXPECT_EQ(client.Quit(signal), 0) << name;
+    EXPECT_EQ(CountOf(client.Log(), std::string("Quit on ") + name), 1) << client.Log();
+    // The lobby stores the first-run sound settings as it starts.
+    const std::string prefs = ReadFile(client.base + "/data/playerprefs.json");
+    EXPECT_FALSE(tb::Json::parse(prefs, nullptr, false).is_discarded()) << prefs;
+    EXPECT_NE(prefs.find("\"SOUND\""), std::string::npos) << name << ": " << prefs;
+  }
+}
+
 TEST_F(SessionClient, AServerErrorCodeShowsItsTableTextInTheWarningPanelAndHoldsTheLogIn) {
   // The gate refuses device ids longer than it keeps.
   const std::string trace = server->dir.str() + "/refused.jsonl";

@@ -23,7 +23,7 @@ using namespace std::chrono_literals;
 /// datagrams back to every sender it has seen.
 class TinyRelay {
  public:
-  explicit TinyRelay(int family) : family_(family) {
+  explicit TinyRelay(int family) {
     fd_ = ::socket(family, SOCK_DGRAM, 0);
     if (family == AF_INET) {
       sockaddr_in a{};
@@ -92,7 +92,6 @@ class TinyRelay {
     }
   }
 
-  int family_;
   int fd_ = -1;
   int port_ = 0;
   std::atomic<bool> stop_{false};

@@ -245,7 +245,7 @@ TEST_F(WindowScreens, LobbyShowsThePlayLabelOnItsButtonAndTheRoomWithStandsAndSk
 }
 
 TEST_F(WindowScreens, MatchShowsTheLocalCharacterInItsSkinColourUnderTheMapsSkyAndATickingClock) {
-  auto client = Client("win-match", {{"match1.png", "log:Room released+1"}, {"match2.png", "log:Room released+2"}}, {"--autoplay"});
+  auto client = Client("win-match", {{"match1.png", "log:Room released+0.3"}, {"match2.png", "log:Room released+1.3"}}, {"--autoplay"});
   Shot a, b;
   ASSERT_TRUE(client->Screenshot("match1.png", a, 80)) << client->Log();
   ASSERT_TRUE(client->Screenshot("match2.png", b, 10)) << client->Log();
@@ -259,10 +259,16 @@ TEST_F(WindowScreens, MatchShowsTheLocalCharacterInItsSkinColourUnderTheMapsSkyA
     sky = sky || SameHue(a.At(a.width / 2, 2), ColourOf(materials["DynamicLoad/" + map["skyName"].get<std::string>()]["color"]));
   EXPECT_TRUE(sky) << "top " << a.At(a.width / 2, 2).r << " " << a.At(a.width / 2, 2).g << " " << a.At(a.width / 2, 2).b;
 
-  // The local character: at its projected point the pixels have its skin's colour (lit or shaded).
-  const Json* self = nullptr;
-  for (const Json& body : a.account["bodies"])
-    if (body["rootLayer"] == "SELF") self = &body;
+  // The local character: at its projected point the pixels have its skin's colour (lit or
+  // shaded). A ghost shows no skin, and the room may make the local player its ghost: then one of
+  // the robots this client drives is looked at instead.
+  auto character = [&](const char* root) -> const Json* {
+    for (const Json& body : a.account["bodies"])
+      if (body["rootLayer"] == root && body["layer"] != "GHOST") return &body;
+    return nullptr;
+  };
+  const Json* self = character("SELF");
+  if (!self) self = character("AI");
   ASSERT_NE(self, nullptr) << a.account.dump(1);
   Rgb skin = ColourOf(materials[(*self)["material"].get<std::string>()]["color"]);
   int matching = 0;

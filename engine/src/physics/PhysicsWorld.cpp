@@ -9,6 +9,7 @@
 
 #include "engine/Log.h"
 #include "engine/Settings.h"
+#include "physics/RayGrid.h"
 
 namespace engine {
 
@@ -28,6 +29,7 @@ struct ColliderSlot {
   btCollisionObject query;                  // in the query world
   btCollisionObject solid;                  // in the dynamics world while static and not a trigger
   bool queryIn = false, solidIn = false;
+  GridPlace grid;            // in PhysicsWorld::rayGrid_ once synced
   BodySlot* body = nullptr;  // the body whose compound holds this collider
   bool fresh = true;         // nothing built yet
   uint64_t changed = 0;      // the first trigger pass that sees its latest pose or shape
@@ -260,6 +262,7 @@ PhysicsWorld::PhysicsWorld() {
   query_->setForceUpdateAllAabbs(false);
   queryFilter_ = std::make_unique<TriggerFilter>(*this);
   query_->getPairCache()->setOverlapFilterCallback(queryFilter_.get());
+  rayGrid_ = std::make_unique<detail::RayGrid>();
 
   // Per-collider layers inside a body's compound.
   gCompoundChildShapePairCallback = &ChildShapesMeet;
@@ -347,6 +350,7 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
   if (!s) return;
   if (s->queryIn) query_->removeCollisionObject(&s->query);
   if (s->solidIn) dynamics_->removeCollisionObject(&s->solid);
+  rayGrid_->Remove(s, s->grid);
   if (BodySlot* b = s->body) {
     DetachFromBody(*s);
     ConfigureBody(*b);  // the compound must not keep the shape that goes now
@@ -489,6 +493,9 @@ void PhysicsWorld::SyncCollider(ColliderSlot& s) {
     if (shapeChanged) query_->getPairCache()->cleanProxyFromPairs(s.query.getBroadphaseHandle(), queryDispatcher_.get());
     query_->updateSingleAabb(&s.query);
   }
+  btVector3 lo, hi;
+  s.shape->getAabb(pose, lo, hi);
+  rayGrid_->Place(&s, s.grid, lo, hi);
 
   if (!owner && !trigger) {
     s.solid.setWorldTransform(pose);
@@ -761,56 +768,46 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
   btVector3 from = Bt(origin), to = Bt(origin + direction * (reach / length));
 
   struct Nearest : btCollisionWorld::ClosestRayResultCallback {
-    using ClosestRayResultCallback::ClosestRayResultCallback;
+    Nearest(const btVector3& a, const btVector3& b, int m, QueryTriggerInteraction t)
+        : ClosestRayResultCallback(a, b), mask(m), triggers(t) {}
+    int mask;
+    QueryTriggerInteraction triggers;
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+      return Accepts(SlotOf(static_cast<const btCollisionObject*>(proxy->m_clientObject)), mask, triggers);
+    }
     btScalar addSingleResult(btCollisionWorld::LocalRayResult& r, bool normalInWorldSpace) override {
       if (r.m_hitFraction <= 0) return m_closestHitFraction;  // the origin lies inside this collider
       return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
     }
-  } nearest(from, to);
+  } nearest(from, to, layerMask, triggers);
 
-  // The broadphase's tree hands over every collider whose box the ray crosses. Boxes get an exact
-  // slab test, which costs a fraction of Bullet's convex cast (the bulk of a ground ray on a
-  // tiled arena); the other shapes go through Bullet.
-  struct Walk : btBroadphaseRayCallback {
-    Nearest& nearest;
-    int mask;
-    QueryTriggerInteraction triggers;
-    bool ownBoxTest;
-    btTransform fromT, toT;
-    Walk(Nearest& n, int m, QueryTriggerInteraction t, bool own) : nearest(n), mask(m), triggers(t), ownBoxTest(own) {
-      const btVector3& from = n.m_rayFromWorld;
-      const btVector3& to = n.m_rayToWorld;
-      fromT = btTransform(btQuaternion::getIdentity(), from);
-      toT = btTransform(btQuaternion::getIdentity(), to);
-      btVector3 dir = (to - from).normalized();
-      for (int k = 0; k < 3; ++k) {
-        m_rayDirectionInverse[k] = dir[k] == 0 ? btScalar(BT_LARGE_FLOAT) : 1 / dir[k];
-        m_signs[k] = m_rayDirectionInverse[k] < 0;
-      }
-      m_lambda_max = dir.dot(to - from);
-    }
-    bool process(const btBroadphaseProxy* proxy) override {
-      ColliderSlot* s = SlotOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-      if (!Accepts(s, mask, triggers)) return true;
+  if (!ownRayTest_) {
+    query_->rayTest(from, to, nearest);
+  } else {
+    // The grid hands over the colliders under the ray, nearest first. Boxes get an exact slab
+    // test, which costs a fraction of Bullet's convex cast; the other shapes go through Bullet.
+    const uint64_t ray = ++rays_;
+    const btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
+    rayGrid_->Walk(from, to, nearest.m_closestHitFraction, [&](ColliderSlot* s) {
+      if (s->grid.ray == ray) return;
+      s->grid.ray = ray;
+      if (!Accepts(s, layerMask, triggers)) return;
       btCollisionObject& o = s->query;
-      if (!ownBoxTest || s->collider->shape() != ColliderShape::Box) {
+      if (s->collider->shape() != ColliderShape::Box) {
         btCollisionWorld::rayTestSingle(fromT, toT, &o, o.getCollisionShape(), o.getWorldTransform(), nearest);
-        return true;
+        return;
       }
       btScalar fraction;
       btVector3 normal;
-      const btVector3 delta = nearest.m_rayToWorld - nearest.m_rayFromWorld;
-      if (RayEntersBox(nearest.m_rayFromWorld, delta, o.getWorldTransform(), Bt(s->shapeDims), fraction, normal) &&
+      if (RayEntersBox(from, to - from, o.getWorldTransform(), Bt(s->shapeDims), fraction, normal) &&
           fraction < nearest.m_closestHitFraction) {
         nearest.m_closestHitFraction = fraction;
         nearest.m_collisionObject = &o;
         nearest.m_hitNormalWorld = normal;
-        nearest.m_hitPointWorld.setInterpolate3(nearest.m_rayFromWorld, nearest.m_rayToWorld, fraction);
+        nearest.m_hitPointWorld.setInterpolate3(from, to, fraction);
       }
-      return true;
-    }
-  } walk(nearest, layerMask, triggers, ownBoxRayTest_);
-  query_->getBroadphase()->rayTest(from, to, walk);
+    });
+  }
   ColliderSlot* s = nearest.hasHit() ? SlotOf(nearest.m_collisionObject) : nullptr;
   if (!s) return false;
   hit.collider = s->collider;

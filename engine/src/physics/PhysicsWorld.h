@@ -6,9 +6,10 @@
 // - the dynamics world simulates rigid bodies (one compound of its solid colliders per body)
 //   against the static solid colliders;
 // - the query world holds every registered collider as its own object; it answers ray casts
-//   (its broadphase tree finds the candidates; boxes get an exact slab test of their own, other
-//   shapes Bullet's convex cast) and sphere overlaps, and finds the trigger pairs, its pair
-//   filter admitting only pairs with a trigger, a rigid body and layers that meet.
+//   (a grid of the colliders' boxes over the ground plane finds the candidates; boxes get an
+//   exact slab test of their own, other shapes Bullet's convex cast) and sphere overlaps, and
+//   finds the trigger pairs, its pair filter admitting only pairs with a trigger, a rigid body
+//   and layers that meet.
 // Scene state is pulled in before every step and query. A query syncs only the colliders queued
 // since the last sync: new ones, those whose fields code assigned, and those below a transform
 // code moved; a step looks at every collider (layers and trigger flags are plain fields), still
@@ -35,6 +36,7 @@ namespace detail {
 struct ColliderSlot;
 struct BodySlot;
 struct QueryDispatcher;
+class RayGrid;
 }  // namespace detail
 
 class PhysicsWorld {
@@ -59,9 +61,9 @@ class PhysicsWorld {
 
   bool Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, float maxDistance, int layerMask,
                QueryTriggerInteraction triggers);
-  /// Off: box colliders go through Bullet's convex cast like the other shapes (the reference
-  /// the own box test is compared with).
-  void SetOwnBoxRayTest(bool on) { ownBoxRayTest_ = on; }
+  /// Off: rays go through Bullet's ray test (its broadphase tree, its convex cast for every
+  /// shape), the reference the own ray test is compared with.
+  void SetOwnRayTest(bool on) { ownRayTest_ = on; }
   std::vector<Collider*> OverlapSphere(Vector3 position, float radius, int layerMask, QueryTriggerInteraction triggers);
   Bounds BoundsOf(const Collider& c);
 
@@ -105,7 +107,8 @@ class PhysicsWorld {
   uint32_t collideMask_[32] = {};
   Vector3 gravity_;
   uint64_t nextSerial_ = 1;
-  bool ownBoxRayTest_ = true;
+  bool ownRayTest_ = true;
+  uint64_t rays_ = 0;  // ray casts so far; marks the colliders a ray has tested
 
   std::unique_ptr<btCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
@@ -118,6 +121,7 @@ class PhysicsWorld {
   std::unique_ptr<btBroadphaseInterface> queryBroadphase_;
   std::unique_ptr<btOverlapFilterCallback> queryFilter_;
   std::unique_ptr<btCollisionWorld> query_;
+  std::unique_ptr<detail::RayGrid> rayGrid_;  // every synced collider, for ray casts
 
   std::vector<std::unique_ptr<detail::ColliderSlot>> colliders_;
   std::vector<detail::ColliderSlot*> queued_;  // null where a queued collider went

@@ -1,7 +1,7 @@
 #pragma once
-// The real local server on free loopback ports and the real client binary, for the session's
-// integration tests: start and stop the server, make a streaming assets folder that names its
-// gate, run build/tilebrawl headless and read its log.
+// The real local server on free loopback ports and the real client binary, for the integration
+// and window tests: start and stop the server (one per suite: ServerSuite), make a streaming
+// assets folder that names its gate, run build/tilebrawl, wait for its log lines and end it.
 #include <signal.h>
 #include <unistd.h>
 
@@ -125,6 +125,9 @@ inline std::vector<std::string> HeadlessClientArgs(LocalServer& server, const st
   return args;
 }
 
+/// The start of the client's line of the signed-in account.
+inline const std::string kAccountLine = "\naccount ";
+
 /// The fields of the client's "account" line: uid, gold, role/skin in use, owned "role:skins".
 struct Account {
   std::string uid;
@@ -133,8 +136,9 @@ struct Account {
   std::string owned;
 };
 
+/// The account line of `log`, none before the log-in.
 inline std::optional<Account> AccountIn(const std::string& log) {
-  size_t at = log.find("\naccount ");
+  size_t at = log.find(kAccountLine);
   if (at == std::string::npos) return std::nullopt;
   std::string line = log.substr(at + 1, log.find('\n', at + 1) - at - 1);
   Account a;
@@ -172,19 +176,21 @@ class LiveClient {
   ~LiveClient() { Kill(); }
 
   std::string Log() const { return ReadFile(logPath); }
-  /// Waits until the log holds `text` at least `times` times; false after `seconds`.
+  /// Waits until the log holds `text` at least `times` times; false after `seconds`. (The whole
+  /// log is read each time: every 50 ms is often enough and leaves the cores to the clients.)
   bool WaitFor(const std::string& text, double seconds, int times = 1) const {
-    return tbtest::WaitUntil([&] { return CountOf(Log(), text) >= times; }, std::chrono::milliseconds(static_cast<int>(seconds * 1000)));
+    return tbtest::WaitUntil([&] { return CountOf(Log(), text) >= times; },
+                             std::chrono::milliseconds(static_cast<int>(seconds * 1000)), 50ms);
   }
   std::string Uid() const {
     auto a = AccountIn(Log());
     return a ? a->uid : "";
   }
-  /// Ends the run as a person at the terminal would (SIGTERM, a clean quit): its exit code, -1
-  /// when it did not end within 20 s (it is killed then).
-  int Quit() {
+  /// Ends the run as a person at the terminal would (SIGTERM or SIGINT, a clean quit): its exit
+  /// code, -1 when it did not end within 20 s (it is killed then).
+  int Quit(int signal = SIGTERM) {
     if (pid <= 0) return -1;
-    kill(pid, SIGTERM);
+    kill(pid, signal);
     int code = WaitExit(pid, 20s);
     pid = -1;
     return code;
@@ -220,9 +226,6 @@ inline ClientRun RunClientUntil(LocalServer& server, const std::string& deviceId
   run.log = client.Log();
   return run;
 }
-
-/// The client's line of the signed-in account (see AccountIn).
-inline const std::string kAccountLine = "\naccount ";
 
 /// Runs build/tilebrawl headless against `server` until it has signed in (its account line, at
 /// most `seconds`), then quits it cleanly.
