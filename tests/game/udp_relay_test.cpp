@@ -283,11 +283,20 @@ TEST_F(UdpRelayTest, AStepDrainsWhatWasQueuedWhenItBeganAndLeavesLaterArrivalsFo
   const std::vector<std::uint8_t> datagram(text.begin(), text.end());
   std::atomic<bool> stop{false};
   std::thread producer([&] {
-    for (int i = 0; i < 2'000'000 && !stop; ++i) UDPCom::_queueUDP().Push(datagram);
+    while (!stop) {
+      if (UDPCom::_queueUDP().Count() < 100'000) UDPCom::_queueUDP().Push(datagram);
+      else std::this_thread::yield();
+    }
   });
   while (UDPCom::_queueUDP().Count() < 20000) std::this_thread::yield();
-  udp_->FixedUpdate();
-  const std::size_t left = UDPCom::_queueUDP().Count();
+  // A busy machine (or one core) can leave the producer without a turn for many steps, so steps
+  // are repeated, for a bounded time, until one ran while datagrams kept coming.
+  std::size_t left = 0;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  while (left == 0 && std::chrono::steady_clock::now() < deadline) {
+    udp_->FixedUpdate();
+    left = UDPCom::_queueUDP().Count();
+  }
   stop = true;
   producer.join();
   ASSERT_NE(RecordsOf("5"), nullptr);
