@@ -250,8 +250,14 @@ void GroundManager::MoveGround(const std::string& name, float speed, int type, f
 }
 
 std::string GroundManager::GroundNameAt(float x, float z) const {
+  // Records carry positions in tenths and tiles meet on whole units, so a recorded position often
+  // lies exactly on a border, where a ray may find either tile. Looking a little beyond the point
+  // on the +x/+z side makes every client name the same tile.
+  constexpr float kOffBorder = 0.025f;
   engine::RaycastHit hit;
-  if (!engine::Physics::Raycast({x, GROUNDHEIGHT + 1, z}, {0, -1, 0}, hit, 20, engine::LayerMask::GetMask({"GROUND"}))) return {};
+  if (!engine::Physics::Raycast({x + kOffBorder, GROUNDHEIGHT + 1, z + kOffBorder}, {0, -1, 0}, hit, 20,
+                                engine::LayerMask::GetMask({"GROUND"})))
+    return {};
   return hit.collider->gameObject()->name;
 }
 

@@ -327,3 +327,26 @@ TEST_F(ArenaTest, TheServersArenaEventsReachTheTilesThroughTheMatchController) {
   EXPECT_TRUE(Near(Tile("Move_1")->transform()->position(), gm->GetMPos("2"), 0.1f)) << "the first move stands";
   EXPECT_FALSE(Body(Tile("T_2_4"))->isKinematic);
 }
+
+TEST_F(ArenaTest, AStepOnABorderBetweenTilesNamesTheTileOnItsPlusSideOnEveryClient) {
+  // T_7_7 lies at (5, 5) and T_8_7 at (7, 5): they meet at x = 6, where recorded positions (in
+  // tenths) often fall. The tile a step counts on must not depend on the order in which each
+  // client's physics happens to hold the two colliders.
+  struct Case {
+    float x, z;
+    const char* tile;
+  };
+  const Case cases[] = {{5.3f, 5.0f, "T_7_7"}, {6.0f, 5.0f, "T_8_7"}, {5.0f, 6.0f, "T_7_8"}, {4.0f, 5.0f, "T_7_7"},
+                        {5.0f, 4.0f, "T_7_7"}, {5.9f, 5.9f, "T_7_7"}};
+  for (int round = 0; round < 2; ++round) {
+    for (const Case& c : cases) EXPECT_EQ(gm->GroundNameAt(c.x, c.z), c.tile) << c.x << "," << c.z << " round " << round;
+    // Moving the tiles away and back changes where the physics keeps them.
+    for (const char* name : {"T_7_7", "T_8_7", "T_7_8"}) {
+      engine::Transform* t = Tile(name)->transform();
+      const Vector3 home = t->position();
+      t->SetPosition(home + Vector3{40, 0, 40});
+      gm->GroundNameAt(45, 45);
+      t->SetPosition(home);
+    }
+  }
+}
