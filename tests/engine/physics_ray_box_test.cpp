@@ -256,3 +256,20 @@ TEST_F(RayBoxTest, TilesMovedDroppedDisabledOrDestroyedBetweenRaysAreSeenAtOnce)
   EXPECT_EQ(name(raised), "T_3_3");
   EXPECT_NEAR(raised.hit.distance, 3, 1e-4f);
 }
+
+TEST_F(RayBoxTest, ARayDownTheBorderOfTwoTilesHitsTheOneRegisteredFirstWhateverMovedSince) {
+  // T_-1_1 (x from -2 to 0) was registered before T_1_1 (x from 0 to 2); they meet at x = 0.
+  const Ray down{{0, 5, 1}, {0, -1, 0}};
+  for (int round = 0; round < 3; ++round) {
+    Result r = Cast(down, true);
+    ASSERT_TRUE(r.any);
+    EXPECT_EQ(r.hit.collider->gameObject()->name, TileName(-1, 1)) << "round " << round;
+    EXPECT_NEAR(r.hit.distance, 5, 1e-5);
+    // Moving either tile away and back changes where the grid holds it.
+    Transform* t = GameObject::Find(TileName(round % 2 ? 1 : -1, 1))->transform();
+    const Vector3 home = t->position();
+    t->SetPosition(home + Vector3{30, 0, 30});
+    Cast(down, true);
+    t->SetPosition(home);
+  }
+}

@@ -786,7 +786,11 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
   } else {
     // The grid hands over the colliders under the ray, nearest first. Boxes get an exact slab
     // test, which costs a fraction of Bullet's convex cast; the other shapes go through Bullet.
+    // Boxes hit at the same fraction (a ray down the border of two tiles) go to the one
+    // registered first, as overlap results are ordered, so the answer does not depend on the
+    // order the grid happens to hold them in.
     const uint64_t ray = ++rays_;
+    const ColliderSlot* boxHit = nullptr;
     const btTransform fromT(btQuaternion::getIdentity(), from), toT(btQuaternion::getIdentity(), to);
     rayGrid_->Walk(from, to, nearest.m_closestHitFraction, [&](ColliderSlot* s) {
       if (s->grid.ray == ray) return;
@@ -799,8 +803,10 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
       }
       btScalar fraction;
       btVector3 normal;
-      if (RayEntersBox(from, to - from, o.getWorldTransform(), Bt(s->shapeDims), fraction, normal) &&
-          fraction < nearest.m_closestHitFraction) {
+      if (!RayEntersBox(from, to - from, o.getWorldTransform(), Bt(s->shapeDims), fraction, normal)) return;
+      const bool tie = fraction == nearest.m_closestHitFraction && boxHit && nearest.m_collisionObject == &boxHit->query;
+      if (fraction < nearest.m_closestHitFraction || (tie && s->serial < boxHit->serial)) {
+        boxHit = s;
         nearest.m_closestHitFraction = fraction;
         nearest.m_collisionObject = &o;
         nearest.m_hitNormalWorld = normal;
