@@ -16,19 +16,16 @@
 #include "platform/Udp.h"
 #include "platform/Xml.h"
 #include "support/Loopback.h"
+#include "support/Process.h"
 
 namespace {
 
 using namespace std::chrono_literals;
 
-/// Polls `done` until it holds or `timeout` passes.
+/// Polls `done` every 2 ms until it holds; false after 10 s.
 template <class Pred>
-bool WaitUntil(Pred done, std::chrono::milliseconds timeout = 10s) {
-  for (auto until = std::chrono::steady_clock::now() + timeout; !done();) {
-    if (std::chrono::steady_clock::now() > until) return false;
-    std::this_thread::sleep_for(2ms);
-  }
-  return true;
+bool WaitUntil(const Pred& done) {
+  return tbtest::WaitUntil(done, 10s, 2ms);
 }
 
 /// A socket of `type` bound on 127.0.0.1 at a free port.
