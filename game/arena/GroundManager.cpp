@@ -56,18 +56,28 @@ bool GroundManager::IndexTiles() {
   Transform* root = _ground->transform();
   for (int i = 0; i < root->childCount(); ++i) {
     Transform* child = root->GetChild(i);
-    Ground* tile = child->gameObject()->GetComponent<Ground>();
-    if (!tile) continue;
-    const std::string& name = child->gameObject()->name;
-    if (_groundDic.count(name)) {
-      arena::Fatal("map " + _groundName + " has the tile " + name + " twice");
+    if (!child->gameObject()->GetComponent<Ground>()) continue;
+    if (!AddTile(child)) {
+      arena::Fatal("map " + _groundName + " has the tile " + child->gameObject()->name + " twice");
       return false;
     }
-    tile->InitPos(child->localPosition(), child->localRotation(), child->localScale());
-    _groundDic[name] = {child->parent(), child->localPosition(), child->localRotation(), child->localScale(), tile};
-    _indexNameDic[name] = static_cast<int>(_indexNameDic.size());
-    _posIndexList.push_back(child);
   }
+  return true;
+}
+
+bool GroundManager::AddTile(Transform* child) {
+  Ground* tile = child->gameObject()->GetComponent<Ground>();
+  const std::string& name = child->gameObject()->name;
+  if (!tile || _groundDic.count(name)) return false;
+  Footprint home;
+  if (auto* collider = child->gameObject()->GetComponent<engine::Collider>()) {
+    const engine::Bounds b = collider->bounds();
+    home = {b.min().x, b.min().z, b.max().x, b.max().z};
+  }
+  tile->InitPos(child->localPosition(), child->localRotation(), child->localScale());
+  _groundDic[name] = {child->parent(), child->localPosition(), child->localRotation(), child->localScale(), tile, home};
+  _indexNameDic[name] = static_cast<int>(_indexNameDic.size());
+  _posIndexList.push_back(child);
   return true;
 }
 
@@ -249,16 +259,10 @@ void GroundManager::MoveGround(const std::string& name, float speed, int type, f
   if (script) script->SetInfo(type, speed, modtime, poslist, fixNum);
 }
 
-std::string GroundManager::GroundNameAt(float x, float z) const {
-  // Records carry positions in tenths and tiles meet on whole units, so a recorded position often
-  // lies exactly on a border, where a ray may find either tile. Looking a little beyond the point
-  // on the +x/+z side makes every client name the same tile.
-  constexpr float kOffBorder = 0.025f;
-  engine::RaycastHit hit;
-  if (!engine::Physics::Raycast({x + kOffBorder, GROUNDHEIGHT + 1, z + kOffBorder}, {0, -1, 0}, hit, 20,
-                                engine::LayerMask::GetMask({"GROUND"})))
-    return {};
-  return hit.collider->gameObject()->name;
+std::string GroundManager::TileHomeAt(float x, float z) const {
+  for (const auto& [name, tile] : _groundDic)
+    if (tile.home.Holds(x, z)) return name;
+  return {};
 }
 
 void GroundManager::CountStep(const std::string& name) {

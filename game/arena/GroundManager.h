@@ -20,6 +20,13 @@ class TouchFish;
 
 class GroundManager : public engine::Component {
  public:
+  /// The part of the ground plane a tile covers where the map puts it: [min, max) on x and z,
+  /// so a point on a border belongs to the tile on its +x/+z side.
+  struct Footprint {
+    float minX = 0, minZ = 0, maxX = 0, maxZ = 0;
+    bool Holds(float x, float z) const { return x >= minX && x < maxX && z >= minZ && z < maxZ; }
+  };
+
   /// A tile's place in the template and its component; a replaced tile takes the same pose.
   struct STUGroundPos {
     engine::Ref<engine::Transform> parent;
@@ -27,6 +34,7 @@ class GroundManager : public engine::Component {
     engine::Quaternion rotate{};    ///< local rotation
     engine::Vector3 scare{1, 1, 1}; ///< local scale
     engine::Ref<Ground> script;
+    Footprint home;  ///< what its collider covers in that place
   };
 
   /// Height of the ground surface, world units.
@@ -80,8 +88,12 @@ class GroundManager : public engine::Component {
                   int fixNum);
   /// The character moved from tile `oldName` to tile `groundName` (either may be no tile).
   void ChangeOnGround(Person* person, const std::string& oldName, const std::string& groundName);
-  /// The name of the ground collider under the point (x, z) of the ground plane; empty when none.
-  std::string GroundNameAt(float x, float z) const;
+  /// Indexes a child of the arena root that carries a `Ground`, in its present place; false
+  /// (nothing indexed) when a tile of that name is indexed already.
+  bool AddTile(engine::Transform* tile);
+  /// The tile whose place in the map covers the point (x, z) of the ground plane, wherever the
+  /// tile is now; empty when none. Depends on the map alone, so every client gives one answer.
+  std::string TileHomeAt(float x, float z) const;
   /// A character has stepped onto the tile `name` (no tile: nothing): a breaking tile counts it.
   void CountStep(const std::string& name);
   /// Up to `num` safe spots on rings of spacing `mid` (> 0) around `pos`, nearest first,

@@ -348,19 +348,20 @@ STUCONTROL Person::SendSelfControl() {
   if (yaw < 0) yaw += 360;
   STUCONTROL record(_sc ? _sc->GetState() : 0, dir.x, dir.y, 0, pos.x, pos.z, static_cast<int>(yaw), Clock());
   const std::string text = record.GetString();
-  Relay(text);
-  StepOn(STUCONTROL(text));  // the position as the other clients read it
+  if (Relay(text)) StepOn(STUCONTROL(text));  // the record as the other clients read it
   return record;
 }
 
-// Each client moves its copy of a character by itself between two records, so the copies cross
-// tile borders a little differently from the original. A breaking tile therefore counts the
-// steps where the control records put the character: the controlling client when it sends one,
-// every other client when it receives it; so all of them count the same steps.
+// Each client moves its copy of a character by itself between two records, and its tiles move,
+// fall and come back at slightly different times, so nothing a client holds of its own may
+// decide a step. A breaking tile therefore counts the steps the control records alone make: the
+// controlling client counts each record it sends, every other client each one it receives; the
+// same records, read the same way, against the map's places of the tiles.
 void Person::StepOn(const STUCONTROL& record) {
   GroundManager* gm = GroundManager::Instance();
-  if (_dead || !gm) return;
-  std::string name = gm->GroundNameAt(record.px, record.pz);
+  if (!gm || !(record.time > _stepTime)) return;  // receivers drop stale records: so does the count
+  _stepTime = record.time;
+  std::string name = gm->TileHomeAt(record.px, record.pz);
   if (name == _stepGroundName) return;
   _stepGroundName = std::move(name);
   gm->CountStep(_stepGroundName);
@@ -1068,8 +1069,8 @@ void Person::SetAnimState(int state) {
 
 void Person::SetYaw(float degrees) { transform()->SetLocalRotation(engine::Quaternion::Euler(0, degrees, 0)); }
 
-void Person::Relay(const std::string& record) const {
-  if (ConnectionCenter::Instance()) ConnectionCenter::Broadcast(_uid, record);
+bool Person::Relay(const std::string& record) const {
+  return ConnectionCenter::Instance() && ConnectionCenter::Broadcast(_uid, record);
 }
 
 int Person::After(float seconds, std::function<void(Person&)> fun) {

@@ -283,7 +283,8 @@ class Person : public engine::Component {
   engine::Ref<engine::GameObject> _selfRound;
   engine::Ref<::AI> _ai;
   std::string _onGroundName;
-  std::string _stepGroundName;        ///< ground under the last control record counted (StepOn)
+  std::string _stepGroundName;        ///< tile of the last control record counted (StepOn)
+  float _stepTime = 0;                ///< `time` of that record
   bool _shine = false;
   bool _addAlpha = false;
   float _alphaNum = 0.2f;
@@ -340,11 +341,11 @@ class Person : public engine::Component {
   bool Controlled() const { return _isSelf || AI(); }
   void SetAnimState(int state);
   void SetYaw(float degrees);
-  /// Relays a match event record under `_uid` when the session exists.
-  void Relay(const std::string& record) const;
+  /// Relays a match event record under `_uid` to the other clients; false when it did not go out.
+  bool Relay(const std::string& record) const;
   /// One-shot timer on the room's timer service; `fun` runs only while the character exists.
   int After(float seconds, std::function<void(Person&)> fun);
-  /// Counts a step onto a breaking tile where a control record puts the character.
+  /// Counts a step onto a breaking tile where a control record puts the character (by the map).
   void StepOn(const STUCONTROL& record);
   void SendStep(float clock);
   void ReplayStep(float clock);

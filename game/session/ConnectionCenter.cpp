@@ -651,11 +651,12 @@ void ConnectionCenter::OnLogicEvent(const Message& m) {
 
 // ------------------------------------------------------------------------------ relay
 
-void ConnectionCenter::Broadcast(std::string_view uid, std::optional<std::string_view> info) {
+bool ConnectionCenter::Broadcast(std::string_view uid, std::optional<std::string_view> info) {
   UDPCom* udp = UDPCom::Instance();
-  if (!udp) return;
+  if (!udp) return false;
   const bool sent = udp->Send(RelayEnvelope::Build(uid, Room::_roomId, info));
   if (sent && info && !info->empty() && MatchTrace::On()) MatchTrace::Tx(uid, *info);
+  return sent;
 }
 
 void ConnectionCenter::Reflect(engine::TypeBuilder<ConnectionCenter>& t) {

@@ -112,7 +112,8 @@ class ConnectionCenter : public engine::Component {
 
   /// Wraps `info` in the relay envelope for `uid` and the current room and sends it.
   /// `info` absent: "x" is the empty string; empty: no "x" (registration and keep-alive).
-  static void Broadcast(std::string_view uid, std::optional<std::string_view> info);
+  /// False when it did not go out (no relay channel, or the match has ended).
+  static bool Broadcast(std::string_view uid, std::optional<std::string_view> info);
 
   void Awake() override;
   void Update() override;

@@ -328,25 +328,22 @@ TEST_F(ArenaTest, TheServersArenaEventsReachTheTilesThroughTheMatchController) {
   EXPECT_FALSE(Body(Tile("T_2_4"))->isKinematic);
 }
 
-TEST_F(ArenaTest, AStepOnABorderBetweenTilesNamesTheTileOnItsPlusSideOnEveryClient) {
+TEST_F(ArenaTest, AStepCountsOnTheTileWhoseMapPlaceHoldsThePointWhereverTheTilesAreNow) {
   // T_7_7 lies at (5, 5) and T_8_7 at (7, 5): they meet at x = 6, where recorded positions (in
-  // tenths) often fall. The tile a step counts on must not depend on the order in which each
-  // client's physics happens to hold the two colliders.
+  // tenths) often fall. A border point belongs to the tile on its +x/+z side; the answer must not
+  // depend on where each client's tiles have got to when it asks.
   struct Case {
     float x, z;
     const char* tile;
   };
   const Case cases[] = {{5.3f, 5.0f, "T_7_7"}, {6.0f, 5.0f, "T_8_7"}, {5.0f, 6.0f, "T_7_8"}, {4.0f, 5.0f, "T_7_7"},
-                        {5.0f, 4.0f, "T_7_7"}, {5.9f, 5.9f, "T_7_7"}};
-  for (int round = 0; round < 2; ++round) {
-    for (const Case& c : cases) EXPECT_EQ(gm->GroundNameAt(c.x, c.z), c.tile) << c.x << "," << c.z << " round " << round;
-    // Moving the tiles away and back changes where the physics keeps them.
-    for (const char* name : {"T_7_7", "T_8_7", "T_7_8"}) {
-      engine::Transform* t = Tile(name)->transform();
-      const Vector3 home = t->position();
-      t->SetPosition(home + Vector3{40, 0, 40});
-      gm->GroundNameAt(45, 45);
-      t->SetPosition(home);
-    }
-  }
+                        {5.0f, 4.0f, "T_7_7"}, {5.9f, 5.9f, "T_7_7"}, {45.0f, 45.0f, ""}};
+  const auto check = [&](const char* when) {
+    for (const Case& c : cases) EXPECT_EQ(gm->TileHomeAt(c.x, c.z), c.tile) << c.x << "," << c.z << " " << when;
+  };
+  check("at home");
+  for (const char* name : {"T_7_7", "T_8_7"}) Tile(name)->transform()->SetPosition({45, 0, 45});
+  gm->ChangeGround("T_7_8", "", Ground::kDropOrRestore, {0, 0});
+  ASSERT_TRUE(world->RunUntil([&] { return !Tile("T_7_8")->gameObject()->activeSelf(); }, 5)) << "the tile falls away";
+  check("moved away and fallen");
 }

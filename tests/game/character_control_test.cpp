@@ -139,8 +139,9 @@ TEST_F(CharacterTest, ARemoteCharacterReplaysOneRecordPerStepOldestFirstAndDrops
 
 TEST_F(CharacterTest, ABreakingTileCountsTheStepsTheControlRecordsMakeOntoItOnEveryClient) {
   // A breaking tile north of the floor, from z 5 to z 15.
-  Ground* tile = Tile("TG_5", 0, 10, 10)->AddComponent<Ground>();
-  GroundManager::Instance()->_groundDic["TG_5"].script = tile;
+  engine::GameObject* tileObject = Tile("TG_5", 0, 10, 10);
+  Ground* tile = tileObject->AddComponent<Ground>();
+  ASSERT_TRUE(GroundManager::Instance()->AddTile(tileObject->transform()));
   ASSERT_EQ(tile->_times, 5);
 
   // The local player walks onto it: one step, however many records it sends from there.
@@ -165,10 +166,10 @@ TEST_F(CharacterTest, ABreakingTileCountsTheStepsTheControlRecordsMakeOntoItOnEv
   other->transform()->SetPosition({2, 0, 8});
   Steps(2);
   EXPECT_EQ(tile->_times, 2);
-  // Nor do the records of a character that is out.
+  // The records count even while this client's copy is out: the sender counted them.
   other->SetDead(0, {});
   for (auto [z, time] : {std::pair{4.f, 60.f}, {8.f, 61.f}}) other->SetOtherControl(STUCONTROL(1, 0, 1, 0, 2, z, 0, time).GetString());
-  EXPECT_EQ(tile->_times, 2);
+  EXPECT_EQ(tile->_times, 1);
 }
 
 TEST_F(CharacterTest, ANearRecordMovesTheFractionOfItsDistance) {

@@ -212,16 +212,14 @@ TEST_F(Match, TwoClientsAndTheRobotsPlayAWholeMatchAndAgreeOnCharactersRankingAn
   EXPECT_GT(agree.still.size(), 10u);
   EXPECT_GE(still, 0.95);
 
-  // Both clients applied the same arena events: a snapshot's tiles hash has its equal on the
-  // other client at the same wall time, allowing one snapshot of lag. The floor is below every
-  // snapshot because in a few runs in twenty a breaking tile still counts one step more on one
-  // client than on the other and breaks there alone until it comes back; events applied on one
-  // client only would leave few snapshots matching. The figure shows how close the two were.
+  // Both clients applied the same arena events and counted the same steps onto breaking tiles:
+  // every snapshot's tiles hash has its equal on the other client at the same wall time,
+  // allowing one snapshot of lag.
   auto [sameAB, comparedAB] = TilesAgreement(ta, tb, endW);
   auto [sameBA, comparedBA] = TilesAgreement(tb, ta, endW);
   std::cout << "tiles agreement: " << sameAB + sameBA << " of " << comparedAB + comparedBA << " snapshots\n";
   RecordProperty("tiles_agree", std::to_string(sameAB + sameBA) + "/" + std::to_string(comparedAB + comparedBA));
   EXPECT_GT(comparedAB, 20u);
-  EXPECT_GE(static_cast<double>(sameAB), 0.5 * static_cast<double>(comparedAB)) << "A's snapshots matched on B";
-  EXPECT_GE(static_cast<double>(sameBA), 0.5 * static_cast<double>(comparedBA)) << "B's snapshots matched on A";
+  EXPECT_EQ(sameAB, comparedAB) << "A's snapshots matched on B";
+  EXPECT_EQ(sameBA, comparedBA) << "B's snapshots matched on A";
 }
