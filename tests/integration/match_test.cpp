@@ -100,23 +100,35 @@ struct Agreement {
   }
 };
 
-/// How many of `a`'s snapshots during the match have `b`'s snapshot nearest in wall time, or one
-/// of its neighbours (one snapshot of lag), with the same tiles hash; and how many were compared.
-std::pair<size_t, size_t> TilesAgreement(const Trace& a, const Trace& b, double endW) {
-  size_t same = 0, compared = 0;
-  for (const auto& [w, hash] : a.tiles) {
+/// How `a`'s snapshots during the match compare with `b`'s: a snapshot agrees when `b`'s nearest
+/// in wall time, or one of its neighbours (one snapshot of lag), has the same tiles hash. Only
+/// settled snapshots are compared, those equal to `a`'s snapshot before: one that shows a change
+/// since then may show several changes of that half second half made, each a few milliseconds
+/// earlier or later than on `b`, a mix `b` need never snapshot. A lasting disagreement is seen
+/// in the settled snapshots after it.
+struct TilesComparison {
+  size_t same = 0, compared = 0, changing = 0;
+};
+TilesComparison CompareTiles(const Trace& a, const Trace& b, double endW) {
+  TilesComparison r;
+  for (size_t i = 0; i < a.tiles.size(); ++i) {
+    const auto& [w, hash] = a.tiles[i];
     if (w >= endW || b.tiles.empty() || w < b.tiles.front().first) continue;
+    if (i == 0 || a.tiles[i - 1].second != hash) {
+      ++r.changing;
+      continue;
+    }
     auto near = std::min_element(b.tiles.begin(), b.tiles.end(), [w = w](const auto& x, const auto& y) {
       return std::abs(x.first - w) < std::abs(y.first - w);
     });
-    ++compared;
+    ++r.compared;
     for (auto it = near == b.tiles.begin() ? near : near - 1; it != b.tiles.end() && it <= near + 1; ++it)
       if (it->second == hash) {
-        ++same;
+        ++r.same;
         break;
       }
   }
-  return {same, compared};
+  return r;
 }
 
 class Match : public ServerSuite<Match> {
@@ -213,13 +225,13 @@ TEST_F(Match, TwoClientsAndTheRobotsPlayAWholeMatchAndAgreeOnCharactersRankingAn
   EXPECT_GE(still, 0.95);
 
   // Both clients applied the same arena events and counted the same steps onto breaking tiles:
-  // every snapshot's tiles hash has its equal on the other client at the same wall time,
+  // every settled snapshot's tiles hash has its equal on the other client at the same wall time,
   // allowing one snapshot of lag.
-  auto [sameAB, comparedAB] = TilesAgreement(ta, tb, endW);
-  auto [sameBA, comparedBA] = TilesAgreement(tb, ta, endW);
-  std::cout << "tiles agreement: " << sameAB + sameBA << " of " << comparedAB + comparedBA << " snapshots\n";
-  RecordProperty("tiles_agree", std::to_string(sameAB + sameBA) + "/" + std::to_string(comparedAB + comparedBA));
-  EXPECT_GT(comparedAB, 20u);
-  EXPECT_EQ(sameAB, comparedAB) << "A's snapshots matched on B";
-  EXPECT_EQ(sameBA, comparedBA) << "B's snapshots matched on A";
+  const TilesComparison ab = CompareTiles(ta, tb, endW), ba = CompareTiles(tb, ta, endW);
+  std::cout << "tiles agreement: " << ab.same + ba.same << " of " << ab.compared + ba.compared << " snapshots ("
+            << ab.changing + ba.changing << " taken while tiles changed set aside)\n";
+  RecordProperty("tiles_agree", std::to_string(ab.same + ba.same) + "/" + std::to_string(ab.compared + ba.compared));
+  EXPECT_GT(ab.compared, 20u);
+  EXPECT_EQ(ab.same, ab.compared) << "A's snapshots matched on B";
+  EXPECT_EQ(ba.same, ba.compared) << "B's snapshots matched on A";
 }
