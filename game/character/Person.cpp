@@ -348,7 +348,7 @@ STUCONTROL Person::SendSelfControl() {
   if (yaw < 0) yaw += 360;
   STUCONTROL record(_sc ? _sc->GetState() : 0, dir.x, dir.y, 0, pos.x, pos.z, static_cast<int>(yaw), Clock());
   const std::string text = record.GetString();
-  if (Relay(text)) StepOn(STUCONTROL(text));  // the record as the other clients read it
+  if (Relay(text)) TakeRecord(STUCONTROL(text));  // the record as the other clients read it
   return record;
 }
 
@@ -356,24 +356,22 @@ STUCONTROL Person::SendSelfControl() {
 // fall and come back at slightly different times, so nothing a client holds of its own may
 // decide a step. A breaking tile therefore counts the steps the control records alone make: the
 // controlling client counts each record it sends, every other client each one it receives; the
-// same records, read the same way, against the map's places of the tiles.
-void Person::StepOn(const STUCONTROL& record) {
+// same records, taken in the same time order and read against the map's places of the tiles.
+bool Person::TakeRecord(const STUCONTROL& record) {
+  if (!(record.time > _lastTime)) return false;
+  _lastTime = record.time;
   GroundManager* gm = GroundManager::Instance();
-  if (!gm || !(record.time > _stepTime)) return;  // receivers drop stale records: so does the count
-  _stepTime = record.time;
+  if (!gm) return true;
   std::string name = gm->TileHomeAt(record.px, record.pz);
-  if (name == _stepGroundName) return;
+  if (name == _stepGroundName) return true;
   _stepGroundName = std::move(name);
   gm->CountStep(_stepGroundName);
+  return true;
 }
 
 void Person::SetOtherControl(const std::string& text) {
   STUCONTROL record(text);
-  if (!_isSelf) {
-    if (!(record.time > _lastTime)) return;
-    _lastTime = record.time;
-    StepOn(record);
-  }
+  if (!_isSelf && !TakeRecord(record)) return;
   _otherControlQueue.push_back(record);
 }
 

@@ -256,7 +256,7 @@ class Person : public engine::Component {
   float _outSpeed = 0;
   bool _reverse = false;
   std::vector<int> _moveTimeList;
-  float _lastTime = 0;                ///< `time` of the newest record queued (remote)
+  float _lastTime = 0;                ///< `time` of the newest record sent or queued (TakeRecord)
   engine::Vector3 _initPos{};
   engine::Ref<StateCom> _sc;
   engine::Ref<engine::Animator> _ani;
@@ -283,8 +283,7 @@ class Person : public engine::Component {
   engine::Ref<engine::GameObject> _selfRound;
   engine::Ref<::AI> _ai;
   std::string _onGroundName;
-  std::string _stepGroundName;        ///< tile of the last control record counted (StepOn)
-  float _stepTime = 0;                ///< `time` of that record
+  std::string _stepGroundName;        ///< tile of the newest record (TakeRecord)
   bool _shine = false;
   bool _addAlpha = false;
   float _alphaNum = 0.2f;
@@ -345,8 +344,9 @@ class Person : public engine::Component {
   bool Relay(const std::string& record) const;
   /// One-shot timer on the room's timer service; `fun` runs only while the character exists.
   int After(float seconds, std::function<void(Person&)> fun);
-  /// Counts a step onto a breaking tile where a control record puts the character (by the map).
-  void StepOn(const STUCONTROL& record);
+  /// Takes a control record sent or received: false for one not newer than the last; else
+  /// counts a step onto the tile where the map puts the record's position, if it is another.
+  bool TakeRecord(const STUCONTROL& record);
   void SendStep(float clock);
   void ReplayStep(float clock);
   void FallStep();
