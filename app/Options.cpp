@@ -9,6 +9,7 @@
 
 #include "Autoplay.h"
 #include "MatchReport.h"
+#include "UpdateCheck.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/World.h"
@@ -66,6 +67,7 @@ std::string Usage() {
          "  --autoplay-players N     autoplay readies once the room holds N players (1..6, default 1)\n"
          "  --autoplay-stay          autoplay joins a room but never readies\n"
          "  --matches N              autoplay N matches, a summary line each, then exit\n"
+         "  --check-update           after log-in, fetch the files of newer versions from the resource server\n"
          "  --window WxH             window size in pixels (default: the largest 16:9 that fits the display)\n"
          "  --screenshot FILE        write a PNG of the window (and FILE.json, what it shows where); repeatable\n"
          "  --screenshot-at WHEN     when to take the last --screenshot: SECONDS after start, SCENE+SECONDS\n"
@@ -161,6 +163,8 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       if (!ParseNumber(v, n) || n < 1) return error = "--matches takes a whole number of 1 or more", std::nullopt;
       o.matches = static_cast<int>(n);
       o.autoplay = true;
+    } else if (arg == "--check-update") {
+      o.checkUpdate = true;
     } else if (arg == "--record") {
       if (!value(o.recordFile)) return std::nullopt;
       if (o.recordFile.empty()) return error = "--record needs a file", std::nullopt;
@@ -198,6 +202,11 @@ int Run(int argc, char** argv) {
     Autoplay* autoplay = driver->AddComponent<Autoplay>();
     autoplay->players = options->autoplayPlayers;
     autoplay->stay = options->autoplayStay;
+  }
+  if (options->checkUpdate) {
+    engine::GameObject* checker = engine::GameObject::Create("UpdateCheck");
+    engine::DontDestroyOnLoad(checker);
+    checker->AddComponent<UpdateCheck>()->terminal = options->engine.headless;
   }
   // Headless runs tell the terminal how their matches go; --matches ends the run.
   if (options->engine.headless || options->matches > 0) {

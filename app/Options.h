@@ -18,6 +18,7 @@ struct Options {
   int autoplayPlayers = 1;    ///< players in the room before autoplay readies
   bool autoplayStay = false;  ///< autoplay joins a room but never readies
   int matches = 0;            ///< with autoplay: end the run after this many matches (0: no end)
+  bool checkUpdate = false;   ///< after log-in, update the downloadable files from the resource server
   WindowOptions window;       ///< size and screenshots of the window front end
   bool help = false;
 };

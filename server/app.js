@@ -124,6 +124,8 @@ app.configure('all', 'gate|connector', () => {
 app.configure('all', 'gate', () => {
   app.set('logins', new LoginStore(settings.loginSeconds * 1000));
   app.set('newAccounts', new limits.TokenBuckets(settings.addressAccountsPerHour / 3600, settings.addressAccountBurst));
+  const gate = app.getCurServer();
+  require('./lib/resources').start(settings, gate.clientHost || gate.host, log);
 });
 
 app.configure('all', 'connector', () => {

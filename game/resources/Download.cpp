@@ -84,6 +84,10 @@ void Download::OnDestroy() {
   _downloading = false;
 }
 
+void Download::Report(const std::string& line) {
+  if (_report) _report(line);
+}
+
 void Download::SetSlider(float value) {
   if (engine::Slider* slider = _slider.get()) slider->SetValue(value);
 }
@@ -106,6 +110,9 @@ void Download::CheckDownload(const std::string& ip, const std::string& port, con
     return;
   }
   _downPath = persistent + "/";
+  // What an earlier update left half gathered is of no use: it starts again from nothing.
+  std::error_code ec;
+  std::filesystem::remove_all(GatherPath(), ec);
 
   if (engine::PlayerPrefs::GetInt("V3") > 0) {
     _v1 = engine::PlayerPrefs::GetInt("V1");
@@ -118,10 +125,15 @@ void Download::CheckDownload(const std::string& ip, const std::string& port, con
     _v3 = config.v3;
   }
 
-  StartCoroutine(SendGet(GetVURL(), [this](const std::string& body) {
-    _serverVersion = Trim(body);
-    CheckVertionFile(_serverVersion);
-  }));
+  const std::string url = GetVURL();
+  StartCoroutine(SendGet(
+      url,
+      [this](const std::string& body) {
+        _serverVersion = Trim(body);
+        Report("server version " + _serverVersion + ", local " + VersionText());
+        CheckVertionFile(_serverVersion);
+      },
+      [this, url](const std::string& error) { Report("cannot ask " + url + " for the version: " + error); }));
 }
 
 bool Download::IsBigger(const std::string& version) const {
@@ -151,11 +163,13 @@ std::string Download::GetURL(const std::string& vertion, const std::string& name
   return url;
 }
 
-engine::Routine Download::SendGet(std::string url, std::function<void(const std::string&)> callback) {
+engine::Routine Download::SendGet(std::string url, std::function<void(const std::string&)> callback,
+                                  std::function<void(const std::string&)> onFailure) {
   auto request = std::make_unique<tb::HttpGet>(url);
   co_await engine::WaitUntil{[req = request.get()] { return req->Finished(); }};
   if (request->GetState() == tb::HttpGet::State::Failed) {
     engine::Log::Error("SendGet " + url + ": " + request->Error());
+    if (onFailure) onFailure(request->Error());
     co_return;
   }
   std::string body = request->TakeText();
@@ -222,7 +236,10 @@ engine::Routine Download::SendGetFile(std::string localPath, std::string url,
 
 void Download::EndWalk() {
   _walkDone = true;
-  if (_strList.empty()) GameStart();
+  if (!_strList.empty()) return;
+  Report(_failed ? "incomplete, version stays " + VersionText() + " (the log says why)"
+                 : "up to date at version " + VersionText());
+  GameStart();
 }
 
 void Download::CheckVertionFile(const std::string& version) {
@@ -290,8 +307,10 @@ std::string Download::DecrypVertionFile(const std::string& xmlPath) {
       const std::string& text = element.children[0].text;
       bool safe = text.empty() || (text.front() != '/' && text.find('\\') == std::string::npos);
       for (size_t i = 1; i < path.size(); ++i) safe = safe && IsSafeFileName(path[i]);
+      // A listed file that cannot be fetched means the version cannot be installed whole.
       if (!safe) {
         engine::Log::Warning("Version file " + xmlPath + ": unsafe file name \"" + text + "\" skipped");
+        _failed = true;
         continue;
       }
       // Only whole, well-formed entries go in, so the queue keeps its four-entry groups.
@@ -299,6 +318,7 @@ std::string Download::DecrypVertionFile(const std::string& xmlPath) {
           element.children[2].name != "size") {
         engine::Log::Warning("Version file " + xmlPath + ": malformed file entry \"" + element.children[0].text +
                              "\" skipped");
+        _failed = true;
         continue;
       }
       _strList.push_back(path[0]);
@@ -317,8 +337,10 @@ void Download::Update() {
   _downloading = true;
   const std::string folder = _strList[0];
   const std::string name = _strList[1];
+  Report("file " + std::to_string(_downloadedCount + 1) + " of " + std::to_string(_downCount) + ": " + name + " (" +
+         _strList[3] + " bytes)");
   StartCoroutine(SendGetFile(
-      _downPath + "GameFiles/" + name, GetURL(folder, name), [this](const std::string& path) { LoadOneFile(path); },
+      GatherPath() + name, GetURL(folder, name), [this](const std::string& path) { LoadOneFile(path); },
       [this] {
         _failed = true;
         LoadOneFile({});
@@ -332,8 +354,11 @@ void Download::LoadOneFile(const std::string&) {
   if (_downloadedCount != _downCount) return;
   _strList.clear();
   _downloadedCount = 0;
-  if (_failed) {
+  if (_failed || !InstallGathered()) {
+    std::error_code ec;
+    std::filesystem::remove_all(GatherPath(), ec);
     engine::Log::Warning("Download incomplete, version stays " + VersionText());
+    Report("incomplete, version stays " + VersionText() + " (the log says which file failed)");
     GameStart();
     return;
   }
@@ -346,7 +371,24 @@ void Download::LoadOneFile(const std::string&) {
   engine::PlayerPrefs::SetInt("V3", _v3);
   SetSlider(_downloaded / _total);
   engine::Log::Info("ALL OVER WIN " + VersionText());
+  Report("version " + VersionText() + " installed (" + std::to_string(_downCount) + " files)");
   GameStart();
+}
+
+bool Download::InstallGathered() {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path target = _downPath + "GameFiles";
+  fs::create_directories(target, ec);
+  for (const fs::directory_entry& entry : fs::directory_iterator(GatherPath(), ec)) {
+    fs::rename(entry.path(), target / entry.path().filename(), ec);
+    if (ec) {
+      engine::Log::Error("Download cannot move " + entry.path().string() + " into " + target.string() + ": " + ec.message());
+      return false;
+    }
+  }
+  fs::remove_all(GatherPath(), ec);
+  return true;
 }
 
 void Download::GameStart() {

@@ -1,8 +1,10 @@
 #pragma once
 // Updates the downloadable files from the HTTP resource server: asks for the current version,
 // walks the chain of version files back to the local version, queues the files each version
-// added (the newest copy of a name wins), downloads them one at a time into
-// "<persistent data>/GameFiles/", stores the new version and calls back.
+// added (the newest copy of a name wins), downloads them one at a time, stores the new version
+// and calls back. Files are gathered in "<persistent data>/GameFiles.part/" and moved into
+// "GameFiles/" only once every file of the update has arrived, so a broken update leaves
+// GameFiles/ and the stored version as they were.
 #include <functional>
 #include <set>
 #include <string>
@@ -37,8 +39,10 @@ class Download : public engine::Component {
   /// The URL of resource file `name` of version folder `vertion` (logged).
   std::string GetURL(const std::string& vertion, const std::string& name) const;
 
-  /// Waiting routine: GET of a text; logs the error or calls back with the body.
-  engine::Routine SendGet(std::string url, std::function<void(const std::string&)> callback);
+  /// Waiting routine: GET of a text; calls back with the body, or logs the error and calls
+  /// `onFailure` with it.
+  engine::Routine SendGet(std::string url, std::function<void(const std::string&)> callback,
+                          std::function<void(const std::string&)> onFailure = {});
   /// Waiting routine: streams `url` into `localPath`, at most kChunkBytes per frame, then calls
   /// back with `localPath`. A failed or short body is logged, leaves any earlier file as it was
   /// and calls `onFailure` instead.
@@ -55,6 +59,10 @@ class Download : public engine::Component {
   void OnDestroy() override;
 
   static void Reflect(engine::TypeBuilder<Download>& t);
+
+  /// Told one line per step a person would follow (the server's version, each file, the end);
+  /// may be empty.
+  std::function<void(const std::string&)> _report;
 
   int _v1 = 0;
   int _v2 = 0;
@@ -82,6 +90,10 @@ class Download : public engine::Component {
   void EndWalk();
   void LoadOneFile(const std::string& path);
   void SetSlider(float value);
+  void Report(const std::string& line);
+  /// Moves the gathered files into GameFiles/; false (logged) when one cannot be moved.
+  bool InstallGathered();
+  std::string GatherPath() const { return _downPath + "GameFiles.part/"; }
   std::string VersionText() const;
 
   static Download* _instance;

@@ -187,6 +187,8 @@ void ConnectionCenter::OnEntryByDevice(const Message& m) {
   if (!CheckLoginStep(m)) return;
   for (const char* key : {"name", "password", "resServerHost", "resServerPort", "resPath", "versionPaht"})
     if (!Has(m.body, key)) return;
+  UserInfo::Instance().resourceServer = {TextOf(m.body["resServerHost"]), TextOf(m.body["resServerPort"]),
+                                         TextOf(m.body["resPath"]), TextOf(m.body["versionPaht"])};
   // Name and one-time password go back exactly as the gate sent them.
   Json body = Json::object();
   body["name"] = m.body["name"];

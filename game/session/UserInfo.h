@@ -33,6 +33,10 @@ class UserInfo {
   int GOLD = 0;
   /// Display name.
   std::string NAME;
+  /// The resource server the gate named at log-in, as it named it; `host` is empty until then.
+  struct ResourceServer {
+    std::string host, port, resPath, versionPaht;
+  } resourceServer;
   /// Role id to the skin ids owned for it, in the order the roles were added.
   std::vector<std::pair<int, std::vector<int>>> _haveSkinDic;
 

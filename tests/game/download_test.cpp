@@ -270,11 +270,48 @@ TEST_F(DownloadTest, NamesThatWouldLeaveGameFilesAreSkipped) {
   http_.Set(ResFile("1.0.5", ".."), {"XX"});
   Start();
   ASSERT_TRUE(PumpUntil([&] { return Finished(); }));
-  EXPECT_EQ(File("ok.txt"), "OK");
   EXPECT_EQ(log_.Count("unsafe file name"), 4);
   EXPECT_FALSE(fs::exists(dir_.parent_path() / "escape.txt"));
   EXPECT_FALSE(fs::exists(dir_ / "escape.txt"));
   EXPECT_EQ(http_.Requests().size(), 3u);  // version, version file, ok.txt
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("V3"), 4) << "a version whose files cannot all be stored is not installed";
+  EXPECT_FALSE(fs::exists(dir_ / "GameFiles" / "ok.txt"));
+}
+
+// Files of an update reach GameFiles/ together or not at all: a second file cut short keeps the
+// first file's new copy out too, and the next update starts from nothing.
+TEST_F(DownloadTest, AnUpdateCutShortLeavesGameFilesAndTheVersionAsTheyWere) {
+  StoreVersion(1, 0, 4);
+  fs::create_directories(dir_ / "GameFiles.part");
+  std::ofstream(dir_ / "GameFiles.part" / "stale.bin") << "left by a killed run";
+  fs::create_directories(dir_ / "GameFiles");
+  std::ofstream(dir_ / "GameFiles" / "a.bin") << "old a";
+  http_.Set("/ver", {"1.0.5"});
+  http_.Set(VersionFile("1.0.5"), {VersionXml("1.0.4", {{"1.0.5/a.bin", 5}, {"1.0.5/b.bin", 30000}})});
+  http_.Set(ResFile("1.0.5", "a.bin"), {"new a"});
+  http_.Set(ResFile("1.0.5", "b.bin"), {std::string(30000, 'b'), 15000});
+  std::vector<std::string> reported;
+  download_->_report = [&](const std::string& line) { reported.push_back(line); };
+  Start();
+  ASSERT_TRUE(PumpUntil([&] { return Finished(); }));
+  EXPECT_EQ(File("a.bin"), "old a");
+  EXPECT_FALSE(fs::exists(dir_ / "GameFiles" / "b.bin"));
+  EXPECT_FALSE(fs::exists(dir_ / "GameFiles.part"));
+  EXPECT_EQ(engine::PlayerPrefs::GetInt("V3"), 4);
+  EXPECT_EQ(reported, (std::vector<std::string>{"server version 1.0.5, local 1.0.4", "file 1 of 2: a.bin (5 bytes)",
+                                                "file 2 of 2: b.bin (30000 bytes)",
+                                                "incomplete, version stays 1.0.4 (the log says which file failed)"}));
+
+  // The same update once the server answers whole.
+  http_.Set(ResFile("1.0.5", "b.bin"), {std::string(30000, 'b')});
+  auto* holder = engine::GameObject::Create("Download");
+  download_ = holder->AddComponent<Download>();
+  world_->Frame();
+  Start();
+  ASSERT_TRUE(PumpUntil([&] { return Finished(); }));
+  EXPECT_EQ(File("a.bin"), "new a");
+  EXPECT_EQ(File("b.bin").size(), 30000u);
+  EXPECT_FALSE(fs::exists(dir_ / "GameFiles" / "stale.bin"));
   EXPECT_EQ(engine::PlayerPrefs::GetInt("V3"), 5);
 }
 
@@ -338,7 +375,7 @@ TEST_F(DownloadTest, MalformedVersionFilesEndTheWalkWithoutCrashing) {
   ASSERT_TRUE(PumpUntil([&] { return Finished(); }));
   EXPECT_TRUE(log_.Contains("malformed file entry \"1.0.6/a.txt\""));
   EXPECT_TRUE(log_.Contains("1.0.5.xml unreadable"));
-  EXPECT_EQ(File("b.txt"), "B6");
+  EXPECT_FALSE(fs::exists(dir_ / "GameFiles" / "b.txt")) << "an update that failed installs nothing";
   EXPECT_EQ(callbacks_, 1);
   EXPECT_EQ(engine::PlayerPrefs::GetInt("V3"), 3);  // 1.0.5's files were never read
 }
