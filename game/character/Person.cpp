@@ -1,6 +1,7 @@
 #include "character/Person.h"
 
 #include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "arena/GroundManager.h"
@@ -50,6 +51,8 @@ constexpr const char* kBuffTypes[] = {"AfterImage",   "BlowPerson",    "HidePers
                                       "ReboundPerson", "ReversePerson", "SlowPerson", "StopPerson"};
 
 float Clock() { return static_cast<float>(engine::Time::time()); }
+/// Seconds a received control record may run ahead of its sender's clock as seen so far.
+constexpr double kMaxAhead = 5;
 float Step() { return engine::Time::fixedDeltaTime(); }
 int Layer(const char* name) { return engine::LayerMask::NameToLayer(name); }
 
@@ -360,6 +363,7 @@ STUCONTROL Person::SendSelfControl() {
 bool Person::TakeRecord(const STUCONTROL& record) {
   if (!(record.time > _lastTime)) return false;
   _lastTime = record.time;
+  _lastTakenAt = engine::Time::time();
   GroundManager* gm = GroundManager::Instance();
   if (!gm) return true;
   std::string name = gm->TileHomeAt(record.px, record.pz);
@@ -369,10 +373,24 @@ bool Person::TakeRecord(const STUCONTROL& record) {
   return true;
 }
 
+bool Person::RunsFarAhead(const STUCONTROL& record) const {
+  if (_lastTime == 0) return false;  // the first record sets the sender's clock
+  const double ahead = record.time - (_lastTime + (engine::Time::time() - _lastTakenAt));
+  if (ahead <= kMaxAhead) return false;
+  engine::Log::Warning("Person " + _uid + ": control record " + std::to_string(static_cast<long long>(ahead)) +
+                       " s ahead of its sender's clock dropped");
+  return true;
+}
+
 void Person::SetOtherControl(const std::string& text) {
   STUCONTROL record(text);
-  if (!_isSelf && !TakeRecord(record)) return;
+  if (!_isSelf && (RunsFarAhead(record) || !TakeRecord(record))) return;
   _otherControlQueue.push_back(record);
+}
+
+void Person::ForgetRecordTimes() {
+  _lastTime = 0;
+  _lastTakenAt = 0;
 }
 
 void Person::SetMovePos(float x, float y, float z) {
@@ -706,7 +724,7 @@ void Person::DropGold() {
 // ---------------------------------------------------------------- items and effects
 
 void Person::ReceiveItem(int id) {
-  int key = id + 1;
+  const int key = id < INT_MAX ? id + 1 : -1;  // -1 is no item
   if (!ItemConfig::Instance().HaveItem(key)) {
     if (ConnectionCenter* cc = ConnectionCenter::Instance()) cc->Logout("ItemConfig not contain " + std::to_string(id));
     return;

@@ -30,6 +30,16 @@ using MessageBody::TextOf;
 
 TB_REGISTER_COMPONENT(Room)
 
+namespace {
+/// A list of the start push holds at most one entry per seat; a longer one is refused whole.
+bool Fits(const Json& list, const char* name) {
+  if (list.size() <= Room::kSeats) return true;
+  engine::Log::Warning("Room: onGameStart " + std::string(name) + " of " + std::to_string(list.size()) + " entries for " +
+                       std::to_string(Room::kSeats) + " seats refused");
+  return false;
+}
+}  // namespace
+
 void Room::Reflect(engine::TypeBuilder<Room>& t) {
   t.Method("GameStart", &Room::GameStart).Method("LoadOver", &Room::LoadOver).Method("EndRoom", &Room::EndRoom);
 }
@@ -76,6 +86,10 @@ void Room::OnDestroy() {
 // ------------------------------------------------------------------------------ participants
 
 void Room::AddPlayer(const std::string& uid, int roldId, int skinId, const std::string& name, bool ready) {
+  if (_personDic.size() >= kSeats && !_personDic.contains(uid)) {
+    engine::Log::Warning("Room: all " + std::to_string(kSeats) + " seats are taken; player " + uid + " refused");
+    return;
+  }
   RankingList::AddPlayer(uid, roldId, skinId, name);
   if (MainUI* lobby = MainUI::Instance()) {
     lobby->AddPerson(uid, roldId, skinId, ready, name);
@@ -170,7 +184,7 @@ void Room::OnExitCallBack(const Message& message) {
 
 void Room::OnStartCallBack(const Message& message) {
   const Json& b = message.body;
-  if (Has(b, "seatList") && b["seatList"].is_array()) {
+  if (Has(b, "seatList") && b["seatList"].is_array() && Fits(b["seatList"], "seatList")) {
     for (const Json& s : b["seatList"]) {
       auto seat = IntOf(s, "seat");
       if (Has(s, "uid") && seat) Logic::AddPos(TextOf(s["uid"]), *seat);
@@ -186,7 +200,7 @@ void Room::OnStartCallBack(const Message& message) {
   if (Has(b, "masterUid")) {
     std::string master = TextOf(b["masterUid"]);
     if (const UserInfo& user = UserInfo::Instance(); master == user.UID) {
-      if (Has(b, "robotUid") && b["robotUid"].is_array())
+      if (Has(b, "robotUid") && b["robotUid"].is_array() && Fits(b["robotUid"], "robotUid"))
         for (const Json& robot : b["robotUid"]) AddAI(master, TextOf(robot));
       if (TalkingDataC* analytics = TalkingDataC::Instance()) analytics->SendSkinUseEvent(user.PERSON, user.SKIN);
     }

@@ -529,6 +529,11 @@ class RoomService {
     return true;
   }
 
+  relayDrives(roomId, senderUid, uid) {
+    const room = this.rooms.get(roomId);
+    return !!room && this.drives(room, senderUid, uid);
+  }
+
   relayMember(roomId, uid) {
     const room = this.rooms.get(roomId);
     const m = room && room.members.get(uid);

@@ -47,7 +47,7 @@ TEST_F(LobbyTest, TheCountdownPicksTheFirstOwnedSkinNoReadyPlayerUses) {
   EXPECT_EQ(Expect("city.cityHandler.useSkin").body["skin"], "101");
 }
 
-TEST_F(LobbyTest, PlayersFillTheLowestFreeStandAndASeventhLandsOnTheLast) {
+TEST_F(LobbyTest, PlayersFillTheLowestFreeStandAndASeventhIsRefused) {
   EnterLobby();
   JoinRoom(Json::array({Player("10001", 0, 102), Player("20", 0, 101), Player("21", 1, 201), Player("22", 2, 301),
                         Player("23", 3, 401), Player("24", 4, 501)}));
@@ -62,9 +62,17 @@ TEST_F(LobbyTest, PlayersFillTheLowestFreeStandAndASeventhLandsOnTheLast) {
   Push("onAddRoom", Player("26", 6, 701));
   Frames();
   EXPECT_EQ(room->_personDic.at("25").index, 2) << "the freed stand";
-  EXPECT_EQ(room->_personDic.at("26").index, 5);
   ASSERT_TRUE(room->_personDic.at("25").obj);
   EXPECT_TRUE(room->_personDic.at("25").obj->transform()->IsChildOf(Lobby("RoomWin/Stands/2")->transform()));
+  EXPECT_FALSE(room->_personDic.contains("26")) << "six seats are taken";
+  EXPECT_EQ(room->_personDic.size(), Room::kSeats);
+  EXPECT_EQ(room->_personDic.at("24").index, 5);
+  EXPECT_EQ(RankingList::GetPersonIndex("26"), static_cast<int>(RankingList::Entries().size())) << "no ranking entry";
+  EXPECT_EQ(log.Count("player 26 refused"), 1);
+  // A player already seated may still change skin.
+  Push("onUseSkinId", Player("24", 4, 502));
+  Frames();
+  EXPECT_EQ(room->_personDic.at("24").skinid, 502);
 }
 
 TEST_F(LobbyTest, AfterReadySkinSlotsAndArrowsOnlyMoveTheHighlight) {
