@@ -89,6 +89,9 @@ class Room : public engine::Component {
   void OnExitCallBack(const tb::pomelo::Message& message);
   void OnTimeCallBack(const tb::pomelo::Message& message);
   void OnExchangeGhostCallBack(const tb::pomelo::Message& message);
+  /// "onChangeMaster" ("masterUid", "robotUid"): the room master left; the new master's client
+  /// takes the robots over from where they stand, every client takes their records on its clock.
+  void OnChangeMasterCallBack(const tb::pomelo::Message& message);
 
   /// Sets the instance and adds the room's timer service to this object.
   void Awake() override;
@@ -113,6 +116,8 @@ class Room : public engine::Component {
 
  private:
   void Release();
+  /// Puts a robot controller on the robot's character (once) and hands it to the character.
+  void DriveRobot(const std::string& robot);
   engine::Ref<Person> _self;
   static Room* _instance;
 };
