@@ -21,6 +21,7 @@
 #include "match/GoldMath.h"
 #include "match/MatchTrace.h"
 #include "match/MyTimeManager.h"
+#include "match/NumberRange.h"
 #include "match/SkillSystem.h"
 #include "match/ToolManager.h"
 #include "match/hud/ComparerPlayerInfo.h"
@@ -380,10 +381,15 @@ void Logic::ApplyBroadcast(const std::string& entry) {
     auto [p, ec] = std::from_chars(f[0].data(), f[0].data() + f[0].size(), kind);
     if (f[0].empty() || ec != std::errc() || p != f[0].data() + f[0].size()) kind = -1;
   }
+  // Arena places, speeds, delays and counts are far below this; any whole number made from it fits an int.
+  static constexpr float kMaxNumber = 1e5f;
+  const bool outOfRange = std::any_of(f.begin() + std::min<size_t>(1, f.size()), f.end(),
+                                      [](const std::string& field) { return NumberRange::Outside(field, -kMaxNumber, kMaxNumber); });
   const char* fault = f.size() < 2 ? "fewer than 2 fields"
                       : kind < 0  ? "no event kind"
                       : kind > 5  ? "an unknown event kind"
                       : f.size() < kFields[kind] ? "missing fields"
+                      : outOfRange               ? "a number out of range"
                                                  : nullptr;
   if (fault) {
     engine::Log::Warning("onBroadcast: entry \"" + entry + "\" has " + fault + "; skipped");

@@ -2,9 +2,7 @@
 // coin, bomb or thrown object it names. Records come from other clients, so every name in them
 // is looked up before use; what cannot be applied is skipped and counted, one log line per queue.
 #include <algorithm>
-#include <charconv>
 #include <climits>
-#include <cmath>
 #include <string>
 #include <type_traits>
 #include <vector>
@@ -24,6 +22,7 @@
 #include "items/Yilaguan.h"
 #include "match/BomManager.h"
 #include "match/Logic.h"
+#include "match/NumberRange.h"
 #include "match/SkillSystem.h"
 #include "match/ToolManager.h"
 #include "match/hud/FightUI.h"
@@ -76,18 +75,6 @@ bool ForKind(char letter, F&& f) {
   }
 }
 
-/// Whether a number field holds a number outside [lo, hi]. Text that is no number (reads as 0,
-/// "nan" and "inf" included) is not out of range.
-bool OutOfRange(std::string_view part, double lo, double hi) {
-  if (!part.empty() && part.front() == '+') part.remove_prefix(1);
-  const size_t lead = !part.empty() && part.front() == '-' ? 1 : 0;
-  if (part.size() <= lead || !(std::isdigit(static_cast<unsigned char>(part[lead])) || part[lead] == '.')) return false;
-  double v = 0;
-  auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
-  if (end != part.data() + part.size()) return false;
-  return ec == std::errc::result_out_of_range || v < lo || v > hi;
-}
-
 /// Every number field of a record of kind R (split into `parts`) within its range.
 template <class R>
 bool NumbersInRange(const std::vector<std::string_view>& parts) {
@@ -95,10 +82,10 @@ bool NumbersInRange(const std::vector<std::string_view>& parts) {
   auto fits = [&](const auto& f) {
     using M = std::remove_cvref_t<decltype(std::declval<R&>().*(f.member))>;
     const std::string_view part = parts[++i];
-    if constexpr (std::is_same_v<M, int>) return !OutOfRange(part, INT_MIN, INT_MAX);
+    if constexpr (std::is_same_v<M, int>) return !NumberRange::Outside(part, INT_MIN, INT_MAX);
     else if constexpr (std::is_same_v<M, float>) {
       const double limit = f.member == &R::time ? kMaxClock : kMaxDecimal;
-      return !OutOfRange(part, -limit, limit);
+      return !NumberRange::Outside(part, -limit, limit);
     } else return true;
   };
   bool ok = true;

@@ -197,6 +197,8 @@ TEST_F(MatchTest, ArenaEventsWithMissingFieldsOrWithoutAKindAreSkippedWithOneLog
       {"-1,T_3_6,1,2", "no event kind"},  {"9,T_3_6,1,2", "an unknown event kind"},
       {"1,1", "missing fields"},          {"2,1,4,30", "missing fields"},  {"3,T_3_6,1", "missing fields"},
       {"4,T_3_6,", "missing fields"},     {"5,Move_1,2,4", "missing fields"}, {7, "is not a text"},
+      {"3,T_3_6,1,1e30", "a number out of range"},      {"3,T_3_6,2147483648,1", "a number out of range"},
+      {"5,Move_1,2,4,1e39,M1", "a number out of range"}, {"0,0,1,-99999999", "a number out of range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry.dump());
