@@ -1,6 +1,7 @@
 #include "character/Person.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <cmath>
 
@@ -53,6 +54,11 @@ constexpr const char* kBuffTypes[] = {"AfterImage",   "BlowPerson",    "HidePers
 float Clock() { return static_cast<float>(engine::Time::time()); }
 /// Seconds a received control record may run ahead of its sender's clock as seen so far.
 constexpr double kMaxAhead = 5;
+/// A steady wall clock, seconds: the game clock skips what a stalled frame lasts beyond a third
+/// of a second, while the senders' clocks go on.
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 float Step() { return engine::Time::fixedDeltaTime(); }
 int Layer(const char* name) { return engine::LayerMask::NameToLayer(name); }
 
@@ -364,6 +370,7 @@ bool Person::TakeRecord(const STUCONTROL& record) {
   if (!(record.time > _lastTime)) return false;
   _lastTime = record.time;
   _lastTakenAt = engine::Time::time();
+  _lastTakenWall = WallSeconds();
   GroundManager* gm = GroundManager::Instance();
   if (!gm) return true;
   std::string name = gm->TileHomeAt(record.px, record.pz);
@@ -375,7 +382,8 @@ bool Person::TakeRecord(const STUCONTROL& record) {
 
 bool Person::RunsFarAhead(const STUCONTROL& record) const {
   if (_lastTime == 0) return false;  // the first record sets the sender's clock
-  const double ahead = record.time - (_lastTime + (engine::Time::time() - _lastTakenAt));
+  const double since = std::max(engine::Time::time() - _lastTakenAt, WallSeconds() - _lastTakenWall);
+  const double ahead = record.time - (_lastTime + since);
   if (ahead <= kMaxAhead) return false;
   engine::Log::Warning("Person " + _uid + ": control record " + std::to_string(static_cast<long long>(ahead)) +
                        " s ahead of its sender's clock dropped");
@@ -390,7 +398,7 @@ void Person::SetOtherControl(const std::string& text) {
 
 void Person::ForgetRecordTimes() {
   _lastTime = 0;
-  _lastTakenAt = 0;
+  _lastTakenAt = _lastTakenWall = 0;
 }
 
 void Person::SetMovePos(float x, float y, float z) {

@@ -261,6 +261,7 @@ class Person : public engine::Component {
   std::vector<int> _moveTimeList;
   float _lastTime = 0;                ///< `time` of the newest record sent or queued (TakeRecord)
   double _lastTakenAt = 0;            ///< game clock here when `_lastTime` last moved
+  double _lastTakenWall = 0;          ///< steady wall clock here then, seconds
   engine::Vector3 _initPos{};
   engine::Ref<StateCom> _sc;
   engine::Ref<engine::Animator> _ani;

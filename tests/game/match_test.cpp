@@ -378,6 +378,13 @@ TEST_F(MatchTest, AControlRecordFarAheadOfItsSendersClockIsDroppedAndTheRealOnes
   Logic::AddInfo("20", real);
   Frames();
   EXPECT_FLOAT_EQ(p20->_lastTime, STUCONTROL(real).time);
+  // This client's frame stalled for 20 s of wall clock, of which its game clock counts a third of
+  // a second: the sender's clock went on, and its next record, 19 s on, is taken.
+  p20->_lastTakenWall -= 20;
+  const std::string afterStall = STUCONTROL(1, 1, 0, 0, 2, 3, 90, STUCONTROL(real).time + 19).GetString();
+  Logic::AddInfo("20", afterStall);
+  Frames();
+  EXPECT_FLOAT_EQ(p20->_lastTime, STUCONTROL(afterStall).time);
 }
 
 TEST_F(MatchTest, TheNewRoomMastersClientTakesTheRobotsOverWhereTheyStandAndOthersTakeTheirNewClock) {
