@@ -69,4 +69,6 @@ async function main() {
   c.close();
 }
 
+// A room that never fills or a match that never starts ends the run.
+setTimeout(() => { console.error('rogue-member: timed out'); process.exit(1); }, 120000).unref();
 main().then(() => process.exit(0), (e) => { console.error(`rogue-member: ${e.message}`); process.exit(1); });
