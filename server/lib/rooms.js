@@ -515,7 +515,7 @@ class RoomService {
       const t = setTimeout(() => { if (this.rooms.get(room.id) === room) this.removeRoom(room); }, this.settings.endLingerSeconds * 1000);
       t.unref();
       room.timers.push(t);
-    });
+    }).catch((e) => this.log(`room ${room.id}: ending the match failed: ${e.stack}`));
   }
 
   // ---- relay ----------------------------------------------------------------------------
