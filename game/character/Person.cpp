@@ -371,6 +371,7 @@ bool Person::TakeRecord(const STUCONTROL& record) {
   _lastTime = record.time;
   _lastTakenAt = engine::Time::time();
   _lastTakenWall = WallSeconds();
+  _aheadDrops = 0;
   GroundManager* gm = GroundManager::Instance();
   if (!gm) return true;
   std::string name = gm->TileHomeAt(record.px, record.pz);
@@ -380,13 +381,14 @@ bool Person::TakeRecord(const STUCONTROL& record) {
   return true;
 }
 
-bool Person::RunsFarAhead(const STUCONTROL& record) const {
+bool Person::RunsFarAhead(const STUCONTROL& record) {
   if (_lastTime == 0) return false;  // the first record sets the sender's clock
   const double since = std::max(engine::Time::time() - _lastTakenAt, WallSeconds() - _lastTakenWall);
   const double ahead = record.time - (_lastTime + since);
   if (ahead <= kMaxAhead) return false;
-  engine::Log::Warning("Person " + _uid + ": control record " + std::to_string(static_cast<long long>(ahead)) +
-                       " s ahead of its sender's clock dropped");
+  if (_aheadDrops++ % 100 == 0)
+    engine::Log::Warning("Person " + _uid + ": control record " + std::to_string(static_cast<long long>(ahead)) +
+                         " s ahead of its sender's clock dropped (" + std::to_string(_aheadDrops) + " in a row)");
   return true;
 }
 

@@ -262,6 +262,7 @@ class Person : public engine::Component {
   float _lastTime = 0;                ///< `time` of the newest record sent or queued (TakeRecord)
   double _lastTakenAt = 0;            ///< game clock here when `_lastTime` last moved
   double _lastTakenWall = 0;          ///< steady wall clock here then, seconds
+  int _aheadDrops = 0;                ///< records dropped as far ahead since the last one taken
   engine::Vector3 _initPos{};
   engine::Ref<StateCom> _sc;
   engine::Ref<engine::Animator> _ani;
@@ -353,8 +354,9 @@ class Person : public engine::Component {
   /// counts a step onto the tile where the map puts the record's position, if it is another.
   bool TakeRecord(const STUCONTROL& record);
   /// Whether a received record's time runs more than a few seconds beyond the newest one taken
-  /// plus the time since then (a forged time that would make every real record stale).
-  bool RunsFarAhead(const STUCONTROL& record) const;
+  /// plus the time since then (a forged time that would make every real record stale). Logs the
+  /// first of a run of such records and every hundredth.
+  bool RunsFarAhead(const STUCONTROL& record);
   void SendStep(float clock);
   void ReplayStep(float clock);
   void FallStep();

@@ -354,11 +354,12 @@ TEST_F(MatchTest, AControlRecordFarAheadOfItsSendersClockIsDroppedAndTheRealOnes
   struct Case {
     float ahead;  // seconds beyond the last record's time plus the time since
     bool taken;
+    int lines;    // log lines: the first of a run of dropped records has one
   };
   // The sender's clock as seen here: 100 at the last record, running with this client's.
   double base = engine::Time::time();
   float last = 100;
-  for (const Case& c : std::vector<Case>{{1e8f, false}, {30, false}, {6, false}, {3, true}, {1, true}, {1e6f, false}}) {
+  for (const Case& c : std::vector<Case>{{1e8f, false, 1}, {30, false, 0}, {6, false, 0}, {3, true, 0}, {1, true, 0}, {1e6f, false, 1}}) {
     SCOPED_TRACE(c.ahead);
     log.Clear();
     const std::string record =
@@ -366,7 +367,7 @@ TEST_F(MatchTest, AControlRecordFarAheadOfItsSendersClockIsDroppedAndTheRealOnes
     const float t = STUCONTROL(record).time;  // as written, to the millisecond
     Logic::AddInfo("20", record);
     Frames();
-    EXPECT_EQ(log.Count("ahead of its sender's clock dropped"), c.taken ? 0 : 1);
+    EXPECT_EQ(log.Count("ahead of its sender's clock dropped"), c.lines);
     EXPECT_FLOAT_EQ(p20->_lastTime, c.taken ? t : last) << "a dropped record moves no stale mark";
     if (c.taken) {
       last = t;
