@@ -1,6 +1,8 @@
 #include "character/Person.h"
 
 #include <algorithm>
+#include <chrono>
+#include <climits>
 #include <cmath>
 
 #include "arena/GroundManager.h"
@@ -50,6 +52,13 @@ constexpr const char* kBuffTypes[] = {"AfterImage",   "BlowPerson",    "HidePers
                                       "ReboundPerson", "ReversePerson", "SlowPerson", "StopPerson"};
 
 float Clock() { return static_cast<float>(engine::Time::time()); }
+/// Seconds a received control record may run ahead of its sender's clock as seen so far.
+constexpr double kMaxAhead = 5;
+/// A steady wall clock, seconds: the game clock skips what a stalled frame lasts beyond a third
+/// of a second, while the senders' clocks go on.
+double WallSeconds() {
+  return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+}
 float Step() { return engine::Time::fixedDeltaTime(); }
 int Layer(const char* name) { return engine::LayerMask::NameToLayer(name); }
 
@@ -360,6 +369,9 @@ STUCONTROL Person::SendSelfControl() {
 bool Person::TakeRecord(const STUCONTROL& record) {
   if (!(record.time > _lastTime)) return false;
   _lastTime = record.time;
+  _lastTakenAt = engine::Time::time();
+  _lastTakenWall = WallSeconds();
+  _aheadDrops = 0;
   GroundManager* gm = GroundManager::Instance();
   if (!gm) return true;
   std::string name = gm->TileHomeAt(record.px, record.pz);
@@ -369,10 +381,26 @@ bool Person::TakeRecord(const STUCONTROL& record) {
   return true;
 }
 
+bool Person::RunsFarAhead(const STUCONTROL& record) {
+  if (_lastTime == 0) return false;  // the first record sets the sender's clock
+  const double since = std::max(engine::Time::time() - _lastTakenAt, WallSeconds() - _lastTakenWall);
+  const double ahead = record.time - (_lastTime + since);
+  if (ahead <= kMaxAhead) return false;
+  if (_aheadDrops++ % 100 == 0)
+    engine::Log::Warning("Person " + _uid + ": control record " + std::to_string(static_cast<long long>(ahead)) +
+                         " s ahead of its sender's clock dropped (" + std::to_string(_aheadDrops) + " in a row)");
+  return true;
+}
+
 void Person::SetOtherControl(const std::string& text) {
   STUCONTROL record(text);
-  if (!_isSelf && !TakeRecord(record)) return;
+  if (!_isSelf && (RunsFarAhead(record) || !TakeRecord(record))) return;
   _otherControlQueue.push_back(record);
+}
+
+void Person::ForgetRecordTimes() {
+  _lastTime = 0;
+  _lastTakenAt = _lastTakenWall = 0;
 }
 
 void Person::SetMovePos(float x, float y, float z) {
@@ -706,7 +734,7 @@ void Person::DropGold() {
 // ---------------------------------------------------------------- items and effects
 
 void Person::ReceiveItem(int id) {
-  int key = id + 1;
+  const int key = id < INT_MAX ? id + 1 : -1;  // -1 is no item
   if (!ItemConfig::Instance().HaveItem(key)) {
     if (ConnectionCenter* cc = ConnectionCenter::Instance()) cc->Logout("ItemConfig not contain " + std::to_string(id));
     return;

@@ -115,6 +115,9 @@ class Person : public engine::Component {
   STUCONTROL SendSelfControl();
   /// A received "c" record: queued when newer than the last one queued (always for the local player).
   void SetOtherControl(const std::string& text);
+  /// Forgets the times of the control records taken so far: another client now drives the
+  /// character, on its own game clock, and its first record sets the clock anew.
+  void ForgetRecordTimes();
   /// Places the character (blow effect); the local player or a robot sends its new position.
   void SetMovePos(float x, float y, float z);
   /// Displacement of this step from `_currentContol` (and the turn toward it).
@@ -257,6 +260,9 @@ class Person : public engine::Component {
   bool _reverse = false;
   std::vector<int> _moveTimeList;
   float _lastTime = 0;                ///< `time` of the newest record sent or queued (TakeRecord)
+  double _lastTakenAt = 0;            ///< game clock here when `_lastTime` last moved
+  double _lastTakenWall = 0;          ///< steady wall clock here then, seconds
+  int _aheadDrops = 0;                ///< records dropped as far ahead since the last one taken
   engine::Vector3 _initPos{};
   engine::Ref<StateCom> _sc;
   engine::Ref<engine::Animator> _ani;
@@ -347,6 +353,10 @@ class Person : public engine::Component {
   /// Takes a control record sent or received: false for one not newer than the last; else
   /// counts a step onto the tile where the map puts the record's position, if it is another.
   bool TakeRecord(const STUCONTROL& record);
+  /// Whether a received record's time runs more than a few seconds beyond the newest one taken
+  /// plus the time since then (a forged time that would make every real record stale). Logs the
+  /// first of a run of such records and every hundredth.
+  bool RunsFarAhead(const STUCONTROL& record);
   void SendStep(float clock);
   void ReplayStep(float clock);
   void FallStep();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <unordered_set>
 
 #include "analytics/TalkingDataC.h"
 #include "arena/GroundManager.h"
@@ -17,8 +18,10 @@
 #include "engine/Template.h"
 #include "engine/World.h"
 #include "match/BomManager.h"
+#include "match/GoldMath.h"
 #include "match/MatchTrace.h"
 #include "match/MyTimeManager.h"
+#include "match/NumberRange.h"
 #include "match/SkillSystem.h"
 #include "match/ToolManager.h"
 #include "match/hud/ComparerPlayerInfo.h"
@@ -107,6 +110,24 @@ std::string TilePlace(const Ground& g) {
   const engine::Vector3 p = g.transform()->position();
   return std::to_string(std::lround(p.x * 100)) + ',' + std::to_string(std::lround(p.y * 100)) + ',' +
          std::to_string(std::lround(p.z * 100));
+}
+
+// The ranking of an end's "playerList": entries with a uid and a gold, each uid once, most gold first.
+std::vector<Logic::STUPlayerInfo> Ranking(const Json& players) {
+  std::vector<Logic::STUPlayerInfo> list;
+  std::unordered_set<std::string> listed;
+  for (const Json& p : players) {
+    auto gold = IntOf(p, "gold");
+    if (!Has(p, "uid") || !gold) continue;
+    // A uid counts once, with its first entry: a later one must not change what it is credited.
+    std::string uid = TextOf(p["uid"]);
+    if (listed.insert(uid).second) list.emplace_back(std::move(uid), 0, std::string(), *gold);
+  }
+  if (list.size() < static_cast<size_t>(players.size()))
+    engine::Log::Warning("OnGameEndCallBack: " + std::to_string(players.size() - list.size()) +
+                         " entries without uid and gold or repeating a uid skipped");
+  std::sort(list.begin(), list.end(), ComparerPlayerInfo());
+  return list;
 }
 
 Person* Participant(const std::string& uid) {
@@ -360,10 +381,15 @@ void Logic::ApplyBroadcast(const std::string& entry) {
     auto [p, ec] = std::from_chars(f[0].data(), f[0].data() + f[0].size(), kind);
     if (f[0].empty() || ec != std::errc() || p != f[0].data() + f[0].size()) kind = -1;
   }
+  // Arena places, speeds, delays and counts are far below this; any whole number made from it fits an int.
+  static constexpr float kMaxNumber = 1e5f;
+  const bool outOfRange = std::any_of(f.begin() + std::min<size_t>(1, f.size()), f.end(),
+                                      [](const std::string& field) { return NumberRange::Outside(field, -kMaxNumber, kMaxNumber); });
   const char* fault = f.size() < 2 ? "fewer than 2 fields"
                       : kind < 0  ? "no event kind"
                       : kind > 5  ? "an unknown event kind"
                       : f.size() < kFields[kind] ? "missing fields"
+                      : outOfRange               ? "a number out of range"
                                                  : nullptr;
   if (fault) {
     engine::Log::Warning("onBroadcast: entry \"" + entry + "\" has " + fault + "; skipped");
@@ -416,42 +442,56 @@ void Logic::SpreadGold(const std::string& group, float delay) {
 }
 
 void Logic::OnGameEndCallBack(const Message& message) {
-  if (_gameEnd) {
+  if (_endShown) {
     // A repeated end would show the end screen (and credit its gold) twice.
     engine::Log::Warning("OnGameEndCallBack: the match has already ended; ignored");
     return;
   }
-  engine::Log::Info("OnGameEndCallBack");
-  _gameEnd = true;
-  if (Room* room = Room::Instance()) room->EndRoom();
-  if (!Has(message.body, "playerList")) return;
-  std::vector<STUPlayerInfo> list;
-  const Json& players = message.body["playerList"];
-  if (players.is_array()) {
-    for (const Json& p : players) {
-      auto gold = IntOf(p, "gold");
-      if (!Has(p, "uid") || !gold) continue;
-      STUPlayerInfo info(TextOf(p["uid"]), 0, "", *gold);
-      if (std::find(list.begin(), list.end(), info) == list.end()) list.push_back(std::move(info));
-    }
-    std::sort(list.begin(), list.end(), ComparerPlayerInfo());
-    FightUI* hud = FightUI::Instance();
-    TalkingDataC* analytics = TalkingDataC::Instance();
-    if (!list.empty() && analytics && hud && list.front().uid == _uid)
-      analytics->SendEndTimeEvent(static_cast<float>(hud->TIMEUSED()));
+  const bool listed = Has(message.body, "playerList") && message.body["playerList"].is_array();
+  if (!_gameEnd) {
+    engine::Log::Info("OnGameEndCallBack");
+    _gameEnd = true;
+    _gameReady = false;
+    if (Room* room = Room::Instance()) room->EndRoom();
+  } else if (!listed) {
+    engine::Log::Warning("OnGameEndCallBack: another end without a player list; ignored");
+    return;
   }
+  if (listed) {
+    OpenEnd(Ranking(message.body["playerList"]));
+    return;
+  }
+  // The match is over either way; a ranking that follows soon is still shown, otherwise the end
+  // screen opens empty and leads back to the lobby.
+  engine::Log::Warning("OnGameEndCallBack: no player list; waiting " + std::to_string(kEndWait) + " s for a ranking");
+  MyTimeManager* timers = MyTimeManager::Instance();
+  if (!timers) {
+    OpenEnd({});
+    return;
+  }
+  engine::Ref<Logic> self(this);
+  timers->StartTimer(timers->CreateTimer(kEndWait, 1, 0, [self](int, const std::any&) {
+    if (Logic* l = self.get(); l && !l->_endShown) l->OpenEnd({});
+  }));
+}
+
+void Logic::OpenEnd(std::vector<STUPlayerInfo> list) {
+  _endShown = true;
+  FightUI* hud = FightUI::Instance();
+  TalkingDataC* analytics = TalkingDataC::Instance();
+  if (!list.empty() && analytics && hud && list.front().uid == _uid)
+    analytics->SendEndTimeEvent(static_cast<float>(hud->TIMEUSED()));
   if (MatchTrace::On()) {
     std::vector<std::pair<std::string, int>> ranking;
     for (auto& info : list) ranking.emplace_back(info.uid, info.gold);
     MatchTrace::End(ranking);
   }
   engine::Ref<Logic> self(this);
-  if (FightUI* hud = FightUI::Instance()) {
+  if (hud) {
     hud->ShowEnd(list, [self] {
       if (Logic* l = self.get()) l->EndCallback();
     });
   }
-  _gameReady = false;
 }
 
 void Logic::EndCallback() {
@@ -484,7 +524,7 @@ void Logic::OnPickDownGoldCallBack(const Message& message) {
   if (!Has(message.body, "uid") || !gold) return;
   const std::string uid = TextOf(message.body["uid"]);
   if (uid == _uid) return;
-  if (FightUI* hud = FightUI::Instance()) hud->SetPlayerInfo(uid, -*gold);
+  if (FightUI* hud = FightUI::Instance()) hud->SetPlayerInfo(uid, GoldMath::Negated(*gold));
 }
 
 void Logic::OnUniteGoldCallBack(const Message& message) {

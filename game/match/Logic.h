@@ -42,6 +42,8 @@ class Logic : public engine::Component {
   static constexpr int kFrameRate = 45;
   /// Seconds of game clock between two match trace snapshots.
   static constexpr double kSnapInterval = 0.5;
+  /// Seconds an end without a player list waits for one before the end screen opens empty.
+  static constexpr int kEndWait = 3;
 
   /// The live controller of the fight scene, null outside a match.
   static Logic* Instance() { return _instance; }
@@ -104,7 +106,9 @@ class Logic : public engine::Component {
 
   /// "onBroadcast": arena and gold events ("clientInfo"); nothing before the local character exists.
   void OnBroadcastCallBack(const tb::pomelo::Message& message);
-  /// "onGameEnd": ends the match, ranks "playerList" and opens the end screen; a repeat is ignored.
+  /// "onGameEnd": ends the match, ranks "playerList" and opens the end screen; an end without a
+  /// list ends the match too and opens the end screen empty unless a ranking follows within
+  /// kEndWait seconds; once the end screen is open, further ends are ignored.
   void OnGameEndCallBack(const tb::pomelo::Message& message);
   /// "onPlayerDeadOrNabiosis": another player's character drops out or comes back ("uid", "state").
   void OnOtherDeadCallBack(const tb::pomelo::Message& message);
@@ -161,6 +165,8 @@ class Logic : public engine::Component {
   bool _gameReady = false;
   /// The server has ended the match.
   bool _gameEnd = false;
+  /// The end screen has opened (with the first ranking, or empty once none came).
+  bool _endShown = false;
   /// The robots this client drives, taken from the room when the characters are created.
   std::vector<std::string> _aiManager;
   /// The local player's uid, taken before the first frame.
@@ -169,6 +175,8 @@ class Logic : public engine::Component {
  private:
   /// The end screen is done: removes the light, the item manager and every character.
   void EndCallback();
+  /// Opens the end screen with `list` (traced, and timed for analytics when the local player won).
+  void OpenEnd(std::vector<STUPlayerInfo> list);
   /// One "onBroadcast" entry: arena and gold events.
   void ApplyBroadcast(const std::string& entry);
   /// One gold spread of kind 1 along the markers of group `group`.

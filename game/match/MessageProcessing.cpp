@@ -2,7 +2,9 @@
 // coin, bomb or thrown object it names. Records come from other clients, so every name in them
 // is looked up before use; what cannot be applied is skipped and counted, one log line per queue.
 #include <algorithm>
+#include <climits>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include "character/MaskPerson.h"
@@ -20,6 +22,7 @@
 #include "items/Yilaguan.h"
 #include "match/BomManager.h"
 #include "match/Logic.h"
+#include "match/NumberRange.h"
 #include "match/SkillSystem.h"
 #include "match/ToolManager.h"
 #include "match/hud/FightUI.h"
@@ -34,12 +37,19 @@ constexpr const char* kEffectRoot = "Item_2.0/Effect_2.0/";
 /// Seconds a record's visual effect stays on a character.
 constexpr float kEffectSeconds = 2;
 
+/// Largest magnitude of a decimal field other than the clock: arena places, directions, buff
+/// values and durations are far below it, and any whole number made from it fits an int.
+constexpr double kMaxDecimal = 1e5;
+/// Largest writer's clock, seconds.
+constexpr double kMaxClock = 1e9;
+
 /// Why a record was not applied.
-enum class Skip { None, Malformed, UnknownKind, UnknownUid };
+enum class Skip { None, Malformed, OutOfRange, UnknownKind, UnknownUid };
 
 const char* ToString(Skip s) {
   switch (s) {
     case Skip::Malformed: return "malformed";
+    case Skip::OutOfRange: return "with a number out of range";
     case Skip::UnknownKind: return "of an unknown kind";
     case Skip::UnknownUid: return "for a uid not in the room";
     case Skip::None: break;
@@ -47,21 +57,40 @@ const char* ToString(Skip s) {
   return "";
 }
 
-/// The field count of the record kind `letter`; 0 for a letter that is no kind.
-int FieldCount(char letter) {
+/// Calls `f` with std::type_identity of the record kind of `letter`; false for a letter that is no kind.
+template <class F>
+bool ForKind(char letter, F&& f) {
   switch (letter) {
-    case STUACTION::kLetter: return STUACTION::FieldCount();
-    case STUBOM::kLetter: return STUBOM::FieldCount();
-    case STUCONTROL::kLetter: return STUCONTROL::FieldCount();
-    case STUDEAD::kLetter: return STUDEAD::FieldCount();
-    case STUITEM::kLetter: return STUITEM::FieldCount();
-    case STUBUFF::kLetter: return STUBUFF::FieldCount();
-    case STUPICKITEM::kLetter: return STUPICKITEM::FieldCount();
-    case STUTHROW::kLetter: return STUTHROW::FieldCount();
-    case STUSTATE::kLetter: return STUSTATE::FieldCount();
-    case STUTIME::kLetter: return STUTIME::FieldCount();
-    default: return 0;
+    case STUACTION::kLetter: f(std::type_identity<STUACTION>{}); return true;
+    case STUBOM::kLetter: f(std::type_identity<STUBOM>{}); return true;
+    case STUCONTROL::kLetter: f(std::type_identity<STUCONTROL>{}); return true;
+    case STUDEAD::kLetter: f(std::type_identity<STUDEAD>{}); return true;
+    case STUITEM::kLetter: f(std::type_identity<STUITEM>{}); return true;
+    case STUBUFF::kLetter: f(std::type_identity<STUBUFF>{}); return true;
+    case STUPICKITEM::kLetter: f(std::type_identity<STUPICKITEM>{}); return true;
+    case STUTHROW::kLetter: f(std::type_identity<STUTHROW>{}); return true;
+    case STUSTATE::kLetter: f(std::type_identity<STUSTATE>{}); return true;
+    case STUTIME::kLetter: f(std::type_identity<STUTIME>{}); return true;
+    default: return false;
   }
+}
+
+/// Every number field of a record of kind R (split into `parts`) within its range.
+template <class R>
+bool NumbersInRange(const std::vector<std::string_view>& parts) {
+  size_t i = 0;
+  auto fits = [&](const auto& f) {
+    using M = std::remove_cvref_t<decltype(std::declval<R&>().*(f.member))>;
+    const std::string_view part = parts[++i];
+    if constexpr (std::is_same_v<M, int>) return !NumberRange::Outside(part, INT_MIN, INT_MAX);
+    else if constexpr (std::is_same_v<M, float>) {
+      const double limit = f.member == &R::time ? kMaxClock : kMaxDecimal;
+      return !NumberRange::Outside(part, -limit, limit);
+    } else return true;
+  };
+  bool ok = true;
+  std::apply([&](const auto&... f) { ((ok = fits(f) && ok), ...); }, R::Fields());  // in field order
+  return ok;
 }
 
 /// A float of a record as a whole number, kept inside int range.
@@ -94,9 +123,15 @@ class Applier {
   Skip Apply(const std::string& text) {
     if (text.empty()) return Skip::UnknownKind;
     const char letter = text[0];
-    const int fields = FieldCount(letter);
-    if (fields == 0) return Skip::UnknownKind;
-    if (static_cast<int>(RecordText::Split(text).size()) != fields) return Skip::Malformed;
+    const std::vector<std::string_view> parts = RecordText::Split(text);
+    Skip fault = Skip::None;
+    const bool known = ForKind(letter, [&](auto kind) {
+      using R = typename decltype(kind)::type;
+      if (static_cast<int>(parts.size()) != R::FieldCount()) fault = Skip::Malformed;
+      else if (!NumbersInRange<R>(parts)) fault = Skip::OutOfRange;
+    });
+    if (!known) return Skip::UnknownKind;
+    if (fault != Skip::None) return fault;
     switch (letter) {
       case 'a': return OnSender([&](Person& p) { p.DoAction(text); });
       case 'b':

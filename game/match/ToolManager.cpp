@@ -1,5 +1,8 @@
 #include "match/ToolManager.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "arena/GroundManager.h"
 #include "character/Person.h"
 #include "engine/Log.h"
@@ -21,6 +24,7 @@ namespace {
 constexpr engine::Vector3 kHidden{0, 2000, 0};
 constexpr int kThrowSteps = 30;
 constexpr float kThrowRest = 0.5f;  // seconds after landing before a thrown coin can be taken
+constexpr float kKeyReach = 100000;  // largest coordinate told apart by a gold key
 
 engine::BoxCollider* CoinCollider(engine::GameObject* coin) { return coin->GetComponentInChildren<engine::BoxCollider>(true); }
 
@@ -43,7 +47,9 @@ void ToolManager::OnDestroy() {
 }
 
 int ToolManager::GoldKey(engine::Vector3 pos) {
-  return static_cast<int>(pos.z) + 10000 * static_cast<int>(pos.x);
+  // Arena places are a few dozen units across; the clamp keeps the key of any position in int range.
+  auto whole = [](float v) { return std::isfinite(v) ? static_cast<int>(std::clamp(v, -kKeyReach, kKeyReach)) : 0; };
+  return whole(pos.z) + 10000 * whole(pos.x);
 }
 
 int ToolManager::SetLogicGold(engine::Vector3 pos, int gold, const std::string& uId) {

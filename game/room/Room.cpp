@@ -30,6 +30,16 @@ using MessageBody::TextOf;
 
 TB_REGISTER_COMPONENT(Room)
 
+namespace {
+/// A list of participants holds at most one entry per seat; a longer one is refused whole.
+bool Fits(const Json& list, const std::string& what) {
+  if (list.size() <= Room::kSeats) return true;
+  engine::Log::Warning("Room: " + what + " of " + std::to_string(list.size()) + " entries for " + std::to_string(Room::kSeats) +
+                       " seats refused");
+  return false;
+}
+}  // namespace
+
 void Room::Reflect(engine::TypeBuilder<Room>& t) {
   t.Method("GameStart", &Room::GameStart).Method("LoadOver", &Room::LoadOver).Method("EndRoom", &Room::EndRoom);
 }
@@ -56,6 +66,7 @@ void Room::Start() {
     route("onExitRoom", &Room::OnExitCallBack);
     route("onSendMessageTime", &Room::OnTimeCallBack);
     route("onExchangeGhost", &Room::OnExchangeGhostCallBack);
+    route("onChangeMaster", &Room::OnChangeMasterCallBack);
     // Someone may have started the join already; a second one would ask for another seat.
     if (!center->Joining()) center->SendAddRoom(static_cast<int>(_roomType));
   }
@@ -76,6 +87,10 @@ void Room::OnDestroy() {
 // ------------------------------------------------------------------------------ participants
 
 void Room::AddPlayer(const std::string& uid, int roldId, int skinId, const std::string& name, bool ready) {
+  if (_personDic.size() >= kSeats && !_personDic.contains(uid)) {
+    engine::Log::Warning("Room: all " + std::to_string(kSeats) + " seats are taken; player " + uid + " refused");
+    return;
+  }
   RankingList::AddPlayer(uid, roldId, skinId, name);
   if (MainUI* lobby = MainUI::Instance()) {
     lobby->AddPerson(uid, roldId, skinId, ready, name);
@@ -170,7 +185,7 @@ void Room::OnExitCallBack(const Message& message) {
 
 void Room::OnStartCallBack(const Message& message) {
   const Json& b = message.body;
-  if (Has(b, "seatList") && b["seatList"].is_array()) {
+  if (Has(b, "seatList") && b["seatList"].is_array() && Fits(b["seatList"], "onGameStart seatList")) {
     for (const Json& s : b["seatList"]) {
       auto seat = IntOf(s, "seat");
       if (Has(s, "uid") && seat) Logic::AddPos(TextOf(s["uid"]), *seat);
@@ -186,7 +201,7 @@ void Room::OnStartCallBack(const Message& message) {
   if (Has(b, "masterUid")) {
     std::string master = TextOf(b["masterUid"]);
     if (const UserInfo& user = UserInfo::Instance(); master == user.UID) {
-      if (Has(b, "robotUid") && b["robotUid"].is_array())
+      if (Has(b, "robotUid") && b["robotUid"].is_array() && Fits(b["robotUid"], "onGameStart robotUid"))
         for (const Json& robot : b["robotUid"]) AddAI(master, TextOf(robot));
       if (TalkingDataC* analytics = TalkingDataC::Instance()) analytics->SendSkinUseEvent(user.PERSON, user.SKIN);
     }
@@ -204,6 +219,31 @@ void Room::OnExchangeGhostCallBack(const Message& message) {
   engine::Log::Info("----------- OnExchangeGhostCallBack " + message.raw);
   if (Has(message.body, "uid")) SetGhost(TextOf(message.body["uid"]));
   if (FightUI* hud = FightUI::Instance(); hud && _roomType == ERoomType::ghost) hud->SetGhost(_ghostId);
+}
+
+void Room::OnChangeMasterCallBack(const Message& message) {
+  const Json& b = message.body;
+  if (!Has(b, "masterUid") || !Has(b, "robotUid") || !b["robotUid"].is_array()) {
+    engine::Log::Warning("Room: onChangeMaster without masterUid or robotUid ignored");
+    return;
+  }
+  if (!Fits(b["robotUid"], "onChangeMaster robotUid")) return;
+  const std::string master = TextOf(b["masterUid"]);
+  const bool mine = master == UserInfo::Instance().UID;
+  engine::Log::Info("onChangeMaster " + master + (mine ? ": this client drives the robots" : ""));
+  ConnectionCenter* center = ConnectionCenter::Instance();
+  for (const Json& r : b["robotUid"]) {
+    const std::string robot = TextOf(r);
+    if (!_personDic.contains(robot)) continue;
+    Person* person = GetPerson(robot);
+    // The robot's records now come on the new master's game clock.
+    if (person) person->ForgetRecordTimes();
+    if (!mine || IsControledAI(robot)) continue;
+    AddAI(master, robot);
+    if (_gameStart) DriveRobot(robot);
+    else if (person && center) center->LoadOverAI(robot);  // made here already: its loading is this client's to report
+  }
+  if (Logic* logic = Logic::Instance(); logic && mine) logic->_aiManager = _aiManager;
 }
 
 // ------------------------------------------------------------------------------ match
@@ -250,12 +290,14 @@ void Room::Release() {
   engine::Log::Info("Room released");
   for (auto& [uid, info] : _personDic)
     if (Person* person = info.script.get()) person->RoomStart();
-  for (const std::string& robot : _aiManager) {
-    auto it = _personDic.find(robot);
-    if (it == _personDic.end() || !it->second.obj) continue;
-    AI* ai = it->second.obj->AddComponent<AI>();
-    if (Person* person = it->second.script.get()) person->SetAI(ai);
-  }
+  for (const std::string& robot : _aiManager) DriveRobot(robot);
+}
+
+void Room::DriveRobot(const std::string& robot) {
+  auto it = _personDic.find(robot);
+  if (it == _personDic.end() || !it->second.obj || it->second.obj->GetComponent<AI>()) return;
+  AI* ai = it->second.obj->AddComponent<AI>();
+  if (Person* person = it->second.script.get()) person->SetAI(ai);
 }
 
 void Room::EndRoom() {

@@ -47,6 +47,8 @@ class Room : public engine::Component {
 
   /// Seconds from the start signal to the release of the characters.
   static constexpr float kReleaseDelay = 4;
+  /// Seats of a room: players and robots together never exceed it.
+  static constexpr size_t kSeats = 6;
 
   /// The live room, null when none exists.
   static Room* Instance() { return _instance; }
@@ -54,7 +56,8 @@ class Room : public engine::Component {
   /// The text of the room server's "roomId" for the room joined last; kept after the room goes.
   static std::string _roomId;
 
-  /// Adds the player to the ranking list and, with a lobby, places it on a stand.
+  /// Adds the player to the ranking list and, with a lobby, places it on a stand. A new uid is
+  /// refused (one log line) when every seat is taken.
   void AddPlayer(const std::string& uid, int roldId, int skinId, const std::string& name, bool ready);
   /// Destroys the uid's model and head icon (when in the room) and drops its ranking entry.
   void DelPlayer(const std::string& uid);
@@ -86,6 +89,9 @@ class Room : public engine::Component {
   void OnExitCallBack(const tb::pomelo::Message& message);
   void OnTimeCallBack(const tb::pomelo::Message& message);
   void OnExchangeGhostCallBack(const tb::pomelo::Message& message);
+  /// "onChangeMaster" ("masterUid", "robotUid"): the room master left; the new master's client
+  /// takes the robots over from where they stand, every client takes their records on its clock.
+  void OnChangeMasterCallBack(const tb::pomelo::Message& message);
 
   /// Sets the instance and adds the room's timer service to this object.
   void Awake() override;
@@ -110,6 +116,8 @@ class Room : public engine::Component {
 
  private:
   void Release();
+  /// Puts a robot controller on the robot's character (once) and hands it to the character.
+  void DriveRobot(const std::string& robot);
   engine::Ref<Person> _self;
   static Room* _instance;
 };

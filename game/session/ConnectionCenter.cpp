@@ -488,7 +488,10 @@ void ConnectionCenter::OnRoomAddPlayer(const Message& m) {
   } else {
     Logout("!");
   }
-  if (Has(m.body, "playerList") && m.body["playerList"].is_array()) {
+  if (Has(m.body, "playerList") && m.body["playerList"].is_array() && m.body["playerList"].size() > Room::kSeats) {
+    engine::Log::Warning("roomAddPlayer: a player list of " + std::to_string(m.body["playerList"].size()) + " for " +
+                         std::to_string(Room::kSeats) + " seats refused");
+  } else if (Has(m.body, "playerList") && m.body["playerList"].is_array()) {
     Room* room = Room::Instance();
     for (const Json& p : m.body["playerList"]) {
       if (!Has(p, "uid") || !Has(p, "skinId") || !Has(p, "roleId") || !Has(p, "name")) continue;

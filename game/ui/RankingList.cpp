@@ -5,6 +5,7 @@
 #include "config/SkinConfig.h"
 #include "engine/Animator.h"
 #include "engine/Log.h"
+#include "match/GoldMath.h"
 #include "match/Logic.h"
 #include "resources/IOCom.h"
 
@@ -106,7 +107,7 @@ void RankingList::SetPlayerInfo(const std::string& uid, int gold) {
     engine::Log::Error("uid:" + uid);
     return;
   }
-  e->gold = std::max(0, e->gold + gold);
+  e->gold = GoldMath::Add(e->gold, gold);
   UpdateUI(1);
 }
 
@@ -116,7 +117,7 @@ void RankingList::SetPlayerInfoTotal(const std::string& uid, int gold) {
     engine::Log::Error("uid:" + uid);
     return;
   }
-  e->gold = gold;
+  e->gold = GoldMath::Count(gold);
   UpdateUI(1);
 }
 

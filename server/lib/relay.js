@@ -5,7 +5,10 @@
 // as its keep-alives come within the idle time, so another port on the same IP cannot take it
 // over; a new address takes the seat once the old one has gone idle. A record
 // ({"u":uid,"r":room,"x":"..."}) from a registered address is forwarded unchanged to every
-// other registered address of the same room. Anything else is dropped.
+// other registered address of the same room. Control records ("c") and out or revival records
+// ("d" with state 0 or 1) go out only under a uid the sender drives (its own, or a robot when it
+// is the room master): the other kinds stay allowed under any member's uid, since items report
+// what they did to a struck character under that character's uid. Anything else is dropped.
 const dgram = require('dgram');
 const { normalIp } = require('./tickets');
 
@@ -19,17 +22,31 @@ function parseEnvelope(buf) {
   return { uid: m[1], roomId: m[2], record: m[3] === '}' ? null : m[4] };
 }
 
+// Records that only the client driving a character may send: its control state and its going
+// out or coming back ("d" state 2, the throw, is sent by the can that struck it). The kind is
+// the first character and the state is read as the clients read whole numbers.
+function movesCharacter(record) {
+  if (record[0] === 'c') return true;
+  if (record[0] !== 'd') return false;
+  const state = record.split('|')[1] || '';
+  // What is no whole number in int range reads as 0, the going out.
+  const n = /^\+?-?\d+$/.test(state) ? Number(state.replace(/^\+/, '')) : 0;
+  return n === 0 || n === 1 || !(Math.abs(n) <= 2147483647);
+}
+
 class Relay {
-  // membership(roomId, uid) -> {human, ip} | null; onRecord(roomId, senderUid, record) sees
-  // every record the relay forwards (the room reads the item boxes opened from them).
-  constructor({ membership, onRecord = () => {}, idleMs = 10000, log = () => {} }) {
+  // membership(roomId, uid) -> {human, ip} | null; drives(roomId, senderUid, uid) -> whether the
+  // sender moves that character; onRecord(roomId, senderUid, record) sees every record the relay
+  // forwards (the room reads the item boxes opened from them).
+  constructor({ membership, drives, onRecord = () => {}, idleMs = 10000, log = () => {} }) {
     this.membership = membership;
+    this.drives = drives;
     this.onRecord = onRecord;
     this.idleMs = idleMs;
     this.log = log;
     this.byAddr = new Map();   // "ip|port" -> {roomId, uid, ip, port, last}
     this.byRoom = new Map();   // roomId -> Set of address keys
-    this.stats = { forwarded: 0, dropped: 0, registered: 0 };
+    this.stats = { forwarded: 0, dropped: 0, registered: 0, forged: 0 };
   }
 
   listen(port, host) {
@@ -81,6 +98,11 @@ class Relay {
     const from = this.byAddr.get(key);
     if (!from || from.roomId !== env.roomId || env.record.length === 0 || !this.membership(env.roomId, env.uid)) { this.stats.dropped++; return; }
     from.last = now;
+    if (movesCharacter(env.record) && !this.drives(env.roomId, from.uid, env.uid)) {
+      if (this.stats.forged++ % 100 === 0) this.log(`relay: room ${env.roomId}: ${from.uid} sent ${env.record.slice(0, 40)} under ${env.uid}; dropped (${this.stats.forged} so far)`);
+      this.stats.dropped++;
+      return;
+    }
     this.onRecord(env.roomId, from.uid, env.record);
     for (const k of this.byRoom.get(env.roomId)) {
       if (k === key) continue;
@@ -112,4 +134,4 @@ class Relay {
   }
 }
 
-module.exports = { Relay, parseEnvelope };
+module.exports = { Relay, parseEnvelope, movesCharacter };

@@ -28,6 +28,7 @@ function setup(app, content, settings, log) {
   app.set('rooms', service);
   relay = new Relay({
     membership: (roomId, uid) => service.relayMember(roomId, uid),
+    drives: (roomId, senderUid, uid) => service.relayDrives(roomId, senderUid, uid),
     onRecord: (roomId, senderUid, record) => service.relayedRecord(roomId, senderUid, record),
     idleMs: settings.relayIdleSeconds * 1000,
     log,

@@ -206,8 +206,13 @@ class RoomService {
     this.send(room, 'onExitRoom', { uid });
     for (const [name, carrier] of room.fish) if (carrier === uid) room.fish.set(name, null);
     const humans = this.humans(room);
-    if (room.master === uid) room.master = humans.length ? humans[0].uid : null;
     if (humans.length === 0) { this.removeRoom(room); return true; }
+    if (room.master === uid) {
+      room.master = humans[0].uid;
+      // The new master's client takes the robots over from where they stand.
+      const robotUid = [...room.members.values()].filter((m) => !m.human).map((m) => m.uid);
+      if (robotUid.length) this.send(room, 'onChangeMaster', { masterUid: room.master, robotUid });
+    }
     if (room.type === 0 && room.ghost === uid && room.state !== 'waiting' && room.state !== 'ended') {
       const next = [...room.members.keys()];
       room.ghost = next[Math.floor(this.rng() * next.length)];
@@ -501,12 +506,16 @@ class RoomService {
     this.clearTimers(room);
     const playerList = [...room.members.values()].sort((a, b) => b.gold - a.gold).map((m) => ({ uid: m.uid, gold: m.gold }));
     this.log(`room ${room.id}: match over (${why}); ${JSON.stringify(playerList)}`);
-    this.send(room, 'onGameEnd', { playerList });
     const won = this.humans(room).filter((m) => m.gold > 0).map((m) => ({ uid: m.uid, gold: m.gold }));
-    if (won.length) Promise.resolve(this.credit(won)).catch((e) => this.log(`room ${room.id}: crediting gold failed: ${e.message}`));
-    const t = setTimeout(() => { if (this.rooms.get(room.id) === room) this.removeRoom(room); }, this.settings.endLingerSeconds * 1000);
-    t.unref();
-    room.timers.push(t);
+    // The gold is stored before anyone is told of it: a crash in between must not show players
+    // gold they never get. A failed store is logged and the match ends all the same.
+    const stored = won.length ? Promise.resolve().then(() => this.credit(won)) : Promise.resolve();
+    return stored.catch((e) => this.log(`room ${room.id}: crediting gold failed: ${e.message}`)).then(() => {
+      this.send(room, 'onGameEnd', { playerList });
+      const t = setTimeout(() => { if (this.rooms.get(room.id) === room) this.removeRoom(room); }, this.settings.endLingerSeconds * 1000);
+      t.unref();
+      room.timers.push(t);
+    }).catch((e) => this.log(`room ${room.id}: ending the match failed: ${e.stack}`));
   }
 
   // ---- relay ----------------------------------------------------------------------------
@@ -527,6 +536,11 @@ class RoomService {
     if (!room.boxes.delete(boxId)) return false;
     room.itemCoinUses.set(uid, (room.itemCoinUses.get(uid) || 0) + ITEM_COIN_USES);
     return true;
+  }
+
+  relayDrives(roomId, senderUid, uid) {
+    const room = this.rooms.get(roomId);
+    return !!room && this.drives(room, senderUid, uid);
   }
 
   relayMember(roomId, uid) {

@@ -124,3 +124,38 @@ test('a seat stays with its first address while that one is alive, then passes t
   await heard();
   assert.equal(ud.got.length, gotBefore, 'the old address hears nothing more');
 });
+
+test('control and out records go out only under a character the sender drives', async (t) => {
+  const own = closer(t);
+  const [a, b, f] = own(...await Promise.all(['g', 'h', 'i'].map((x) => srv.login(`dev-relay-${x}`))));
+  const { roomId, start } = await playToStart([a, b, f], '0');
+  assert.equal(start.masterUid, a.uid);
+  const robot = start.robotUid[0];
+  const [ua, ub, uf] = own(...await Promise.all([udp(), udp(), udp()]));
+  for (const [s, c] of [[ua, a], [ub, b], [uf, f]]) await send(s, env(c.uid, roomId));
+  // [sender socket, uid the record goes under, record, forwarded]
+  const cases = [
+    [ub, a.uid, 'c|0|0|0|0|33.3|33.3|0|99999999', false],
+    [ub, a.uid, 'cX|0|0|0|0|33.3|33.3|0|99999999', false],
+    [ub, robot, 'c|0|0|0|0|33.3|33.3|0|99999999', false],
+    [ub, a.uid, 'd|0|0|0|99999999', false],
+    [ub, a.uid, 'd|1|0|0|99999999', false],
+    [ub, a.uid, 'd|+1|0|0|99999999', false],
+    [ub, a.uid, 'd|x|0|0|99999999', false],
+    [ub, a.uid, 'd|99999999999|0|0|1', false],
+    [ub, a.uid, 'd|2|1|0|5', true],                       // thrown by a can b used
+    [ub, a.uid, 'f|8|0|1|0|0|' + b.uid + '|hit||5', true], // hit by b's item
+    [ub, a.uid, 'e|77|1||0|5', true],
+    [ub, b.uid, 'c|1|1|0||1|2|90|5', true],
+    [ua, robot, 'c|1|1|0||1|2|90|5', true],                // the master drives the robots
+    [ua, robot, 'd|0|||5', true],
+  ];
+  for (const [s, uid, rec] of cases) await send(s, env(uid, roomId, rec));
+  const m = mark();
+  await send(ua, env(a.uid, roomId, m));
+  await uf.until(m);
+  const heard = uf.got.map((g) => g);
+  for (const [, uid, rec, forwarded] of cases) {
+    assert.equal(heard.includes(env(uid, roomId, rec).toString('latin1')), forwarded, `${uid} ${rec}`);
+  }
+});

@@ -190,6 +190,42 @@ test('a player reaching the gold target ends the match at once and is credited',
   svc.close();
 });
 
+test('the end goes out once the gold is stored, and also when storing fails', async () => {
+  for (const fails of [false, true]) {
+    const { svc, pushes } = service();
+    let store;
+    const stored = [];
+    svc.credit = (list) => new Promise((resolve, reject) => { store = () => { stored.push(...list); if (fails) reject(new Error('disk full')); else resolve(); }; });
+    const { room } = await startedRoom(svc, ['100001', '100002'], 1);
+    for (const m of room.members.values()) m.gold = m.uid === '100001' ? 30 : 0;
+    const ended = svc.end(room, 'time');
+    await new Promise((r) => setImmediate(r));
+    assert.equal(room.state, 'ended');
+    assert.ok(!pushes.some((p) => p.route === 'onGameEnd'), 'nothing told before the credit is stored');
+    store();
+    await ended;
+    assert.deepEqual(stored, [{ uid: '100001', gold: 30 }]);
+    const ends = pushes.filter((p) => p.route === 'onGameEnd');
+    assert.equal(ends.length, 1, `fails ${fails}`);
+    assert.deepEqual(ends[0].body.playerList[0], { uid: '100001', gold: 30 });
+    svc.close();
+  }
+});
+
+test('a room master leaving mid-match hands the robots to the next human and tells the room', async () => {
+  const { svc, pushes } = service();
+  const { room } = await startedRoom(svc, ['100001', '100002', '100003'], 0);
+  const robots = [...room.members.values()].filter((m) => !m.human).map((m) => m.uid);
+  assert.equal(robots.length, 3);
+  svc.leave('100002', 'c1:100002');
+  assert.ok(!pushes.some((p) => p.route === 'onChangeMaster'), 'another player leaving changes no master');
+  svc.leave('100001', 'c1:100001');
+  assert.equal(room.master, '100003');
+  assert.deepEqual(pushes.filter((p) => p.route === 'onChangeMaster'), [{ to: ['100003'], route: 'onChangeMaster', body: { masterUid: '100003', robotUid: robots } }]);
+  assert.ok(svc.drives(room, '100003', robots[0]) && !svc.drives(room, '100001', robots[0]));
+  svc.close();
+});
+
 test('a leaving ghost passes the ghost on; the last human leaving closes the room', async () => {
   const { svc, pushes } = service();
   const { room, roomId } = await startedRoom(svc, ['100001', '100002'], 0);

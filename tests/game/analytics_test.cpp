@@ -2,7 +2,13 @@
 // its session and typed parameters, and the file outlives the sink; TalkingDataC's five events.
 #include <gtest/gtest.h>
 
+#include <signal.h>
+#include <sys/resource.h>
+
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <sstream>
 
 #include "analytics/TalkingDataC.h"
@@ -11,6 +17,7 @@
 #include "platform/Json.h"
 #include "session/VertionConfig.h"
 #include "support/EngineTest.h"
+#include "support/Process.h"
 
 namespace {
 
@@ -54,6 +61,70 @@ TEST(AnalyticsSink, WithoutACollectorEveryEventIsKeptInTheSpoolFileAcrossRuns) {
   EXPECT_TRUE(p["deadTimes"].is_number_integer());
   EXPECT_TRUE(p["actGhostTime"].is_number_float());
   EXPECT_EQ(p["actGhostTime"], 4.5);
+}
+
+/// Files this process writes may not grow beyond `bytes` while it lives (a disk that is full);
+/// the limit before comes back at the end. A write past it fails (EFBIG) instead of signalling.
+class FileSizeLimit {
+ public:
+  explicit FileSizeLimit(rlim_t bytes) {
+    getrlimit(RLIMIT_FSIZE, &_old);
+    _oldHandler = signal(SIGXFSZ, SIG_IGN);
+    rlimit r = _old;
+    r.rlim_cur = bytes;
+    _set = setrlimit(RLIMIT_FSIZE, &r) == 0;
+  }
+  ~FileSizeLimit() {
+    setrlimit(RLIMIT_FSIZE, &_old);
+    signal(SIGXFSZ, _oldHandler);
+  }
+  bool set() const { return _set; }
+
+ private:
+  rlimit _old{};
+  sighandler_t _oldHandler = SIG_DFL;
+  bool _set = false;
+};
+
+TEST(AnalyticsSink, AWriteThatFailsOnAFullDiskLeavesNoPartialLineAndTheEventsStayQueued) {
+  tbtest::TempDir dir;
+  const std::string spool = dir.str() + "/analytics.jsonl";
+  tb::AnalyticsSink::Options o;
+  o.spoolPath = spool;
+  std::vector<std::string> logged;
+  std::mutex logMutex;
+  o.log = [&](const std::string& line) {
+    std::lock_guard<std::mutex> lock(logMutex);
+    logged.push_back(line);
+  };
+  tb::AnalyticsSink sink(o);
+  sink.StartSession("7f3c2a9e4b1d4c8e9a6f0b2d5e8c1a47", "local", "dev-full");
+  sink.OnEvent("Mission");
+  ASSERT_TRUE(sink.Flush(std::chrono::seconds(10)));
+  const auto size = std::filesystem::file_size(spool);
+  {
+    // Room for a part of the next line only.
+    FileSizeLimit full(size + 20);
+    ASSERT_TRUE(full.set());
+    sink.OnEvent("SkinUse", {{"role", 2}, {"skin", 201}});
+    sink.OnEvent("Mission");
+    ASSERT_TRUE(tbtest::WaitUntil([&] {
+      std::lock_guard<std::mutex> lock(logMutex);
+      return std::any_of(logged.begin(), logged.end(), [](const std::string& l) { return l.find("events stay queued") != std::string::npos; });
+    }, std::chrono::seconds(10))) << "the write failed";
+    EXPECT_EQ(std::filesystem::file_size(spool), size) << "cut back to the length before the write";
+  }
+  // Room again: the queued events follow the first one, each on a line of its own.
+  ASSERT_TRUE(sink.Flush(std::chrono::seconds(10)));
+  std::vector<tb::Json> lines = Spooled(spool);
+  ASSERT_EQ(lines.size(), 3u);
+  std::vector<std::string> names;
+  for (const tb::Json& line : lines) {
+    ASSERT_TRUE(line.is_object());
+    names.push_back(line["name"]);
+  }
+  EXPECT_EQ(names, (std::vector<std::string>{"Mission", "SkinUse", "Mission"}));
+  EXPECT_EQ(lines[1]["seq"], 2);
 }
 
 }  // namespace

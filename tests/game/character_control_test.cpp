@@ -168,7 +168,7 @@ TEST_F(CharacterTest, ABreakingTileCountsTheStepsTheControlRecordsMakeOntoItOnEv
   EXPECT_EQ(tile->_times, 2);
   // The records count even while this client's copy is out: the sender counted them.
   other->SetDead(0, {});
-  for (auto [z, time] : {std::pair{4.f, 60.f}, {8.f, 61.f}}) other->SetOtherControl(STUCONTROL(1, 0, 1, 0, 2, z, 0, time).GetString());
+  for (auto [z, time] : {std::pair{4.f, 55.f}, {8.f, 56.f}}) other->SetOtherControl(STUCONTROL(1, 0, 1, 0, 2, z, 0, time).GetString());
   EXPECT_EQ(tile->_times, 1);
 }
 
@@ -199,7 +199,7 @@ TEST_F(CharacterTest, BadControlRecordsAreReadWithZerosOrDroppedWithoutACrash) {
                  Case{"c|1|1|1", false},              // wrong field count: all zero, time 0 is stale
                  Case{"c|1|1|1||2|2|0|1.2", false},   // out of order
                  Case{"", false},
-                 Case{"c|1|nan|inf||1e40|2|0|9", true}}) {
+                 Case{"c|1|nan|inf||1e40|2|0|4", true}}) {
     SCOPED_TRACE(c.text);
     size_t before = other->_otherControlQueue.size();
     other->SetOtherControl(c.text);

@@ -2,7 +2,10 @@
 #include "game/lobby_fixture.h"
 
 #include <cmath>
+#include <fstream>
+#include <string>
 
+#include "match/Logic.h"
 #include "ui/RotateModel.h"
 
 using namespace lobbytest;
@@ -47,7 +50,7 @@ TEST_F(LobbyTest, TheCountdownPicksTheFirstOwnedSkinNoReadyPlayerUses) {
   EXPECT_EQ(Expect("city.cityHandler.useSkin").body["skin"], "101");
 }
 
-TEST_F(LobbyTest, PlayersFillTheLowestFreeStandAndASeventhLandsOnTheLast) {
+TEST_F(LobbyTest, PlayersFillTheLowestFreeStandAndASeventhIsRefused) {
   EnterLobby();
   JoinRoom(Json::array({Player("10001", 0, 102), Player("20", 0, 101), Player("21", 1, 201), Player("22", 2, 301),
                         Player("23", 3, 401), Player("24", 4, 501)}));
@@ -62,9 +65,17 @@ TEST_F(LobbyTest, PlayersFillTheLowestFreeStandAndASeventhLandsOnTheLast) {
   Push("onAddRoom", Player("26", 6, 701));
   Frames();
   EXPECT_EQ(room->_personDic.at("25").index, 2) << "the freed stand";
-  EXPECT_EQ(room->_personDic.at("26").index, 5);
   ASSERT_TRUE(room->_personDic.at("25").obj);
   EXPECT_TRUE(room->_personDic.at("25").obj->transform()->IsChildOf(Lobby("RoomWin/Stands/2")->transform()));
+  EXPECT_FALSE(room->_personDic.contains("26")) << "six seats are taken";
+  EXPECT_EQ(room->_personDic.size(), Room::kSeats);
+  EXPECT_EQ(room->_personDic.at("24").index, 5);
+  EXPECT_EQ(RankingList::GetPersonIndex("26"), static_cast<int>(RankingList::Entries().size())) << "no ranking entry";
+  EXPECT_EQ(log.Count("player 26 refused"), 1);
+  // A player already seated may still change skin.
+  Push("onUseSkinId", Player("24", 4, 502));
+  Frames();
+  EXPECT_EQ(room->_personDic.at("24").skinid, 502);
 }
 
 TEST_F(LobbyTest, AfterReadySkinSlotsAndArrowsOnlyMoveTheHighlight) {
@@ -134,5 +145,63 @@ TEST_F(LobbyTest, DraggingTheModelTurnsItAndLeftWinsWhenBothSidesCameInOneFrame)
     const float turned = std::atan2(ahead.x, ahead.z);
     EXPECT_GT(turned * c.sign, 0) << c.left << c.right;
     EXPECT_FALSE(rotate->_isLeft || rotate->_isRight) << "one turn per drag report";
+  }
+}
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+constexpr bool kAddressSanitizer = __has_feature(address_sanitizer);
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
+/// What this process holds in memory now (VmRSS), in megabytes; -1 when it cannot be read.
+double ResidentMegabytes() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmRSS:", 0) == 0) return std::stod(line.substr(6)) / 1024;
+  return -1;
+}
+
+}  // namespace
+
+TEST_F(LobbyTest, OversizedRoomListsAndPlayersBeyondTheSixSeatsAreRefusedAndMemoryStaysBounded) {
+  EnterLobby();
+  const double before = ResidentMegabytes();
+  ASSERT_GT(before, 0);
+  Json crowd = Json::array();
+  for (int i = 0; i < 10000; ++i) crowd.push_back(Player(std::to_string(20 + i), i % 5, 101 + 100 * (i % 5)));
+  JoinRoom(crowd);
+  Room* room = Room::Instance();
+  EXPECT_EQ(room->_personDic.size(), 1u) << "only the own player: the list is refused whole";
+  EXPECT_EQ(log.Count("a player list of 10000 for 6 seats refused"), 1);
+
+  // One by one: the room fills its six seats and refuses the rest, one line each.
+  for (int i = 0; i < 1000; ++i) Push("onAddRoom", Player(std::to_string(50000 + i), 0, 101));
+  Frames();
+  EXPECT_EQ(room->_personDic.size(), Room::kSeats);
+  EXPECT_EQ(RankingList::Entries().size(), Room::kSeats - 1) << "the others (the own player joins it in the match)";
+  EXPECT_EQ(log.Count("seats are taken; player"), 1000 - 5);
+
+  // A start push naming more seats or robots than a room has takes none of them.
+  Json seats = Json::array(), robots = Json::array();
+  for (int i = 0; i < 10000; ++i) {
+    seats.push_back({{"uid", std::to_string(i)}, {"seat", i}});
+    robots.push_back(std::to_string(i));
+  }
+  Push("onGameStart", {{"seatList", seats}, {"masterUid", "10001"}, {"robotUid", robots}});
+  Frames();
+  EXPECT_TRUE(room->GetAIManager().empty());
+  EXPECT_TRUE(Logic::_posDic.empty());
+  EXPECT_EQ(log.Count("entries for 6 seats refused"), 2);
+
+  const double after = ResidentMegabytes();
+  std::cout << "resident memory: " << before << " MB before the lists, " << after << " MB after\n";
+  EXPECT_LT(after - before, 200) << "the lists leave no characters or stands behind";
+  if (!kAddressSanitizer) {
+    EXPECT_LT(after, 200) << "the whole test program";
   }
 }

@@ -1,6 +1,7 @@
 // The match controller in the real fight scene, reached through the real lobby on the virtual
 // clock: the test plays the server (scripted protocol transport) and hands relayed records to the
 // controller the way the relay channel does.
+#include <climits>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -12,6 +13,8 @@
 #include "game/lobby_fixture.h"
 #include "match/Logic.h"
 #include "match/MatchTrace.h"
+#include "match/hud/FightUI.h"
+#include "session/UserInfo.h"
 #include "support/Files.h"
 
 using namespace lobbytest;
@@ -27,7 +30,8 @@ class MatchTest : public LobbyTest {
     LobbyTest::TearDown();
   }
 
-  void EnterMatch() {
+  /// The match with `master` as the room master (this client drives robot 3 when it is 10001).
+  void EnterMatch(const std::string& master = "10001") {
     EnterLobby();
     JoinRoom(Json::array({Player("10001", 0, 102), Player("20", 1, 201)}));
     Push("onAddRoom", Player("3", 0, 101));
@@ -35,7 +39,7 @@ class MatchTest : public LobbyTest {
     Respond(Expect("room.roomHandler.ready"), {{"code", 200}});
     Push("onGameStart", {{"seatList", Json::array({{{"uid", "10001"}, {"seat", 1}}, {{"uid", "20"}, {"seat", 4}}, {{"uid", "3"}, {"seat", 2}}})},
                          {"mapType", 0}, {"mapName", "Map/Map1"}, {"ghost", "20"}, {"condition", 600}, {"unitOfTimeNum", 1},
-                         {"time", 30}, {"skyName", "Sky_2.0/sky_1"}, {"masterUid", "10001"}, {"robotUid", Json::array({"3"})}});
+                         {"time", 30}, {"skyName", "Sky_2.0/sky_1"}, {"masterUid", master}, {"robotUid", Json::array({"3"})}});
     ASSERT_TRUE(world->RunUntil([] { return Logic::Instance() && Logic::Instance()->_gameReady; }, 40.0));
     logic = Logic::Instance();
     room = Room::Instance();
@@ -43,6 +47,11 @@ class MatchTest : public LobbyTest {
   }
 
   Person* Char(const std::string& uid) const { return room->GetPerson(uid); }
+  /// The released match: the start signal and the countdown behind it.
+  void Release() {
+    Push("onTimeStart", Json::object());
+    ASSERT_TRUE(world->RunUntil([&] { return room->_gameStart; }, 10.0));
+  }
   int Skips() const { return log.Count("MessageProcessing: skipped"); }
 
   Logic* logic = nullptr;
@@ -90,7 +99,14 @@ TEST_F(MatchTest, MalformedOrStrangeRelayedRecordsAreSkippedWithOneLineAndTheQue
       {"a hit by a uid not in the room", {{"20", "f|8|0|1|0|0|99|hit_xueqiu||1"}}, 1},
       {"a time round on a uid not in the room", {{"20", "t|99|1|||1"}}, 1},
       {"numbers that do not parse, bytes outside ASCII and a quote read as zeros", {{"20", "d|\xff\xfe|\"|x|1"}}, 0},
-      {"huge numbers are kept in range", {{"3", "f|8|0|1e30|1e30|-1e30|20|hit_xueqiu||1"}}, 0},
+      {"a decimal far beyond the arena", {{"3", "f|8|0|1e30|1e30|-1e30|20|hit_xueqiu||1"}}, 1},
+      {"a dropped coin at 1e30", {{"20", "m|20|10|1e30|1e30||75"}}, 1},
+      {"a coin flight of INT_MAX+1 gold", {{"20", "e|5|7|20|2147483648|1"}}, 1},
+      {"a whole number below INT_MIN", {{"20", "d|-2147483649|||1"}}, 1},
+      {"a clock beyond any game's", {{"20", "d|0|||1e12"}}, 1},
+      {"a decimal beyond a float", {{"20", "s|x|1e39|0|0|0|0|1|1"}}, 1},
+      {"INT_MAX, INT_MIN and NaN-like texts are in range or read as 0", {{"20", "e|5|2147483647|20|-2147483648|1"},
+                                                                           {"20", "f|42|nan|inf|-inf|NaN|a|b|c|1"}}, 0},
       {"an unknown buff type and time-round event do nothing", {{"20", "f|42|1|1|1|1|a|b|c|1"}, {"20", "t|20|77|||1"}}, 0},
       {"the local player's own records are never applied", {{"10001", "d|0|||1"}, {"10001", "e|5|7|10001|30|1"}}, 0},
   };
@@ -181,6 +197,8 @@ TEST_F(MatchTest, ArenaEventsWithMissingFieldsOrWithoutAKindAreSkippedWithOneLog
       {"-1,T_3_6,1,2", "no event kind"},  {"9,T_3_6,1,2", "an unknown event kind"},
       {"1,1", "missing fields"},          {"2,1,4,30", "missing fields"},  {"3,T_3_6,1", "missing fields"},
       {"4,T_3_6,", "missing fields"},     {"5,Move_1,2,4", "missing fields"}, {7, "is not a text"},
+      {"3,T_3_6,1,1e30", "a number out of range"},      {"3,T_3_6,2147483648,1", "a number out of range"},
+      {"5,Move_1,2,4,1e39,M1", "a number out of range"}, {"0,0,1,-99999999", "a number out of range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.entry.dump());
@@ -286,3 +304,195 @@ TEST_F(MatchTest, TheEndRanksEachPairOnceTracesItAndLeadsBackToTheLobby) {
   EXPECT_EQ(ctl, (std::map<std::string, std::string>{{"10001", "self"}, {"20", "remote"}, {"3", "ai"}}));
   EXPECT_EQ(snaps[0]["tiles"].get<std::string>().size(), 16u);
 }
+
+TEST_F(MatchTest, GoldPushesSaturateAndTheGoldShownIsNeverNegative) {
+  EnterMatch();
+  struct Case {
+    const char* route;
+    Json body;
+    int gold20;  // player 20's gold on the ranking list afterwards
+  };
+  const Json up = {{"uid", "20"}, {"goldUid", "5"}};
+  auto with = [](Json body, const Json& gold) {
+    body["gold"] = gold;
+    return body;
+  };
+  const std::vector<Case> cases = {
+      {"onPickUpGold", with(up, INT_MAX), INT_MAX},
+      {"onPickUpGold", with(up, INT_MAX), INT_MAX},
+      {"onPickDownGold", {{"uid", "20"}, {"gold", INT_MAX}}, 0},
+      {"onPickDownGold", {{"uid", "20"}, {"gold", INT_MAX}}, 0},
+      {"onPickDownGold", {{"uid", "20"}, {"gold", INT_MIN}}, INT_MAX},
+      {"onUniteGold", {{"playerList", Json::array({{{"uid", "20"}, {"gold", 70}}})}}, 70},
+      {"onPickUpGold", with(up, -100000), 0},
+      {"onUniteGold", {{"playerList", Json::array({{{"uid", "20"}, {"gold", INT_MIN}}})}}, 0},
+      {"onPickUpGold", with(up, 1e30), 0},
+      {"onPickUpGold", with(up, "NaN"), 0},
+      {"onPickUpGold", with(up, 2147483648.0), 0},
+      {"onPickUpGold", with(up, 30), 30},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.route + (" " + c.body.dump()));
+    Push(c.route, c.body);
+    Frames();
+    EXPECT_EQ(RankingList::GetHeadInfo("20").gold, c.gold20);
+  }
+  // Item ids at the ends of int name no item.
+  for (int id : {INT_MAX, INT_MIN, -1}) {
+    Push("onAddItem", {{"itemId", id}});
+    Frames();
+    EXPECT_EQ(Char("10001")->_itemId1, -1) << id;
+  }
+}
+
+TEST_F(MatchTest, AControlRecordFarAheadOfItsSendersClockIsDroppedAndTheRealOnesGoOnMoving) {
+  EnterMatch();
+  Person* p20 = Char("20");
+  Logic::AddInfo("20", STUCONTROL(1, 1, 0, 0, 2, 3, 90, 100).GetString());
+  Frames();
+  ASSERT_FLOAT_EQ(p20->_lastTime, 100);
+  struct Case {
+    float ahead;  // seconds beyond the last record's time plus the time since
+    bool taken;
+    int lines;    // log lines: the first of a run of dropped records has one
+  };
+  // The sender's clock as seen here: 100 at the last record, running with this client's.
+  double base = engine::Time::time();
+  float last = 100;
+  for (const Case& c : std::vector<Case>{{1e8f, false, 1}, {30, false, 0}, {6, false, 0}, {3, true, 0}, {1, true, 0}, {1e6f, false, 1}}) {
+    SCOPED_TRACE(c.ahead);
+    log.Clear();
+    const std::string record =
+        STUCONTROL(1, 0, 1, 0, 33.3f, 33.3f, 0, last + static_cast<float>(engine::Time::time() - base) + c.ahead).GetString();
+    const float t = STUCONTROL(record).time;  // as written, to the millisecond
+    Logic::AddInfo("20", record);
+    Frames();
+    EXPECT_EQ(log.Count("ahead of its sender's clock dropped"), c.lines);
+    EXPECT_FLOAT_EQ(p20->_lastTime, c.taken ? t : last) << "a dropped record moves no stale mark";
+    if (c.taken) {
+      last = t;
+      base = engine::Time::time();
+    }
+  }
+  // The real records that follow are applied.
+  const std::string real = STUCONTROL(1, 1, 0, 0, 2, 3, 90, last + 0.2f).GetString();
+  Logic::AddInfo("20", real);
+  Frames();
+  EXPECT_FLOAT_EQ(p20->_lastTime, STUCONTROL(real).time);
+  // This client's frame stalled for 20 s of wall clock, of which its game clock counts a third of
+  // a second: the sender's clock went on, and its next record, 19 s on, is taken.
+  p20->_lastTakenWall -= 20;
+  const std::string afterStall = STUCONTROL(1, 1, 0, 0, 2, 3, 90, STUCONTROL(real).time + 19).GetString();
+  Logic::AddInfo("20", afterStall);
+  Frames();
+  EXPECT_FLOAT_EQ(p20->_lastTime, STUCONTROL(afterStall).time);
+}
+
+TEST_F(MatchTest, TheNewRoomMastersClientTakesTheRobotsOverWhereTheyStandAndOthersTakeTheirNewClock) {
+  EnterMatch("20");
+  Person* robot = Char("3");
+  ASSERT_FALSE(robot->AI());
+  Release();
+  // Player 20 drove the robot on a clock far ahead of this client's.
+  Logic::AddInfo("3", STUCONTROL(0, 0, 0, 0, 1, 1, 0, 50000).GetString());
+  Frames();
+  ASSERT_FLOAT_EQ(robot->_lastTime, 50000);
+
+  // Robot lists that name no robot of the room, or too many, change nothing.
+  Json tooMany = Json::array();
+  for (int i = 0; i < 7; ++i) tooMany.push_back("3");
+  for (const Json& body : {Json{{"masterUid", "10001"}}, Json{{"masterUid", "10001"}, {"robotUid", "3"}},
+                           Json{{"masterUid", "10001"}, {"robotUid", tooMany}}, Json{{"masterUid", "10001"}, {"robotUid", {"77"}}}}) {
+    Push("onChangeMaster", body);
+    Frames();
+    EXPECT_FALSE(robot->AI()) << body.dump();
+    EXPECT_FLOAT_EQ(robot->_lastTime, 50000) << body.dump();
+  }
+  // Another client becomes the master: the robot's records come on its clock from now on.
+  Push("onChangeMaster", {{"masterUid", "21"}, {"robotUid", {"3"}}});
+  Frames();
+  EXPECT_FALSE(robot->AI());
+  Logic::AddInfo("3", STUCONTROL(0, 0, 0, 0, 1, 1, 0, 7).GetString());
+  Frames();
+  EXPECT_FLOAT_EQ(robot->_lastTime, 7) << "the new master's first record sets the clock";
+
+  // This client becomes the master: it drives the robot from where it stands.
+  const engine::Vector3 from = robot->transform()->position();
+  Push("onChangeMaster", {{"masterUid", "10001"}, {"robotUid", {"3"}}});
+  Frames();
+  EXPECT_TRUE(robot->AI());
+  EXPECT_TRUE(room->IsControledAI("3"));
+  EXPECT_EQ(logic->_aiManager, std::vector<std::string>{"3"});
+  EXPECT_EQ(robot->gameObject()->layer, engine::LayerMask::NameToLayer("AI"));
+  ASSERT_TRUE(world->RunUntil([&] { return (robot->transform()->position() - from).magnitude() > 1; }, 10.0)) << "the robot walks";
+  // A repeat hands nothing over twice.
+  Push("onChangeMaster", {{"masterUid", "10001"}, {"robotUid", {"3"}}});
+  Frames();
+  EXPECT_EQ(room->GetAIManager(), std::vector<std::string>{"3"});
+}
+
+namespace {
+
+/// One way the match ends: the end pushes in order, then the own account's gold and the own
+/// slot's gold text (empty: the own player is not shown).
+struct EndCase {
+  const char* name;
+  std::vector<Json> ends;
+  int gold;
+  std::string shown;
+};
+
+Json Entry(const std::string& uid, const Json& gold) { return {{"uid", uid}, {"gold", gold}}; }
+Json Ranked(std::vector<Json> entries) { return {{"playerList", Json(std::move(entries))}}; }
+
+/// A hundred thousand entries for two uids, the own first with 70.
+Json Crowd() {
+  std::vector<Json> entries = {Entry("10001", 70)};
+  for (int i = 0; i < 100000; ++i) entries.push_back(Entry(i % 2 ? "20" : "10001", i));
+  return Ranked(std::move(entries));
+}
+
+const std::vector<EndCase> kEnds = {
+    {"GoldAtIntMaxSaturates", {Ranked({Entry("10001", INT_MAX)})}, INT_MAX, "2147483647"},
+    {"NegativeGoldShowsZeroAndTakesNothing", {Ranked({Entry("10001", -100000), Entry("20", 5)})}, 500, "0"},
+    {"TheOwnUidTwiceCountsItsFirstEntry", {Ranked({Entry("10001", 50), Entry("10001", 900), Entry("20", 60)})}, 550, "50"},
+    {"AnEndWithoutAListThenTheRanking", {Json::object(), Ranked({Entry("10001", 40)}), Ranked({Entry("10001", 99)})}, 540, "40"},
+    {"AnEndWithoutAListAloneStillLeadsBack", {{{"playerList", "none"}}, Json::object()}, 500, ""},
+    {"AHundredThousandEntriesEachUidOnce", {Crowd()}, 570, "70"},
+};
+
+class MatchEndTest : public MatchTest, public ::testing::WithParamInterface<EndCase> {};
+
+}  // namespace
+
+TEST_P(MatchEndTest, TheFirstRankingIsTakenAndTheMatchLeadsBackToTheLobby) {
+  const EndCase& c = GetParam();
+  EnterMatch();
+  ASSERT_EQ(UserInfo::Instance().GOLD, 500);
+  for (const Json& end : c.ends) {
+    Push("onGameEnd", end);
+    Frames();
+    EXPECT_TRUE(logic->IsGameEnd());
+    EXPECT_TRUE(room->ROOMEND());
+  }
+  engine::Transform* own = nullptr;
+  ASSERT_TRUE(world->RunUntil([&] { return logic->_endShown; }, Logic::kEndWait + 1.0));
+  FightUI* hud = FightUI::Instance();
+  ASSERT_NE(hud, nullptr);
+  for (int i = 0; i < 6 && !own; ++i) {
+    engine::Transform* slot = hud->_endPage->transform()->Find("People/" + std::to_string(i));
+    if (slot->gameObject()->activeSelf() && slot->Find("Name/Text")->gameObject()->GetComponent<engine::Text>()->text == "10001")
+      own = slot;
+  }
+  if (c.shown.empty()) {
+    EXPECT_EQ(own, nullptr);
+  } else {
+    ASSERT_NE(own, nullptr);
+    EXPECT_EQ(own->Find("Money/Text")->gameObject()->GetComponent<engine::Text>()->text, c.shown);
+  }
+  EXPECT_EQ(UserInfo::Instance().GOLD, c.gold);
+  ASSERT_TRUE(world->RunUntil([] { return engine::SceneManager::GetActiveSceneName() == "MainUI"; }, 20.0)) << "back to the lobby";
+  EXPECT_EQ(UserInfo::Instance().GOLD, c.gold);
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, MatchEndTest, ::testing::ValuesIn(kEnds), [](const auto& info) { return std::string(info.param.name); });

@@ -6,6 +6,7 @@
 #include "engine/Camera.h"
 #include "engine/Log.h"
 #include "engine/Template.h"
+#include "match/GoldMath.h"
 #include "match/hud/FightUI.h"
 #include "resources/IOCom.h"
 #include "room/Room.h"
@@ -62,13 +63,13 @@ void FightUI::ShowEnd(const std::vector<Logic::STUPlayerInfo>& info, std::functi
     const Logic::STUPlayerInfo& record = info[i];
     slot->gameObject()->SetActive(true);
     SetText(slot, "Name/Text", record.uid);
-    SetText(slot, "Money/Text", std::to_string(record.gold));
+    SetText(slot, "Money/Text", std::to_string(GoldMath::Count(record.gold)));
     if (record.uid == self) {
       Show(slot, "Me", true);
       Show(slot, "Bnt_Add", false);
       rank = i + 1;
       // The account takes the end gold once per match, even if the end screen is shown again.
-      if (!_goldCredited) UserInfo::Instance().GOLD += record.gold;
+      if (!_goldCredited) UserInfo::Instance().GOLD = GoldMath::Add(UserInfo::Instance().GOLD, GoldMath::Count(record.gold));
       _goldCredited = true;
     }
     bool missing = false;

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <condition_variable>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -38,11 +39,21 @@ bool WriteLines(const std::string& path, const std::vector<std::string>& lines, 
   return std::rename(tmp.c_str(), path.c_str()) == 0;
 }
 
+/// Appends `lines` whole or not at all: a failed write (a full disk) is cut back to the length
+/// the file had before, so it leaves no partial line for the next append to glue onto.
 bool AppendLines(const std::string& path, const std::vector<std::string>& lines) {
-  std::ofstream out(path, std::ios::binary | std::ios::app);
-  for (const std::string& line : lines) out << line << '\n';
-  out.flush();
-  return static_cast<bool>(out);
+  std::error_code ec;
+  const std::uintmax_t before = std::filesystem::exists(path, ec) ? std::filesystem::file_size(path, ec) : 0;
+  if (ec) return false;
+  bool written = false;
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::app);
+    for (const std::string& line : lines) out << line << '\n';
+    out.flush();
+    written = static_cast<bool>(out);
+  }  // closed here: what the stream still held has gone out or been refused
+  if (!written) std::filesystem::resize_file(path, before, ec);
+  return written;
 }
 
 size_t Discard(char*, size_t size, size_t n, void*) { return size * n; }
