@@ -44,8 +44,8 @@ constexpr double kReloginFirstWait = 1, kReloginLongestWait = 30;
 constexpr std::string_view kNetworkError = "Network error, reason: ";
 // Where the gate's address is set, for the texts that tell a person what to change.
 constexpr std::string_view kGateSettings =
-    "\"IP\" and \"PORT\" in Config.json name the gate (the local server's gate is on its port base + 14, "
-    "TB_PORT_BASE for scripts/play)";
+    "\"IP\" and \"PORT\" in Config.json (the local server's gate is on its port base + 14; scripts/play takes "
+    "TB_PORT_BASE)";
 }  // namespace
 
 namespace {
@@ -152,11 +152,11 @@ std::string ConnectionCenter::Explain(const std::string& reason) const {
   const VertionConfig& cfg = VertionConfig::Instance();
   const std::string gate = cfg.ip + ":" + std::to_string(cfg.port);
   if (reason.find("cannot connect") != std::string::npos)
-    return reason + "; no game server listens at " + gate + ": start one (scripts/server start) or correct the address; " +
+    return reason + " (nothing listens at the gate " + gate + "): start the server (scripts/server start) or correct " +
            std::string(kGateSettings);
   if (reason.find("bad package type") != std::string::npos)
-    return reason + "; what answers at " + gate + " is not the game's gate (it does not speak the game protocol, an HTTP "
-           "server perhaps): " + std::string(kGateSettings);
+    return reason + " (" + gate + " is not the game's gate: what answers there does not speak the game protocol, an HTTP "
+           "server perhaps): correct " + std::string(kGateSettings);
   return reason;
 }
 
@@ -260,7 +260,10 @@ bool ConnectionCenter::CheckLoginStep(const Message& m) {
     return false;
   }
   const std::string before = _logout;
-  if (CheckCodeError(m)) return true;
+  _checkingLoginStep = true;  // its warning is told on the terminal by the retry's line below
+  const bool passed = CheckCodeError(m);
+  _checkingLoginStep = false;
+  if (passed) return true;
   if (_reloginAt >= 0 || _reLink) return false;  // already logging in again
   // Whatever the code check showed (or kept silent), the chain stops here: log in again.
   std::string refusal = _logout != before ? _logout.substr(1, _logout.size() - 2)
@@ -269,7 +272,7 @@ bool ConnectionCenter::CheckLoginStep(const Message& m) {
   // A connector asked for the gate's route answers with a failure: the address is a connector's.
   if (_atGate && m.route == "gate.gateHandler.getEntryByDevice")
     text += "; the server at " + VertionConfig::Instance().ip + ":" + std::to_string(VertionConfig::Instance().port) +
-            " is not the gate (a connector perhaps): " + std::string(kGateSettings);
+            " is not the gate (a connector perhaps): correct " + std::string(kGateSettings);
   Logout(std::string(kNetworkError) + text);
   return false;
 }
@@ -398,15 +401,21 @@ void ConnectionCenter::Logout(const std::string& info) {
     _reLink = true;
   SetText("Canvas/Warn/Di/Close/Label", _reLink ? "Retry" : "OK");
   // A lost server is told on the terminal by the retry's own line.
-  engine::Log::Write(engine::LogLevel::Error, _logout, _reLink ? engine::LogTo::NotTerminal : engine::LogTo::Everywhere);
+  engine::Log::Write(engine::LogLevel::Error, _logout,
+                     _reLink || _checkingLoginStep ? engine::LogTo::NotTerminal : engine::LogTo::Everywhere);
   if (_reLink) {
     std::string reason = info;
     if (reason.rfind(kNetworkError, 0) == 0) reason.erase(0, kNetworkError.size());
-    const bool lost = _offlineSince < 0;
+    const bool lost = _offlineSince < 0, again = reason == _offlineReason;
     const double wait = ScheduleRelogin(reason, false);
-    if (wait >= 0)
-      engine::Log::Notice(std::string(lost ? "connection to the game server lost: " : "no game server: ") + reason +
-                          "; logging in again in " + Str(static_cast<float>(wait)) + " s");
+    const std::string retry = "logging in again in " + Str(static_cast<float>(wait)) + " s";
+    if (wait < 0) {
+      // a retry is already due: this warning follows from the same loss
+    } else if (lost) {
+      engine::Log::Notice("connection to the game server lost: " + reason + "; " + retry);
+    } else {
+      engine::Log::Notice(again ? "still no game server; " + retry : "no game server: " + reason + "; " + retry);
+    }
   }
 }
 

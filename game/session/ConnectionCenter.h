@@ -217,6 +217,8 @@ class ConnectionCenter : public engine::Component {
   bool _joining = false;
   /// The log-in talks to the gate (from the connect to the queryEntry answer).
   bool _atGate = false;
+  /// A log-in step's answer is being checked (its warning stays off the terminal).
+  bool _checkingLoginStep = false;
   /// Game-clock time at which the log-in starts again; negative when none is due.
   double _reloginAt = -1;
   static ConnectionCenter* _instance;

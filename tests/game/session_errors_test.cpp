@@ -100,9 +100,14 @@ TEST_F(SessionErrors, LostServersAreRetriedWithADoublingWaitAndOneTerminalLineEa
     char line[80];
     std::snprintf(line, sizeof line, "; logging in again in %g s", wait);
     EXPECT_EQ(log.Count(line), 1) << wait;
-    EXPECT_TRUE(log.Contains("no game server: cannot connect to 10.1.2.3:3014: Connection refused; no game server listens at "
-                             "10.1.2.3:3014: start one (scripts/server start)"));
-    EXPECT_TRUE(log.Contains("\"IP\" and \"PORT\" in Config.json"));
+    // The first failure of a kind says what it means; later ones only that it goes on.
+    if (wait == 2) {
+      EXPECT_TRUE(log.Contains("no game server: cannot connect to 10.1.2.3:3014: Connection refused (nothing listens at the "
+                               "gate 10.1.2.3:3014): start the server (scripts/server start) or correct \"IP\" and \"PORT\" in "
+                               "Config.json"));
+    } else {
+      EXPECT_TRUE(log.Contains("still no game server; logging in again in"));
+    }
     waited = wait;
   }
   EXPECT_GT(ConnectionCenter::OfflineFor(), 60);
