@@ -49,9 +49,12 @@ class LocalServer {
   /// Starts on a fresh port base (or the one used before, for a restart) with extra
   /// TB_<NAME>=value settings. False when it did not come up.
   bool Start(const std::vector<std::string>& settings = {}) {
-    if (portBase == 0) portBase = FreePortBase();
-    if (portBase == 0) return false;
     std::string out = dir.str() + "/start.out";
+    if (portBase == 0) portBase = FreePortBase();
+    if (portBase == 0) {
+      std::ofstream(out) << tbtest::NoFreePortsLine(tbtest::TestPortRange(), 100) << "\n";
+      return false;
+    }
     pid_t pid = Spawn({std::string(TB_SOURCE_ROOT) + "/scripts/server", "start", "--port-base", std::to_string(portBase),
                        "--data", dir.str() + "/data"},
                       settings, out);
