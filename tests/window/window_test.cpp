@@ -329,6 +329,36 @@ TEST_F(WindowScreens, OnceTheServerIsBackTheWarningPanelsRetryButtonLogsInAgain)
   EXPECT_TRUE(client->WaitFor("Scene loaded: MainUI", 20, 2)) << client->Log();
 }
 
+TEST_F(WindowScreens, AScreenshotThatWasAskedForAndNotTakenIsNamedAtTheEndAndFailsTheRun) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> args;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"its moment never came", {"--window", "640x360"}, "its moment did not come before the run ended"},
+      {"no window", {"--headless"}, "the run had no window"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    LiveClient client(*server, "untaken", {"DISPLAY=" + display_->name, "SDL_AUDIODRIVER=dummy"},
+                      [&](const std::string& folder, const std::string& log) {
+                        std::vector<std::string> args = {TB_CLIENT_BINARY, "--persistent-data", folder + "/data", "--log", log,
+                                                         "--streaming-assets", server->StreamingAssets(), "--quit-after", "3",
+                                                         "--screenshot", folder + "/taken.png", "--screenshot-at", "0.5",
+                                                         "--screenshot", folder + "/never.png", "--screenshot-at", "log:no such line+0"};
+                        args.insert(args.end(), c.args.begin(), c.args.end());
+                        return args;
+                      });
+    EXPECT_EQ(WaitExit(client.pid, 30s), 4);
+    client.pid = -1;
+    const std::string out = ReadFile(client.base + "/stderr.txt");
+    EXPECT_NE(out.find("tilebrawl: screenshot " + client.base + "/never.png was not taken: " + c.why), std::string::npos) << out;
+    const bool windowed = c.args[0] == "--window";
+    EXPECT_EQ(out.find("taken.png was not taken") == std::string::npos, windowed) << out;
+  }
+}
+
 TEST_F(WindowScreens, ClosingTheWindowEndsTheRunCleanlyAndKeepsTheSettings) {
   auto client = Client("win-close", {});
   ASSERT_TRUE(client->WaitFor("Scene loaded: MainUI", 40)) << client->Log();
