@@ -2,6 +2,8 @@
 // bases: each run starts its own server, plays headless by itself, posts its analytics to its
 // own server's collector and stops only the server it started.
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <sys/wait.h>
 
 #include <filesystem>
 
@@ -79,4 +81,26 @@ TEST(PlayScript, TwoHeadlessRunsOnTwoPortBasesBothFinishAndPostToTheirOwnCollect
     EXPECT_GT(own, 0);
     EXPECT_EQ(foreign, 0);
   }
+}
+
+TEST(SetupScript, ASecondSetUpWaitsForTheFirstAndSaysWhatItWaitsFor) {
+  // The test holds the lock as a first set-up would while it installs.
+  const std::string lock = std::string(TB_SOURCE_ROOT) + "/server/.setup.lock";
+  const int fd = open(lock.c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(flock(fd, LOCK_EX), 0);
+  tbtest::TempDir dir;
+  const std::string out = dir.str() + "/setup.out";
+  pid_t setup = Spawn({std::string(TB_SOURCE_ROOT) + "/scripts/setup"}, {}, out);
+  ASSERT_TRUE(tbtest::WaitUntil([&] { return ReadFile(out).find("setup: waiting") != std::string::npos; }, std::chrono::seconds(30)))
+      << ReadFile(out);
+  EXPECT_NE(ReadFile(out).find("setup: waiting for another set-up of this checkout to finish (it holds " + lock + ")"),
+            std::string::npos)
+      << ReadFile(out);
+  int status = 0;
+  EXPECT_EQ(waitpid(setup, &status, WNOHANG), 0) << "it waits while the lock is held";
+  flock(fd, LOCK_UN);
+  close(fd);
+  EXPECT_EQ(WaitExit(setup, std::chrono::seconds(120)), 0) << ReadFile(out);
+  EXPECT_EQ(CountOf(ReadFile(out), "setup: waiting"), 1) << ReadFile(out);
 }
