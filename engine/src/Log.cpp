@@ -94,7 +94,9 @@ void SetFile(const std::string& path, bool truncate) {
   if (s.file.is_open()) s.file.close();
   s.filePath.clear();
   if (!path.empty()) {
-    s.file.open(path, truncate ? std::ios::trunc : std::ios::app);
+    // Always appending, so lines others write into the file meanwhile (StderrToLogFile) stay.
+    if (truncate) std::ofstream(path, std::ios::trunc).close();
+    s.file.open(path, std::ios::app);
     if (!s.file) std::cerr << "ERROR cannot open log file " << path << '\n';
     else s.filePath = path;
   }
