@@ -200,13 +200,13 @@ int Run(int argc, char** argv) {
     std::filesystem::create_directories(options->engine.persistentDataPath, ec);
     engine::Log::SetFile(options->engine.persistentDataPath + "/tilebrawl.log", true);
   }
-  if (!options->recordFile.empty() && !MatchTrace::Open(options->recordFile)) return 1;
+  if (!options->recordFile.empty() && !MatchTrace::Open(options->recordFile)) return kExitStartFailed;
 
   engine::World world(options->engine);
   if (!world.LoadSceneNow("Login")) {
     // Nothing can run without it; the loader has logged why.
-    std::cerr << "tilebrawl: the first scene \"Login\" could not be loaded (see the log)\n";
-    return 1;
+    std::cerr << "tilebrawl: the first scene \"Login\" could not be loaded (see the log, " << engine::Log::FilePath() << ")\n";
+    return kExitStartFailed;
   }
   if (options->autoplay) {
     engine::GameObject* driver = engine::GameObject::Create("Autoplay");
