@@ -1,6 +1,7 @@
 // The local server goes away in the middle of a match: a headless client logs in again by
 // itself once the server is back and plays its matches to the end; one whose server does not
-// come back in time ends its run with a clear line and a failing status.
+// come back in time ends its run with a clear line and a failing status. A server that goes
+// silent (stopped, its connections open) is noticed too.
 #include <gtest/gtest.h>
 
 #include <regex>
@@ -69,4 +70,20 @@ TEST_F(LostServer, AClientLogsInAgainWhenTheServerIsBackAndOneWithoutItGivesUpIn
   EXPECT_EQ(second->uid, first->uid);
   EXPECT_EQ(second->gold, first->gold);
   EXPECT_EQ(second->owned, first->owned);
+}
+
+TEST_F(LostServer, AServerThatGoesSilentIsNoticedByItsHeartbeatsAndItsHandshakeAndLoggedIntoAgain) {
+  LiveClient client(*server, "it-silent", {"--autoplay-stay"}, 120);
+  ASSERT_TRUE(client.WaitFor("Scene loaded: MainUI", 60)) << client.Log();
+  server->Signal(SIGSTOP);
+  // The heartbeats stop (5 s interval, the link dies after two); the next log-in's handshake is
+  // taken by the kernel but never answered.
+  const bool silentNoticed = client.WaitFor("connection to the game server lost: heartbeat timeout", 20);
+  const bool handshakeNoticed = silentNoticed && client.WaitFor("handshake timeout: the server accepted the connection", 30);
+  server->Signal(SIGCONT);
+  ASSERT_TRUE(silentNoticed) << client.Log();
+  ASSERT_TRUE(handshakeNoticed) << client.Log();
+  EXPECT_TRUE(client.WaitFor("logged in again after", 40)) << client.Log();
+  EXPECT_TRUE(client.WaitFor("Scene loaded: MainUI", 20, 2)) << client.Log();
+  EXPECT_EQ(client.Quit(), 0);
 }

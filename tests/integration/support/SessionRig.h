@@ -84,6 +84,16 @@ class LocalServer {
     Stop();  // clears what is left of the run folder
   }
 
+  /// Sends `signal` to every server process of this data folder (SIGSTOP: a server that goes
+  /// silent without closing its connections; SIGCONT: back).
+  void Signal(int signal) {
+    for (auto& entry : std::filesystem::directory_iterator(dir.path() / "data" / "run")) {
+      if (!entry.path().filename().string().ends_with(".pid")) continue;
+      pid_t pid = std::atoi(ReadFile(entry.path().string()).c_str());
+      if (pid > 0) kill(pid, signal);
+    }
+  }
+
   /// A streaming assets folder whose Config.json names this server's gate.
   std::string StreamingAssets() {
     auto assets = dir.path() / "StreamingAssets";
