@@ -1,6 +1,7 @@
 // scripts/play as a person runs it on a machine without a display, twice at once on two port
-// bases: each run starts its own server, plays headless by itself, posts its analytics to its
-// own server's collector and stops only the server it started.
+// bases: one starts its own server, the other finds one running on its port base and uses it;
+// each plays headless by itself, posts its analytics to its own server's collector and stops
+// only a server it started.
 #include <gtest/gtest.h>
 #include <sys/file.h>
 #include <sys/wait.h>
@@ -54,6 +55,8 @@ TEST(PlayScript, TwoHeadlessRunsOnTwoPortBasesBothFinishAndPostToTheirOwnCollect
   ASSERT_NE(a.server.portBase, 0);
   ASSERT_NE(b.server.portBase, 0);
   ASSERT_NE(a.server.portBase, b.server.portBase);
+  // Someone already runs the server of b's port base.
+  ASSERT_TRUE(b.server.Start({"TB_MATCH_SECONDS=10"})) << ReadFile(b.server.dir.str() + "/start.out");
   // The second starts once the first has built and started its server, so the two builds of
   // one build folder do not overlap.
   a.Start();
@@ -73,6 +76,14 @@ TEST(PlayScript, TwoHeadlessRunsOnTwoPortBasesBothFinishAndPostToTheirOwnCollect
                                                                                     << out;
     EXPECT_NE(run->Log().find(", collector " + run->server.CollectorUrl()), std::string::npos) << run->Log();
   }
+  // a stopped the server it started; b left the one it found running.
+  EXPECT_EQ(a.Out().find("already running"), std::string::npos) << a.Out();
+  EXPECT_NE(b.Out().find("the server already running on port base " + std::to_string(b.server.portBase) +
+                         " (left running at the end)"),
+            std::string::npos)
+      << b.Out();
+  EXPECT_FALSE(tbtest::Listening(static_cast<std::uint16_t>(a.server.portBase + 14)));
+  EXPECT_TRUE(tbtest::Listening(static_cast<std::uint16_t>(b.server.gatePort)));
   // Each collector holds the events of its own run's device only.
   for (auto [run, other] : {std::pair{&a, &b}, std::pair{&b, &a}}) {
     SCOPED_TRACE(run->device);
