@@ -171,9 +171,12 @@ std::unique_ptr<SdlWindow> Open(const WindowOptions& options) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   int width = options.width, height = options.height;
   if (width <= 0 || height <= 0) FitDisplay(width, height);
-  w->window = SDL_CreateWindow("tilebrawl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (w->window) w->context = SDL_GL_CreateContext(w->window);
+  {
+    engine::StderrToLogFile chatter;  // the GL drivers' loading messages
+    w->window = SDL_CreateWindow("tilebrawl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                 SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (w->window) w->context = SDL_GL_CreateContext(w->window);
+  }
   if (!w->context) {
     engine::Log::Warning(std::string("Window: cannot open an OpenGL 3.3 window (") + SDL_GetError() + "), running headless");
     return nullptr;
