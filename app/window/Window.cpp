@@ -89,6 +89,8 @@ class Screenshots {
   ~Screenshots() {
     if (sink_ >= 0) engine::Log::RemoveSink(sink_);
   }
+  /// The screenshots not taken yet.
+  const std::vector<ScreenshotRequest>& pending() const { return pending_; }
   Screenshots(const Screenshots&) = delete;
   Screenshots& operator=(const Screenshots&) = delete;
 
@@ -144,7 +146,12 @@ struct SdlWindow {
 
 /// Opens the window with a GL 3.3 core context; null (logged) when that is not possible.
 std::unique_ptr<SdlWindow> Open(const WindowOptions& options) {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  int failed = 0;
+  {
+    engine::StderrToLogFile chatter;  // the video drivers' probing ("XDG_RUNTIME_DIR is invalid ...")
+    failed = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+  if (failed != 0) {
     engine::Log::Warning(std::string("Window: no display (") + SDL_GetError() + "), running headless");
     return nullptr;
   }
@@ -164,9 +171,12 @@ std::unique_ptr<SdlWindow> Open(const WindowOptions& options) {
   SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 24);
   int width = options.width, height = options.height;
   if (width <= 0 || height <= 0) FitDisplay(width, height);
-  w->window = SDL_CreateWindow("tilebrawl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
-                               SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
-  if (w->window) w->context = SDL_GL_CreateContext(w->window);
+  {
+    engine::StderrToLogFile chatter;  // the GL drivers' loading messages
+    w->window = SDL_CreateWindow("tilebrawl", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
+                                 SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (w->window) w->context = SDL_GL_CreateContext(w->window);
+  }
   if (!w->context) {
     engine::Log::Warning(std::string("Window: cannot open an OpenGL 3.3 window (") + SDL_GetError() + "), running headless");
     return nullptr;
@@ -198,7 +208,8 @@ bool ParseScreenshotMoment(const std::string& text, ScreenshotRequest& out) {
   return true;
 }
 
-bool RunWindow(engine::World& world, const std::function<bool()>& keepRunning, const WindowOptions& options) {
+bool RunWindow(engine::World& world, const std::function<bool()>& keepRunning, const WindowOptions& options,
+               std::vector<ScreenshotRequest>* untaken) {
   std::unique_ptr<SdlWindow> sdl = Open(options);
   if (!sdl) return false;
   {
@@ -237,6 +248,7 @@ bool RunWindow(engine::World& world, const std::function<bool()>& keepRunning, c
       if (engine::Application::targetFrameRate() <= 0) std::this_thread::sleep_until(started + std::chrono::microseconds(16667));
     }
     world.SetRenderer({});
+    if (untaken) *untaken = screenshots.pending();
     // Closing the window ends the run as a quit does; Run closes the session and keeps the settings.
     if (closed) engine::Log::Info("Window: closed");
   }

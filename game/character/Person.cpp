@@ -927,7 +927,7 @@ void Person::InGrass(bool isIn, const std::string& name) {
     _inGrassName = name;
   } else {
     if (it != _ingrassList.end()) _ingrassList.erase(it);
-    else engine::Log::Error("Error " + name);
+    else engine::Log::Write(engine::LogLevel::Error, "Error " + name, engine::LogTo::NotTerminal);  // a diagnostic
     if (_ingrassList.empty()) {
       _isInGrass = false;
       _inGrassName.clear();

@@ -60,3 +60,40 @@ test('stop returns once every server process has exited', async () => {
     fs.rmSync(data, { recursive: true, force: true });
   }
 });
+
+test('a server already running for a data folder is reported or reused, never stopped by a start', async () => {
+  const base = await checkPorts(testPortBase(1));  // after the stop test has freed it
+  const data = tempData();
+  try {
+    await run(['start', '--port-base', String(base), '--data', data]);
+    const procs = runPids(path.join(data, 'run'));
+    await assert.rejects(run(['start', '--port-base', String(base), '--data', data]),
+      (e) => e.code === 1 && e.stderr.includes(`a server already runs for ${data} (port base ${base};`) &&
+        e.stderr.includes(`scripts/server stop --data ${data}`), 'a second start is reported');
+    const { stdout } = await run(['start', '--reuse', '--port-base', String(base), '--data', data]);
+    assert.equal(stdout.trim(), `gate 127.0.0.1 ${base + GATE_OFFSET} reused`);
+    await assert.rejects(run(['start', '--reuse', '--port-base', String(base + 100), '--data', data]),
+      (e) => e.code === 1 && /already runs/.test(e.stderr), 'a server of another port base is not reused');
+    assert.deepEqual(procs.filter((p) => !alive(p.pid)).map((p) => p.id), [], 'every server still runs');
+  } finally {
+    await run(['stop', '--data', data]);
+    fs.rmSync(data, { recursive: true, force: true });
+  }
+});
+
+test('stop signals only processes of its own data folder, whatever the records say', async () => {
+  const data = tempData();
+  const stranger = require('child_process').spawn(process.execPath, ['-e', 'setInterval(() => {}, 1000)'], { stdio: 'ignore' });
+  try {
+    // Records left by a crash whose pids now belong to another program.
+    fs.mkdirSync(path.join(data, 'run'), { recursive: true });
+    fs.writeFileSync(path.join(data, 'run', 'master-server-1.pid'), String(stranger.pid));
+    fs.writeFileSync(path.join(data, 'run', 'master.pid.start'), String(stranger.pid));
+    assert.match((await run(['stop', '--data', data])).stdout, /not running/);
+    assert.ok(alive(stranger.pid), 'the other program still runs');
+    assert.deepEqual(fs.readdirSync(path.join(data, 'run')), [], 'the stale records are gone');
+  } finally {
+    stranger.kill('SIGKILL');
+    fs.rmSync(data, { recursive: true, force: true });
+  }
+});

@@ -1,5 +1,5 @@
 'use strict';
-// scripts/server publish DIR [--data DIR] [--version A.B.C]
+// scripts/server publish DIR [--port-base N] [--data DIR] [--version A.B.C]
 // Publishes the files of DIR (its plain files, not its folders) as a new resource version of the
 // local server: copies them into resources/<version>/ of the data folder, writes the version file
 // resources/vertion/<version>.xml (chained to the version published before) and only then makes
@@ -12,6 +12,7 @@ const path = require('path');
 const { resourcesDir, currentVersion, VERSION, FILE_NAME, VERSION_FOLDER, CURRENT } = require('../lib/resources');
 
 const SERVER_DIR = path.join(__dirname, '..');
+const USAGE = 'usage: scripts/server publish DIR [--port-base N] [--data DIR] [--version A.B.C]';
 
 function fail(msg, status = 1) {
   console.error(`scripts/server publish: ${msg}`);
@@ -19,7 +20,8 @@ function fail(msg, status = 1) {
 }
 
 function parseArgs(argv) {
-  const opts = { source: null, data: process.env.TB_DATA_DIR || path.join(SERVER_DIR, 'data'), version: null };
+  // The same data folder as scripts/server start of that port base.
+  const opts = { source: null, data: null, portBase: process.env.TB_PORT_BASE || '3000', version: null };
   for (let i = 0; i < argv.length; i++) {
     const a = argv[i];
     const value = () => {
@@ -27,11 +29,14 @@ function parseArgs(argv) {
       return argv[++i];
     };
     if (a === '--data') opts.data = path.resolve(value());
+    else if (a === '--port-base') opts.portBase = value();
     else if (a === '--version') opts.version = value();
     else if (!a.startsWith('--') && !opts.source) opts.source = path.resolve(a);
-    else fail(`unknown argument "${a}"\nusage: scripts/server publish DIR [--data DIR] [--version A.B.C]`, 2);
+    else fail(`unknown argument "${a}"\n${USAGE}`, 2);
   }
-  if (!opts.source) fail('usage: scripts/server publish DIR [--data DIR] [--version A.B.C]', 2);
+  if (!opts.source) fail(USAGE, 2);
+  if (!/^\d+$/.test(opts.portBase)) fail(`bad port base "${opts.portBase}"`, 2);
+  opts.data = opts.data || path.join(SERVER_DIR, 'data', opts.portBase);
   return opts;
 }
 

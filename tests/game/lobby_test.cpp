@@ -205,3 +205,22 @@ TEST_F(LobbyTest, OversizedRoomListsAndPlayersBeyondTheSixSeatsAreRefusedAndMemo
     EXPECT_LT(after, 200) << "the whole test program";
   }
 }
+
+TEST_F(LobbyTest, TakenOutOfTheRoomInTheLobbyTheWarningSaysSoAndTheRetryLogsInBackToTheLobby) {
+  EnterLobby();
+  JoinRoom(Json::array({Player("10001", 0, 102), Player("20", 0, 101)}));
+  Push("onExitRoom", {{"uid", "20"}});  // another player: no network warning
+  Frames();
+  EXPECT_FALSE(Center()->_reLink);
+  Push("onExitRoom", {{"uid", "10001"}});
+  Frames();
+  ASSERT_TRUE(WarnShown()) << "the lobby would wait in a room it is no longer in";
+  EXPECT_EQ(TextAt("Warn/Di/Text"), " Network error, reason: the server took this player out of the room ");
+  EXPECT_EQ(TextAt("Warn/Di/Close/Label"), "Retry");
+  ConnectionCenter* before = Center();
+  Child("Warn/Di/Close")->GetComponent<engine::Button>()->Press();
+  Frames(2);
+  EXPECT_NE(Center(), before);
+  LogIn(Account());
+  EXPECT_TRUE(world->RunUntil([] { return MainUI::Instance() != nullptr; }, 10.0)) << "back in the lobby";
+}

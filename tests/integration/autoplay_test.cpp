@@ -6,6 +6,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "integration/support/SessionRig.h"
 #include "platform/Json.h"
@@ -87,5 +88,14 @@ TEST_F(Autoplay, ThreeClientsPlayTwoMatchesBackToBackAndEndWithTheirSummaries) {
     ASSERT_EQ(lines.size(), 2u) << out.substr(0, 2000);
     EXPECT_EQ(lines[0].rfind("match 1 over: ", 0), 0u);
     EXPECT_EQ(lines[1].rfind("match 2 over: ", 0), 0u);
+    // The terminal is for the person: besides progress and summaries at most a few warnings
+    // (the game's own diagnostic lines go to the log file).
+    static const std::regex forPeople(R"(match \d+ (over: .*|\s+\d+:\d\d left .* fps))");
+    std::istringstream terminal(out);
+    std::string other;
+    int others = 0;
+    for (std::string line; std::getline(terminal, line);)
+      if (!std::regex_match(line, forPeople)) ++others, other += line + "\n";
+    EXPECT_LE(others, 3) << other;
   }
 }

@@ -15,6 +15,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <random>
@@ -69,13 +70,26 @@ inline int ClaimChunk(int first) {
   return -1;
 }
 
+/// The one line a test program writes when it finds no free block in `range`.
+inline std::string NoFreePortsLine(PortRange range, int count) {
+  return "tests: no " + std::to_string(count) + " free loopback ports in a row between " + std::to_string(range.first) +
+         " and " + std::to_string(range.end - 1) +
+         " (other programs or test runs hold them); set TB_TEST_PORT_BASE to the first of 10,000 free ports";
+}
+
 /// The first of `count` consecutive ports, TCP and UDP, that were free a moment ago and that no
-/// other test program holds; 0 when none was found.
+/// other test program holds; 0 when none was found (said once on stderr).
 inline int FreePortBlock(int count) {
   const PortRange range = TestPortRange();
   const int chunks = (count + kPortChunk - 1) / kPortChunk;
   const int slots = (range.end - range.first) / kPortChunk - chunks + 1;
-  if (range.first <= 0 || range.end > 65536 || count <= 0 || slots <= 0) return 0;
+  auto none = [&] {
+    static bool said = false;
+    if (!said) std::fprintf(stderr, "%s\n", NoFreePortsLine(range, count).c_str());
+    said = true;
+    return 0;
+  };
+  if (range.first <= 0 || range.end > 65536 || count <= 0 || slots <= 0) return none();
   std::mt19937 rng(static_cast<unsigned>(getpid()) ^
                    static_cast<unsigned>(std::chrono::steady_clock::now().time_since_epoch().count()));
   const int start = std::uniform_int_distribution<int>(0, slots - 1)(rng);
@@ -90,7 +104,7 @@ inline int FreePortBlock(int count) {
     if (static_cast<int>(locks.size()) == chunks && PortsFree(first, count)) return first;
     for (int fd : locks) close(fd);
   }
-  return 0;
+  return none();
 }
 
 /// A port, TCP and UDP, that was free a moment ago (0 when none could be found): the next one of

@@ -49,9 +49,12 @@ class LocalServer {
   /// Starts on a fresh port base (or the one used before, for a restart) with extra
   /// TB_<NAME>=value settings. False when it did not come up.
   bool Start(const std::vector<std::string>& settings = {}) {
-    if (portBase == 0) portBase = FreePortBase();
-    if (portBase == 0) return false;
     std::string out = dir.str() + "/start.out";
+    if (portBase == 0) portBase = FreePortBase();
+    if (portBase == 0) {
+      std::ofstream(out) << tbtest::NoFreePortsLine(tbtest::TestPortRange(), 100) << "\n";
+      return false;
+    }
     pid_t pid = Spawn({std::string(TB_SOURCE_ROOT) + "/scripts/server", "start", "--port-base", std::to_string(portBase),
                        "--data", dir.str() + "/data"},
                       settings, out);
@@ -79,6 +82,16 @@ class LocalServer {
       if (pid > 0) kill(pid, SIGKILL);
     }
     Stop();  // clears what is left of the run folder
+  }
+
+  /// Sends `signal` to every server process of this data folder (SIGSTOP: a server that goes
+  /// silent without closing its connections; SIGCONT: back).
+  void Signal(int signal) {
+    for (auto& entry : std::filesystem::directory_iterator(dir.path() / "data" / "run")) {
+      if (!entry.path().filename().string().ends_with(".pid")) continue;
+      pid_t pid = std::atoi(ReadFile(entry.path().string()).c_str());
+      if (pid > 0) kill(pid, signal);
+    }
   }
 
   /// A streaming assets folder whose Config.json names this server's gate.
