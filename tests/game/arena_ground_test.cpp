@@ -255,6 +255,50 @@ TEST_F(ArenaTest, ABreakingTileRestoresOnTheStepAfterItsCountAndDropsFiveSeconds
   EXPECT_FALSE(Body(t)->isKinematic);
 }
 
+TEST_F(ArenaTest, ABrokenTileFallsFiveSecondsLaterWhateverStepsFollowAndStaysGoneUntilAnEventRestoresIt) {
+  Ground* t = Tile("TG_2");
+  ASSERT_NE(t, nullptr);
+  const Vector3 home = t->transform()->position();
+  for (int step = 0; step < 3; ++step) gm->CountStep("TG_2");
+  ASSERT_EQ(t->_state, Ground::kDropOrRestore) << "broken";
+  // Characters keep crossing it through every phase; none of those steps counts.
+  struct Phase {
+    int until;  // tenths of a second after the break
+    const char* what;
+    std::function<bool()> holds;
+  };
+  const std::vector<Phase> phases = {
+      {49, "waiting in place", [&] { return t->GetComponent<DropAnimation>() == nullptr && Body(t)->isKinematic; }},
+      {55, "shaking", [&] { return t->GetComponent<DropAnimation>() && t->GetComponent<DropAnimation>()->dropSwitch; }},
+      {70, "falling", [&] { return !Body(t)->isKinematic; }},
+      {300, "gone", [&] { return !t->gameObject()->activeSelf(); }},
+  };
+  int now = 0;
+  for (const Phase& phase : phases) {
+    for (; now < phase.until; ++now) {
+      gm->CountStep("TG_2");
+      Run(0.1);
+    }
+    EXPECT_TRUE(phase.holds()) << phase.what;
+    EXPECT_EQ(t->_times, 2) << phase.what;
+  }
+  EXPECT_FALSE(Safe(home)) << "a fallen tile stays gone";
+
+  // An event brings it back; from then on steps count again and break it again.
+  gm->ChangeGround("TG_2", "", Ground::kDropOrRestore, {1, 0});
+  EXPECT_TRUE(t->gameObject()->activeSelf());
+  EXPECT_TRUE(Near(t->transform()->position(), home));
+  for (int step = 0; step < 3; ++step) gm->CountStep("TG_2");
+  Run(5.5);
+  EXPECT_TRUE(t->GetComponent<DropAnimation>()->dropSwitch) << "broken again and shaking";
+  // A restore the server sends still cancels the drop under way.
+  gm->ChangeGround("TG_2", "", Ground::kDropOrRestore, {1, 0});
+  Run(2);
+  EXPECT_TRUE(Body(t)->isKinematic);
+  EXPECT_TRUE(Near(t->transform()->position(), home));
+  EXPECT_TRUE(Safe(home));
+}
+
 TEST_F(ArenaTest, EventsNamingWhatTheMapLacksAreSkippedWithOneLogLine) {
   Ground* mover = Tile("Move_1");
   const Vector3 moverHome = mover->transform()->position();
