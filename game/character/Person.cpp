@@ -557,8 +557,8 @@ void Person::SetDead(int state, Vector3 direction) {
     _dead = false;
     SetPersonState(1);
     SetYaw(180);
+    EndFlight();
     transform()->SetPosition({direction.x, kGround, direction.z});
-    if (DusCom* dc = GetComponent<DusCom>()) engine::Destroy(dc);
     After(1, [](Person& p) { p.SetPersonState(0); });
   } else if (state == 2) {
     if (_fish) DropSign();
@@ -570,10 +570,19 @@ void Person::SetDead(int state, Vector3 direction) {
     gameObject()->layer = Layer("NULL");
     _roundType = 1;
     SetAnimState(4);
-    if (DusCom* old = GetComponent<DusCom>()) engine::Destroy(old);
+    EndFlight();
     _dc = gameObject()->AddComponent<DusCom>();
     _dc->StartDus(15, direction);
     if (AI()) AfterReLife(true);
+  }
+}
+
+// The flight's component goes only at the end of the frame: switched off now, it moves the
+// character no more in this frame, where a revival may have placed it.
+void Person::EndFlight() {
+  for (DusCom* dc : gameObject()->GetComponents<DusCom>()) {
+    dc->SetEnabled(false);
+    engine::Destroy(dc);
   }
 }
 
@@ -605,7 +614,7 @@ void Person::AfterReLife(bool changepos) {
   ClearItem();
   After(3, [changepos](Person& p) {
     p.transform()->SetLocalScale(Vector3::one());
-    if (DusCom* dc = p.GetComponent<DusCom>()) engine::Destroy(dc);
+    p.EndFlight();
     p._dead = false;
     p._deadState = 1;
     if (changepos) p.transform()->SetPosition(p.NearSafePos(p._deadPos, 2));
@@ -1064,6 +1073,8 @@ void Person::DropFishObject() {
 void Person::SetAnimState(int state) {
   if (_sc) _sc->SetState(state);
 }
+
+int Person::AnimState() const { return _sc ? _sc->GetState() : -1; }
 
 void Person::SetYaw(float degrees) { transform()->SetLocalRotation(engine::Quaternion::Euler(0, degrees, 0)); }
 

@@ -95,6 +95,8 @@ class Person : public engine::Component {
   float SPEED() const { return _currentSpeed; }
   bool ISGHOST() const { return _isGhost; }
   bool DEAD() const { return _dead; }
+  /// The animation state the character plays (0 to 10; -1 before any).
+  int AnimState() const;
   float OUTSPEED() const { return _outSpeed; }
   void OUTSPEED(float v) { _outSpeed = v; }
   bool REVERSE() const { return _reverse; }
@@ -339,6 +341,8 @@ class Person : public engine::Component {
   /// The local player or a robot this client drives: it decides and relays its own fate.
   bool Controlled() const { return _isSelf || AI(); }
   void SetAnimState(int state);
+  /// Ends a blown-away flight at once (removes every `DusCom`).
+  void EndFlight();
   void SetYaw(float degrees);
   /// Relays a match event record under `_uid` to the other clients; false when it did not go out.
   bool Relay(const std::string& record) const;

@@ -2,6 +2,7 @@
 // touches, fish in whale rooms, item slots, grass and blindness; and the character templates.
 #include <gmock/gmock.h>
 
+#include "character/AI.h"
 #include "character/DusCom.h"
 #include "items/TouchFish.h"
 #include "match/ToolManager.h"
@@ -150,6 +151,35 @@ TEST_F(CharacterTest, AnotherClientsBlownCharacterFliesTheArc) {
   Frames(30);
   EXPECT_EQ(other->transform()->position().y, 0) << "the arc ends on the ground";
   EXPECT_NEAR(other->transform()->position().x, 15.0f / 45 * 50, 0.01f) << "15 units in 45 frames, then sliding on";
+}
+
+TEST_F(CharacterTest, ARevivalRightAfterABlowAwayStandsOnItsPointFromTheFrameItComesIn) {
+  struct Case {
+    const char* name;
+    bool robot;  // revived by its own timer on this client, else by the revival record
+  };
+  for (Case c : {Case{"another client's character", false}, Case{"a robot this client drives", true}}) {
+    SCOPED_TRACE(c.name);
+    Person* p = Spawn("20", false, 0, 0);
+    if (c.robot) p->SetAI(p->gameObject()->AddComponent<AI>());
+    p->SetDead(2, {1, 0, 0});
+    Frames(3);
+    Vector3 point{3, 0, 5.2f};
+    if (c.robot) {
+      ASSERT_TRUE(world->RunUntil([&] { return !p->_dead; }, 4));
+      std::vector<std::string> deaths = Relayed("20", 'd', 2);
+      ASSERT_EQ(deaths.size(), 2u);
+      point = {STUDEAD(deaths[1]).rx, 0, STUDEAD(deaths[1]).rz};
+    } else {
+      p->SetDead(1, point);
+      Frames(1);
+    }
+    EXPECT_NEAR(Vector3::Distance(Flat(p), point), 0, 0.06f) << "the flight moved it no more";
+    Frames(5);
+    EXPECT_NEAR(Vector3::Distance(Flat(p), point), 0, 0.06f);
+    engine::Destroy(p->gameObject());
+    Frames();
+  }
 }
 
 TEST_F(CharacterTest, AHitKnocksBackAndTheTenthPointTakesTheCharacterOut) {
