@@ -228,6 +228,35 @@ TEST_F(MatchTest, TheTracedTilesHashChangesWithWhatTilesDoNotWithHowFarTheyHaveG
   EXPECT_EQ(runs.size(), 3u) << "the map as built; travelling and dropping; travelling with the tile gone";
 }
 
+TEST_F(MatchTest, TheTracedAnimIsThePoseACharacterPlaysBesideTheStateOfItsLastControlRecord) {
+  tbtest::TempDir dir;
+  const std::string tracePath = dir.str() + "/trace.jsonl";
+  ASSERT_TRUE(MatchTrace::Open(tracePath));
+  EnterMatch();
+  world->RunFor(4.5);  // the ghost is back from its change
+  Logic::AddInfo("20", STUCONTROL(0, 0, 0, 0, 3, 3, 0, 100).GetString());
+  world->RunFor(0.5);
+  // Another client's character uses an item standing: it plays the skill pose for 0.6 s,
+  // whatever its last control record says.
+  Logic::AddInfo("20", STUACTION("20", 1, 1, 0, 0, 101).GetString());
+  world->RunFor(1.5);
+  MatchTrace::Close();
+  std::vector<std::pair<int, int>> seen;  // ("state", "anim") of player 20, each change once
+  std::ifstream in(tracePath);
+  for (std::string line; std::getline(in, line);) {
+    Json j = Json::parse(line);
+    if (j["k"] != "snap") continue;
+    for (const Json& c : j["chars"])
+      if (c["u"] == "20") {
+        std::pair<int, int> now{c["state"], c["anim"]};
+        if (seen.empty() || seen.back() != now) seen.push_back(now);
+      }
+  }
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[seen.size() - 2], (std::pair{0, 2})) << "the skill pose";
+  EXPECT_EQ(seen.back(), (std::pair{0, 0})) << "standing again";
+}
+
 TEST_F(MatchTest, TheEndRanksEachPairOnceTracesItAndLeadsBackToTheLobby) {
   tbtest::TempDir dir;
   const std::string tracePath = dir.str() + "/trace.jsonl";
