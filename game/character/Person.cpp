@@ -71,6 +71,15 @@ bool GameStarted() { return Room::Instance() && Room::Instance()->_gameStart; }
 
 const engine::Template* LoadRes(const std::string& path) { return IOCom::Instace().LoadResource(path); }
 
+// One-shot timer on the room's timer service; 0 when there is none. `fun` must test its handles.
+int Later(float seconds, std::function<void()> fun) {
+  MyTimeManager* timers = MyTimeManager::Instance();
+  if (!timers) return 0;
+  int id = timers->CreateTimer(seconds, 1, 0, [fun = std::move(fun)](int, const std::any&) { fun(); });
+  timers->StartTimer(id);
+  return id;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- engine calls
@@ -1031,9 +1040,12 @@ void Person::DropSign() {
   if (GameObject* fish = _fish.get()) {
     Vector3 at = NearSafePos(_dead ? _deadPos : transform()->position(), 4);
     std::string name = fish->name;
-    After(2, [name, at](Person& p) {
-      p.MakeFishSign(name, at.x, at.z);
-      if (p._body) p._body->transform()->SetLocalPosition({});
+    // The fish lands even when its carrier has gone meanwhile (one that leaves the room is
+    // destroyed at once), so the room's fish stay in play.
+    engine::Ref<Person> self(this);
+    Later(2, [self, name, at] {
+      MakeFishSign(name, at.x, at.z);
+      if (Person* p = self.get(); p && p->_body) p->_body->transform()->SetLocalPosition({});
     });
   }
   DropFishObject();
@@ -1052,12 +1064,9 @@ void Person::MakeFishSign(const std::string& name, float x, float z) {
   if (trigger) trigger->SetEnabled(false);
   if (GroundManager* gm = GroundManager::Instance())
     if (::TouchFish* touch = sign->GetComponent<::TouchFish>()) gm->AddSign(touch);
-  if (MyTimeManager* timers = MyTimeManager::Instance()) {
-    int id = timers->CreateTimer(1, 1, 0, [trigger](int, const std::any&) {
-      if (engine::SphereCollider* t = trigger.get()) t->SetEnabled(true);
-    });
-    timers->StartTimer(id);
-  }
+  Later(1, [trigger] {
+    if (engine::SphereCollider* t = trigger.get()) t->SetEnabled(true);
+  });
 }
 
 void Person::DropFishObject() {
@@ -1083,14 +1092,10 @@ bool Person::Relay(const std::string& record) const {
 }
 
 int Person::After(float seconds, std::function<void(Person&)> fun) {
-  MyTimeManager* timers = MyTimeManager::Instance();
-  if (!timers) return 0;
   engine::Ref<Person> self(this);
-  int id = timers->CreateTimer(seconds, 1, 0, [self, fun = std::move(fun)](int, const std::any&) {
+  return Later(seconds, [self, fun = std::move(fun)] {
     if (Person* p = self.get()) fun(*p);
   });
-  timers->StartTimer(id);
-  return id;
 }
 
 void Person::FindMeshes() {

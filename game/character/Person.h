@@ -366,7 +366,7 @@ class Person : public engine::Component {
   void ProtectFor(float seconds);
   /// A free fish named `name` at (x, GROUNDHEIGHT + 0.5, z) with its trigger off, registered
   /// with the arena; the trigger comes on 1 s later.
-  void MakeFishSign(const std::string& name, float x, float z);
+  static void MakeFishSign(const std::string& name, float x, float z);
   void DropFishObject();
   /// The living character a ghost's touch counts for: one on "PERSON" or "AI" ("SELF" too for a
   /// robot ghost); null otherwise.

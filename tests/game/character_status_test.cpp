@@ -407,6 +407,26 @@ TEST_F(CharacterTest, BlownUpWhileCarryingAFishDropsIt) {
   EXPECT_NE(engine::GameObject::Find("B2"), nullptr);
 }
 
+TEST_F(CharacterTest, AFishWhoseCarrierLeavesTheRoomLandsTwoSecondsLaterAsASignOfTheArena) {
+  room->_roomType = ERoomType::whale;
+  Spawn(kSelf, true, 0, 0);
+  Person* other = Spawn("20", false, 2, 2);
+  other->ChangeFish("B3");
+  Push("onExitRoom", {{"uid", "20"}});
+  Frames(2);
+  EXPECT_EQ(room->GetPerson("20"), nullptr) << "the carrier is gone at once";
+  Run(2.05);
+  engine::GameObject* sign = engine::GameObject::Find("B3");
+  ASSERT_NE(sign, nullptr);
+  EXPECT_EQ(sign->transform()->parent(), nullptr);
+  EXPECT_NEAR(sign->transform()->position().y, 0.5f, 1e-5);
+  const Vector3 at = sign->transform()->position();
+  EXPECT_LT(Vector3::Distance({at.x, 0, at.z}, {2, 0, 2}), 6.f) << "near where it was carried";
+  EXPECT_EQ(GroundManager::Instance()->GetTouchSign("B3"), sign->GetComponent<TouchFish>());
+  Run(1);
+  EXPECT_TRUE(sign->GetComponent<engine::SphereCollider>()->enabled()) << "catchable again";
+}
+
 TEST_F(CharacterTest, GrassHidesACharacterFromPlayersOutsideItsPatch) {
   Person* me = Spawn(kSelf, true, 0, 0);
   Person* other = Spawn("20", false, 2, 0);
