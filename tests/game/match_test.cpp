@@ -12,6 +12,7 @@
 #include "game/lobby_fixture.h"
 #include "match/Logic.h"
 #include "match/MatchTrace.h"
+#include "MatchReport.h"
 #include "support/Files.h"
 
 using namespace lobbytest;
@@ -43,6 +44,25 @@ class MatchTest : public LobbyTest {
   }
 
   Person* Char(const std::string& uid) const { return room->GetPerson(uid); }
+
+  /// The run's match report for one match, writing to `out`; it outlives the fight scene.
+  tb::app::MatchReport* Report(std::ostream& out, bool window) {
+    engine::GameObject* obj = engine::GameObject::Create("MatchReport");
+    engine::DontDestroyOnLoad(obj);
+    auto* report = obj->AddComponent<tb::app::MatchReport>();
+    report->out = &out;
+    report->matches = 1;
+    report->progress = false;
+    report->untilEndScreen = window;
+    return report;
+  }
+  /// The match of three ends after player 20 has left.
+  void EndWithOneGone() {
+    Push("onExitRoom", {{"uid", "20"}});
+    Frames();
+    Push("onGameEnd", {{"playerList", Json::array({{{"uid", "3"}, {"gold", 60}}, {{"uid", "10001"}, {"gold", 50}}})}});
+    Frames(2);
+  }
   int Skips() const { return log.Count("MessageProcessing: skipped"); }
 
   Logic* logic = nullptr;
@@ -255,6 +275,31 @@ TEST_F(MatchTest, TheTracedAnimIsThePoseACharacterPlaysBesideTheStateOfItsLastCo
   ASSERT_GE(seen.size(), 2u);
   EXPECT_EQ(seen[seen.size() - 2], (std::pair{0, 2})) << "the skill pose";
   EXPECT_EQ(seen.back(), (std::pair{0, 0})) << "standing again";
+}
+
+TEST_F(MatchTest, TheSummaryCountsEveryParticipantOfTheMatchAndEndsAHeadlessRunAtOnce) {
+  EnterMatch();
+  std::ostringstream out;
+  Report(out, false);
+  world->RunFor(1);
+  EndWithOneGone();
+  EXPECT_EQ(out.str(), "match 1 over: place 1 of 3, gold 0, taken out 0\n");
+  EXPECT_TRUE(world->quitRequested());
+}
+
+TEST_F(MatchTest, InAWindowTheRunEndsOnlyOnceTheEndScreenHasBeenShown) {
+  EnterMatch();
+  std::ostringstream out;
+  Report(out, true);
+  world->RunFor(1);
+  EndWithOneGone();
+  EXPECT_EQ(out.str(), "match 1 over: place 1 of 3, gold 0, taken out 0\n");
+  const double endedAt = engine::Time::time();
+  EXPECT_FALSE(world->quitRequested()) << "the end screen is up";
+  ASSERT_TRUE(world->RunUntil([&] { return world->quitRequested(); }, 20.0));
+  EXPECT_GT(engine::Time::time() - endedAt, 1.0);
+  EXPECT_TRUE(log.Contains("UI_EndLoadingOpen")) << "the end screen has been shown and closed";
+  EXPECT_EQ(Logic::Instance(), nullptr) << "the match's scene has gone";
 }
 
 TEST_F(MatchTest, TheEndRanksEachPairOnceTracesItAndLeadsBackToTheLobby) {
