@@ -126,7 +126,10 @@ void Person::FixedUpdate() {
   if (_changeAlpha) {
     _currentAlpha += _perChange;
     SetAlpha(_currentAlpha);
-    bool done = _beginAlpha > _endAlpha ? _currentAlpha < _endAlpha : _currentAlpha > _endAlpha;
+    // A fade between equal opacities has nowhere to go: it ends at its first step.
+    const bool done = _beginAlpha > _endAlpha   ? _currentAlpha < _endAlpha
+                      : _beginAlpha < _endAlpha ? _currentAlpha > _endAlpha
+                                                : true;
     if (done) {
       _changeAlpha = false;
       if (auto callback = _endCallback) callback();

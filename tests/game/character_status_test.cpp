@@ -2,6 +2,8 @@
 // touches, fish in whale rooms, item slots, grass and blindness; and the character templates.
 #include <gmock/gmock.h>
 
+#include <set>
+
 #include "character/AI.h"
 #include "character/DusCom.h"
 #include "items/TouchFish.h"
@@ -447,6 +449,38 @@ TEST_F(CharacterTest, GrassHidesACharacterFromPlayersOutsideItsPatch) {
   EXPECT_TRUE(other->ISLOOKED());
   EXPECT_EQ(other->_smr->material, "DynamicLoad/" + other->SKIN().mat);
   EXPECT_TRUE(other->GetInGrassName().empty());
+}
+
+TEST_F(CharacterTest, AFadeTakesTwentyStepsEndsOnceAndAFadeBetweenEqualOpacitiesEndsAtOnce) {
+  struct Case {
+    float begin, end;
+    int minSteps, maxSteps;  // physics steps until the end callback
+  };
+  for (Case c : {Case{0.2f, 1, 20, 21}, Case{1, 0, 20, 21}, Case{1, 1, 1, 1}, Case{0.2f, 0.2f, 1, 1}}) {
+    SCOPED_TRACE(std::to_string(c.begin) + " to " + std::to_string(c.end));
+    Person* p = Spawn("20", false, 0, 0);
+    int ended = 0, steps = 0;
+    p->SlowChangeHide(c.begin, c.end, [&] { ++ended; });
+    EXPECT_FLOAT_EQ(p->_smr->color.a, c.begin);
+    while (!ended && steps < 40) {
+      Steps(1);
+      ++steps;
+    }
+    EXPECT_GE(steps, c.minSteps);
+    EXPECT_LE(steps, c.maxSteps);
+    EXPECT_NEAR(p->_smr->color.a, c.end, std::abs(c.end - c.begin) * 0.05f + 1e-4f);
+    // Once ended the fade writes no more: the protective blinking shows.
+    p->SetPersonState(1);
+    std::set<float> seen;
+    for (int i = 0; i < 10; ++i) {
+      Steps(1);
+      seen.insert(p->_smr->color.a);
+    }
+    EXPECT_EQ(ended, 1);
+    EXPECT_GE(seen.size(), 5u) << "blinking";
+    engine::Destroy(p->gameObject());
+    Frames();
+  }
 }
 
 TEST_F(CharacterTest, BlindnessLastsItsTimeOnTheLocalPlayerAndRemovesItself) {
