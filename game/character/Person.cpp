@@ -358,10 +358,18 @@ STUCONTROL Person::SendSelfControl() {
   float yaw = transform()->eulerAngles().y;
   yaw = std::fmod(yaw, 360.0f);
   if (yaw < 0) yaw += 360;
-  STUCONTROL record(_sc ? _sc->GetState() : 0, dir.x, dir.y, 0, pos.x, pos.z, static_cast<int>(yaw), Clock());
+  STUCONTROL record(_sc ? _sc->GetState() : 0, dir.x, dir.y, 0, pos.x, pos.z, static_cast<int>(yaw), RecordTime());
   const std::string text = record.GetString();
   if (Relay(text)) TakeRecord(STUCONTROL(text));  // the record as the other clients read it
   return record;
+}
+
+// Records carry their time in milliseconds and receivers drop one that is not newer than the last
+// one they took, so two records of one physics step (a held direction, then a blow placing the
+// character) must not carry one time: the later goes out a millisecond on.
+float Person::RecordTime() const {
+  const float now = Clock();
+  return std::round(now * 1000) / 1000 > _lastTime ? now : _lastTime + 0.001f;
 }
 
 // Each client moves its copy of a character by itself between two records, and its tiles move,

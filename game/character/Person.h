@@ -351,6 +351,9 @@ class Person : public engine::Component {
   /// Takes a control record sent or received: false for one not newer than the last; else
   /// counts a step onto the tile where the map puts the record's position, if it is another.
   bool TakeRecord(const STUCONTROL& record);
+  /// The `time` of the next control record sent: the game clock, or just after the last record
+  /// sent when that one carried the same time.
+  float RecordTime() const;
   void SendStep(float clock);
   void ReplayStep(float clock);
   void FallStep();
