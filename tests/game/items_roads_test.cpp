@@ -2,6 +2,7 @@
 // names do not hold a registered uuid.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,7 @@
 #include "engine/Renderer.h"
 #include "items/BoxTouch.h"
 #include "items/ReboundPerson.h"
+#include "items/StopPerson.h"
 #include "items_fixture.h"
 #include "match/BomScript.h"
 #include "session/Records.h"
@@ -261,6 +263,35 @@ namespace {
 using namespace itemstest;
 
 class ItemCanTest : public ItemScene {};
+
+TEST_F(ItemRoadsTest, ATrapOrACoinWithoutARegisteredUuidStillActsAndOnlyLeavesOutItsItemRecord) {
+  struct Case {
+    const char* path;
+    std::function<bool(Scene&, const Ref<GameObject>&)> acted;
+  };
+  const std::vector<Case> cases = {
+      {"DynamicLoad/Item_2.0/BuShouJia",
+       [](Scene& s, const Ref<GameObject>&) { return s.user->GetComponent<StopPerson>() && s.user->BECATCH() == 1; }},
+      {"DynamicLoad/Item_2.0/JinBi", [](Scene&, const Ref<GameObject>& item) { return !item; }},  // taken
+  };
+  for (const Case& c : cases)
+    for (const char* name : {"nobar", "u1|u199"}) {
+      SCOPED_TRACE(std::string(c.path) + " named " + name);
+      Scene s = Build(kUser, kOther, {5, 0, 5});
+      sent.clear();
+      const Template* t = Resources::LoadTemplate(c.path);
+      ASSERT_NE(t, nullptr);
+      world->BeginBuild();
+      GameObject* go = Instantiate(*t);
+      go->name = name;
+      go->transform()->SetPosition({0, 0, 1.2f});  // its trigger lies 1.2 behind it: on the user
+      world->EndBuild(go);
+      Ref<GameObject> item(go);
+      world->RunFrames(5);
+      EXPECT_TRUE(c.acted(s, item)) << "the user stepped in";
+      for (auto& [uid, info] : sent) EXPECT_NE(info.rfind("e|", 0), 0u) << "no item record: " << info;
+    }
+}
 
 TEST_F(ItemCanTest, TheCanLandsInFrontOfItsUserAndRollsOnceItsAnimationStartsIt) {
   Scene s = Build(kUser, "", {9, 0, 9});
