@@ -761,7 +761,8 @@ void Person::UseItem(int index) {
     slot = -1;
   } else {
     FightUI* hud = FightUI::Instance();
-    if (!hud || !hud->UseSkill(index)) slot = -1;
+    if (hud && hud->UseSkill(index)) return;  // shots remain
+    slot = -1;
   }
   engine::SphereCollider* trigger = Trigger();
   if (!trigger) return;

@@ -6,6 +6,7 @@
 
 #include "character/AI.h"
 #include "character/DusCom.h"
+#include "items/BoxTouch.h"
 #include "items/TouchFish.h"
 #include "match/ToolManager.h"
 #include "ui/RankingList.h"
@@ -234,6 +235,33 @@ TEST_F(CharacterTest, ItemSlotsFillInOrderAndTheSecondIsReplacedWhenFull) {
   EXPECT_EQ(me->_itemId2, 5) << "nothing is used while out";
   me->ClearItem();
   EXPECT_EQ(me->HaveTool(), 0);
+}
+
+TEST_F(CharacterTest, UsingAnItemTouchesABoxWithinReachOnlyOnceTheHudSaysNoShotsRemain) {
+  engine::Instantiate(*engine::Resources::LoadTemplate("DynamicLoad/UI_2.0/FightUI"));
+  Person* me = Spawn(kSelf, true, 0, 0);
+  // An item box within a unit of the character's reach, out of its own trigger.
+  engine::GameObject* box = engine::GameObject::Create("7");
+  box->layer = Layer("ITEM");
+  box->transform()->SetPosition({1.1f, 0, 0});
+  auto* sphere = box->AddComponent<engine::SphereCollider>();
+  sphere->isTrigger = true;
+  sphere->radius = 0.3f;
+  box->AddComponent<BoxTouch>()->Init(0, 0, "", 7);
+  me->ReceiveItem(0);  // the poop: three shots
+  ASSERT_EQ(me->_itemId1, 1);
+  Frames();
+  for (int shot = 1; shot <= 3; ++shot) {
+    SCOPED_TRACE(shot);
+    me->UseItem(1);
+    Frames();
+    const bool last = shot == 3;
+    EXPECT_EQ(Relayed(kSelf, 'i', last ? 1 : 0).size(), last ? 1u : 0u) << "the box is opened after the last shot only";
+    if (!last) {
+      EXPECT_EQ(me->_itemId1, 1) << "the slot holds its item while shots remain";
+    }
+  }
+  EXPECT_EQ(me->_itemId2, -1);
 }
 
 TEST_F(CharacterTest, AnotherPlayersItemUseIsReplayedFromItsActionRecord) {
