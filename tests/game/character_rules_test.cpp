@@ -3,6 +3,7 @@
 // sends, the lift of a drop, the speed cap and the leader's effect.
 #include <cmath>
 
+#include "arena/Grass.h"
 #include "character/Setting.h"
 #include "engine/Template.h"
 #include "game/character_fixture.h"
@@ -254,6 +255,36 @@ TEST_F(CharacterTest, TheLeaderEffectShowsOnlyOnTheCharacterFirstInTheRankingWit
   EXPECT_EQ(leaders(), "21 ");
   RankingList::Instance()->SetPlayerInfo(kSelf, 40);
   EXPECT_EQ(leaders(), std::string(kSelf) + " ");
+}
+
+TEST_F(CharacterTest, GrassTellsTheOtherClientsWhenTheLocalPlayerEntersAndLeavesIt) {
+  engine::GameObject* patch = engine::GameObject::Create("Grass_7");
+  patch->transform()->SetPosition({3, 0, 0});
+  auto* volume = patch->AddComponent<engine::BoxCollider>();
+  volume->isTrigger = true;
+  volume->size = {2, 2, 2};
+  patch->AddComponent<Grass>();
+  struct Case {
+    const char* uid;
+    bool self;
+    std::vector<float> sent;  // param1 of the grass records: 1 in, 0 out
+  };
+  for (const Case& c : {Case{"61", false, {}}, Case{kSelf, true, {1, 0}}}) {
+    SCOPED_TRACE(c.uid);
+    Person* p = Spawn(c.uid, c.self, 0, 0);
+    for (float x : {3.f, 0.f}) {
+      p->transform()->SetPosition({x, 0, 0});
+      Steps(2);
+    }
+    std::vector<float> got;
+    for (const std::string& text : Relayed(c.uid, 'f', c.sent.size())) {
+      STUBUFF record(text);
+      EXPECT_EQ(record.bufftype, static_cast<int>(STUBUFFENUM::GrassHide));
+      EXPECT_EQ(record.param5, "Grass_7");
+      got.push_back(record.param1);
+    }
+    EXPECT_EQ(got, c.sent);
+  }
 }
 
 }  // namespace
