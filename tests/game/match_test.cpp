@@ -12,6 +12,8 @@
 #include "game/lobby_fixture.h"
 #include "match/Logic.h"
 #include "match/MatchTrace.h"
+#include "match/ToolManager.h"
+#include "ui/RankingList.h"
 #include "MatchReport.h"
 #include "support/Files.h"
 
@@ -300,6 +302,78 @@ TEST_F(MatchTest, InAWindowTheRunEndsOnlyOnceTheEndScreenHasBeenShown) {
   EXPECT_GT(engine::Time::time() - endedAt, 1.0);
   EXPECT_TRUE(log.Contains("UI_EndLoadingOpen")) << "the end screen has been shown and closed";
   EXPECT_EQ(Logic::Instance(), nullptr) << "the match's scene has gone";
+}
+
+TEST_F(MatchTest, AGoldSpreadPlacesACoinOnEachMarkerOfItsGroupInTurnWorthWhatTheMarkerSays) {
+  EnterMatch();
+  ToolManager* tm = logic->GetTM();
+  ASSERT_NE(tm, nullptr);
+  // Map1's group "G/1": markers named 1, 1, 2 and 3 along z = -3.
+  struct Coin {
+    float x;
+    double at;  // seconds after the push
+    int value;
+  };
+  const Coin coins[] = {{-9, 0, ToolManager::COPPERNUM}, {-7, 0.3, ToolManager::COPPERNUM}, {-5, 0.6, ToolManager::SILVERNUM},
+                        {-3, 0.9, ToolManager::GOLDNUM}};
+  auto placed = [&](const Coin& c) { return tm->GetGold(ToolManager::GoldKey({c.x, 0, -3})); };
+  Push("onBroadcast", {{"clientInfo", Json::array({"1,1,0.3"})}});
+  const double pushed = engine::Time::time();
+  for (const Coin& c : coins) {
+    SCOPED_TRACE(c.x);
+    if (c.at > 0) {
+      world->RunFor(pushed + c.at - 0.05 - engine::Time::time());
+      EXPECT_TRUE(placed(c).empty()) << "not yet";
+    }
+    world->RunFor(pushed + c.at + 0.05 - engine::Time::time());
+    std::vector<engine::GameObject*> here = placed(c);
+    ASSERT_EQ(here.size(), 1u);
+    EXPECT_EQ(here[0]->name.substr(0, here[0]->name.find('|')), std::to_string(c.value));
+  }
+}
+
+TEST_F(MatchTest, GoldPushesChangeTheRankingOfOthersAndTheUnitedTotalsOfEveryoneTheLocalPlayerIncluded) {
+  EnterMatch();
+  struct Case {
+    const char* route;
+    Json body;
+    std::map<std::string, int> gold;  // ranking gold afterwards
+  };
+  const std::vector<Case> cases = {
+      {"onPickUpGold", {{"uid", "20"}, {"gold", 10}, {"goldUid", "1"}}, {{"10001", 0}, {"20", 10}, {"3", 0}}},
+      {"onPickUpGold", {{"uid", "10001"}, {"gold", 10}, {"goldUid", "2"}}, {{"10001", 0}, {"20", 10}, {"3", 0}}},
+      {"onPickDownGold", {{"uid", "20"}, {"gold", 5}}, {{"10001", 0}, {"20", 5}, {"3", 0}}},
+      {"onUniteGold", {{"playerList", Json::array({{{"uid", "10001"}, {"gold", 70}}, {{"uid", "20"}, {"gold", 40}}, {{"uid", "3"}}})}},
+       {{"10001", 70}, {"20", 40}, {"3", 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.route) + " " + c.body.dump());
+    Push(c.route, c.body);
+    Frames();
+    for (auto& [uid, gold] : c.gold) EXPECT_EQ(RankingList::GetHeadInfo(uid).gold, gold) << uid;
+  }
+}
+
+TEST_F(MatchTest, RelayedBoxAndThrowRecordsTakeTheBoxAndThrowTheCoinsOnThisClient) {
+  EnterMatch();
+  ToolManager* tm = logic->GetTM();
+  ASSERT_NE(tm, nullptr);
+  Push("onBroadcast", {{"clientInfo", Json::array({"0,0,1,2"})}});
+  Frames();
+  ASSERT_EQ(tm->_boxDic.count(1), 1u);
+  ASSERT_EQ(tm->_boxDic.count(2), 1u);
+  Logic::AddInfo("20", STUPICKITEM(0, 3, "20", 1, 100).GetString());
+  Logic::AddInfo("20", STUTHROW("20", ToolManager::SILVERNUM, 3, 4, "", 101).GetString());
+  // The local player's own records come back through the relay too: never applied twice.
+  Logic::AddInfo("10001", STUPICKITEM(0, 3, "10001", 2, 102).GetString());
+  world->RunFor(1.5);
+  EXPECT_EQ(tm->_boxDic.count(1), 0u) << "taken on the sender's client";
+  EXPECT_EQ(tm->_boxDic.count(2), 1u);
+  std::vector<engine::GameObject*> coins = tm->GetGold(ToolManager::GoldKey({3, 0, 4}));
+  ASSERT_EQ(coins.size(), 1u);
+  EXPECT_EQ(coins[0]->name.substr(0, coins[0]->name.find('|')), std::to_string(ToolManager::SILVERNUM));
+  EXPECT_NEAR(coins[0]->transform()->position().x, 3, 1e-4);
+  EXPECT_NEAR(coins[0]->transform()->position().z, 4, 1e-4);
 }
 
 TEST_F(MatchTest, TheEndRanksEachPairOnceTracesItAndLeadsBackToTheLobby) {
