@@ -1,13 +1,16 @@
 // Rules of characters a player feels, each as a table of cases: what refuses control, turning,
 // the skill poses, the protected state, being taken out once, the robot's decisions between
 // sends, the lift of a drop, the speed cap and the leader's effect.
+#include <algorithm>
 #include <cmath>
 
 #include "arena/Grass.h"
 #include "character/Setting.h"
+#include "engine/Camera.h"
 #include "engine/Template.h"
 #include "game/character_fixture.h"
 #include "items/StopPerson.h"
+#include "match/hud/FightUI.h"
 #include "match/ToolManager.h"
 #include "ui/RankingList.h"
 
@@ -284,6 +287,55 @@ TEST_F(CharacterTest, GrassTellsTheOtherClientsWhenTheLocalPlayerEntersAndLeaves
       got.push_back(record.param1);
     }
     EXPECT_EQ(got, c.sent);
+  }
+}
+
+TEST_F(CharacterTest, TheLocalPlayerBlownAwayFliesToTheCameraAndShakesItWhileOthersFlyTheirArc) {
+  engine::GameObject* cam = engine::GameObject::Create("Main Camera");
+  cam->tag = "MainCamera";
+  cam->AddComponent<engine::Camera>();
+  cam->transform()->SetPosition({0, 12, -14});
+  engine::GameObject* target = engine::GameObject::Create("p", cam->transform());
+  target->transform()->SetLocalPosition({0, 0, 2});
+  engine::Instantiate(*engine::Resources::LoadTemplate("DynamicLoad/UI_2.0/FightUI"));
+  Frames();
+  FightUI* hud = FightUI::Instance();
+  ASSERT_NE(hud, nullptr);
+  ASSERT_EQ(hud->CAMERA(), cam->GetComponent<engine::Camera>());
+  struct Case {
+    const char* uid;
+    bool self;
+  };
+  for (Case c : {Case{kSelf, true}, Case{"20", false}}) {
+    SCOPED_TRACE(c.uid);
+    Person* p = Spawn(c.uid, c.self, 0, 0);
+    p->SetDead(2, {1, 0, 0});
+    int steps = 0;
+    float longest = 0;
+    while (steps < 60 && p->AnimState() != 6) {
+      const Vector3 before = p->transform()->position();
+      Steps(1);
+      ++steps;
+      longest = std::max(longest, Vector3::Distance(before, p->transform()->position()));
+    }
+    if (!c.self) {
+      EXPECT_EQ(p->AnimState(), 4) << "only the local player flies to the camera";
+      EXPECT_LT(p->transform()->position().y, 2.01f) << "the arc";
+      EXPECT_NEAR(p->transform()->position().z, 0, 0.01f) << "along its direction, not towards the camera";
+      engine::Destroy(p->gameObject());
+      Frames(2);
+      continue;
+    }
+    ASSERT_EQ(p->AnimState(), 6) << "it reached the camera";
+    const float away = Vector3::Distance(Vector3{0, 0, 0}, target->transform()->position());
+    EXPECT_LE(longest, 100 * 0.02f + 1e-3f) << "at most 100 units a second";
+    EXPECT_GE(steps, static_cast<int>((away - std::sqrt(10.f)) / 2)) << "it flew, it did not jump there";
+    EXPECT_LT((p->transform()->position() - target->transform()->position()).sqrMagnitude(), 10);
+    EXPECT_FALSE(hud->_jump);
+    Steps(5);  // two frames of its fall per step: the tenth shakes the camera
+    EXPECT_TRUE(hud->_jump);
+    engine::Destroy(p->gameObject());
+    Frames(2);
   }
 }
 
