@@ -24,8 +24,10 @@ void ItemScript::Awake() {
   SkillSystem* ss = SkillSystem::Instance();
   _valid = !_uuid.empty() && ss && ss->GetItem(_uuid);
   if (_valid) return;
-  if (ActsWithoutUuid()) engine::Log::Warning("item object " + name + " has no registered uuid: it acts without its item record");
-  else engine::Log::Error("item object " + name + " ignored: no registered uuid");
+  if (ActsWithoutUuid())
+    engine::Log::Warning("item object " + name + " has no registered uuid: it acts without its item record");
+  else
+    engine::Log::Error("item object " + name + " ignored: no registered uuid");
 }
 
 void ItemScript::OnDestroy() {
