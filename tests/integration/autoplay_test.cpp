@@ -87,5 +87,8 @@ TEST_F(Autoplay, ThreeClientsPlayTwoMatchesBackToBackAndEndWithTheirSummaries) {
     ASSERT_EQ(lines.size(), 2u) << out.substr(0, 2000);
     EXPECT_EQ(lines[0].rfind("match 1 over: ", 0), 0u);
     EXPECT_EQ(lines[1].rfind("match 2 over: ", 0), 0u);
+    // The rooms seat six, robots filling the empty seats: every match had six participants,
+    // whoever left before its end.
+    for (const std::string& line : lines) EXPECT_NE(line.find(" of 6,"), std::string::npos) << line;
   }
 }
