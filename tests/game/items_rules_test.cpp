@@ -138,4 +138,43 @@ TEST_F(ItemRulesTest, InvincibilityEndsReversedControlsWithTheirSignAndEveryHold
   }
 }
 
+TEST_F(ItemRulesTest, AGoldCoinOnceTouchedIsLeftToRobotsAndAGhostOnlyTouchesIt) {
+  Scene s = Build(kUser, kOther, {6, 0, 6});  // the other character is a robot this client drives
+  Use(s, 8);
+  ASSERT_GE(RunUntil([&] { return s.ss->GetItem(Uuid()) != nullptr; }, 1), 0);
+  world->RunFrames(1);
+  // The coin lies behind its user; every touch comes from away.
+  const Vector3 coin = s.ss->GetItem(Uuid())->transform()->position() + Vector3{0, 0, -1.2f};
+  struct Touch {
+    Person* who;
+    bool ghost;
+    bool takes;
+  };
+  for (Touch t : {Touch{s.user, true, false}, Touch{s.user, false, false}, Touch{s.other, false, true}}) {
+    SCOPED_TRACE(t.who->_uid + (t.ghost ? " as the ghost" : ""));
+    t.who->_isGhost = t.ghost;
+    t.who->transform()->SetPosition({-6, 0, -6});
+    world->RunFrames(2);
+    t.who->transform()->SetPosition(coin);
+    world->RunFrames(2);
+    EXPECT_EQ(s.ss->GetItem(Uuid()) == nullptr, t.takes);
+    t.who->_isGhost = false;
+  }
+}
+
+TEST_F(ItemRulesTest, AMagnetPullsTheGoldWithinFourUnitsOfItsUser) {
+  struct Heap {
+    float x;
+    bool pulled;
+  };
+  Scene s = Build(kUser, "", {9, 0, 9});
+  const Heap heaps[] = {{2.5f, true}, {-3.4f, true}, {5.5f, false}, {-6, false}};
+  for (const Heap& h : heaps) s.tm->SetLogicGold({h.x, 0, 0}, ToolManager::SILVERNUM, "-1");
+  world->RunFrames(1);
+  Use(s, 9);
+  world->RunFrames(static_cast<int>(ItemConfig::Instance().GetItem(9).leadTime * kSteps) + 3);
+  for (const Heap& h : heaps)
+    EXPECT_EQ(s.tm->GetGold(ToolManager::GoldKey({h.x, 0, 0})).empty(), h.pulled) << h.x;
+}
+
 }  // namespace
