@@ -409,6 +409,7 @@ TEST_F(CharacterTest, InAWhaleRoomTheTenthBumpKnocksTheFishOffAndProtectsTheCarr
 
   // The fish lies down again 2 s later, catchable 1 s after that; the carrier is free at 3 s.
   Run(2.05);
+  EXPECT_TRUE(me->_shine) << "still protected";
   engine::GameObject* sign = engine::GameObject::Find("B1");
   ASSERT_NE(sign, nullptr);
   EXPECT_EQ(sign->transform()->parent(), nullptr);
@@ -450,11 +451,58 @@ TEST_F(CharacterTest, AFishWhoseCarrierLeavesTheRoomLandsTwoSecondsLaterAsASignO
   ASSERT_NE(sign, nullptr);
   EXPECT_EQ(sign->transform()->parent(), nullptr);
   EXPECT_NEAR(sign->transform()->position().y, 0.5f, 1e-5);
+  // On the first safe spot of the rings of 4 units around where it was carried.
+  const std::vector<Vector3> spots = GroundManager::Instance()->GetRelifeNearPos({2, 0, 2}, 1, 4);
+  ASSERT_EQ(spots.size(), 1u);
   const Vector3 at = sign->transform()->position();
-  EXPECT_LT(Vector3::Distance({at.x, 0, at.z}, {2, 0, 2}), 6.f) << "near where it was carried";
+  EXPECT_LT(Vector3::Distance({at.x, 0, at.z}, {spots[0].x, 0, spots[0].z}), 0.01f);
   EXPECT_EQ(GroundManager::Instance()->GetTouchSign("B3"), sign->GetComponent<TouchFish>());
   Run(1);
   EXPECT_TRUE(sign->GetComponent<engine::SphereCollider>()->enabled()) << "catchable again";
+}
+
+TEST_F(CharacterTest, TakingAFishDoublesTheCarriersReachAndLosingItBringsItBack) {
+  room->_roomType = ERoomType::whale;
+  Person* me = Spawn(kSelf, true, 0, 0);
+  me->ChangeFish("B4");
+  me->DropSign();  // the fish lies down 2 s later
+  Run(2.05);
+  engine::GameObject* sign = engine::GameObject::Find("B4");
+  ASSERT_NE(sign, nullptr);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    float radius;
+  };
+  const std::vector<Case> cases = {
+      {"taken", [&] { me->TouchFish(sign->GetComponent<TouchFish>(), 1); }, 1.2f},
+      {"lost", [&] { me->DropSign(); }, 0.6f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act();
+    auto* trigger = me->GetComponent<engine::SphereCollider>();
+    EXPECT_FLOAT_EQ(trigger->radius, c.radius);
+    EXPECT_FLOAT_EQ(trigger->center.get().y, c.radius);
+  }
+}
+
+TEST_F(CharacterTest, GoingInvisibleFadesTheLocalPlayerToAFifthAndOthersOutOfSight) {
+  Person* me = Spawn(kSelf, true, 0, 0);
+  Person* other = Spawn("20", false, 2, 0);
+  struct Case {
+    Person* who;
+    float end;  // opacity the fade goes to, over 20 steps
+  };
+  for (Case c : {Case{me, 0.2f}, Case{other, 0}}) {
+    SCOPED_TRACE(c.who->UID());
+    c.who->SetHide(true);
+    Steps(10);
+    EXPECT_NEAR(c.who->_smr->color.a, 1 + (c.end - 1) * 0.5f, 0.03f) << "half way";
+    Steps(12);
+    EXPECT_FALSE(c.who->_changeAlpha);
+    EXPECT_EQ(c.who->_smr->gameObject()->activeSelf(), c.who == me) << "the local player still sees itself";
+  }
 }
 
 TEST_F(CharacterTest, GrassHidesACharacterFromPlayersOutsideItsPatch) {

@@ -74,6 +74,7 @@ TEST_F(ItemRulesTest, APoopHitDropsThreeCopperHeapsBehindLeftAndRightOfTheVictim
     heaps.push_back({heap.x, 0, heap.z});
   }
   ASSERT_EQ(heaps.size(), 3u);
+  EXPECT_EQ(s.other->_lifeNum, 9) << "a hit takes one life point";
   // In this order: behind the victim, on its left, on its right (one unit each).
   Transform* victim = s.other->transform();
   const Vector3 forward = victim->forward(), right = victim->right();
