@@ -1,5 +1,6 @@
 #include "MatchReport.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <string>
@@ -19,7 +20,8 @@ TB_REGISTER_COMPONENT(MatchReport)
 
 namespace {
 
-// The own place (1-based) by gold among the ranking list's entries, and how many there are.
+// The own place (1-based) by gold among the ranking list's entries, and the number of the
+// match's participants: the seats it started with, whoever has left since.
 std::pair<int, int> OwnPlace(int& gold) {
   const auto& entries = RankingList::Entries();
   const std::string& self = UserInfo::Instance().UID;
@@ -29,12 +31,14 @@ std::pair<int, int> OwnPlace(int& gold) {
   int place = 1;
   for (const auto& e : entries)
     if (e.uid != self && e.gold > gold) ++place;
-  return {place, static_cast<int>(entries.size())};
+  return {place, static_cast<int>(std::max(entries.size(), Logic::_posDic.size()))};
 }
 
 }  // namespace
 
 void MatchReport::Update() {
+  const bool done = matches > 0 && _played >= matches;
+  if (done && untilEndScreen && !_match) engine::Application::Quit();
   Logic* logic = Logic::Instance();
   if (!logic) {
     // The match went away before its end (the session was lost and logs in again).
@@ -67,7 +71,7 @@ void MatchReport::Update() {
   if (_ended) return;
   _ended = true;
   Summary(++_played);
-  if (matches > 0 && _played >= matches) engine::Application::Quit();
+  if (matches > 0 && _played >= matches && !untilEndScreen) engine::Application::Quit();
 }
 
 void MatchReport::Progress(int matchNumber, int fps) const {

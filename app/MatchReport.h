@@ -23,6 +23,9 @@ class MatchReport : public engine::Component {
   int matches = 0;
   /// Whether to write progress lines (summaries are always written).
   bool progress = true;
+  /// Whether the run, once its matches are played, waits for the last end screen to have been
+  /// shown in full (the match's scene has gone) before it ends: a window shows it.
+  bool untilEndScreen = false;
 
   void Update() override;
 

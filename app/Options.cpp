@@ -231,6 +231,7 @@ int Run(int argc, char** argv) {
     MatchReport* report = reporter->AddComponent<MatchReport>();
     report->matches = options->matches;
     report->progress = options->engine.headless;
+    report->untilEndScreen = !options->engine.headless;
   }
   std::string tracedScene;
   bool gaveUp = false;

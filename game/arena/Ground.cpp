@@ -107,14 +107,17 @@ void Ground::Drop() {
 void Ground::SetPersonOn(Person* person) { _onList.push_back(person); }
 
 void Ground::CountStep() {
-  if (_times < 0) return;
+  if (_times < 0 || Broken() || Dropping() || !gameObject()->activeSelf()) return;
   if (--_times >= 0) return;
+  _times = _initTimes;
   SetInfo(kDropOrRestore, GroundParams{1, 0});
   engine::Ref<Ground> self(this);
-  arena::After(kBreakDropDelay, [self] {
-    if (Ground* g = self.get()) g->SetInfo(kDropOrRestore, GroundParams{0, 0});
+  _breakTimer = arena::After(kBreakDropDelay, [self] {
+    Ground* g = self.get();
+    if (!g) return;
+    g->_breakTimer = 0;
+    g->SetInfo(kDropOrRestore, GroundParams{0, 0});
   });
-  _times = _initTimes;
 }
 
 void Ground::SetPersonOut(Person* person) {

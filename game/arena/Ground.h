@@ -47,7 +47,8 @@ class Ground : public engine::Component {
   void SetPersonOn(Person* person);
   /// A step onto the tile: a breaking tile restores at once on the step after its count and
   /// drops 5 s later. Counted from the characters' control records (Person), so that every
-  /// client of the match counts the same steps.
+  /// client of the match counts the same steps. A tile that has broken, or is dropping, or has
+  /// gone, counts none: it falls whatever crosses it and stays gone until an event restores it.
   void CountStep();
   /// A character has left the tile.
   void SetPersonOut(Person* person);
@@ -64,6 +65,8 @@ class Ground : public engine::Component {
   bool Travelling() const { return _state == kMoveOnce || _state == kMoveLoop || _pauseTimer != 0; }
   /// Whether the tile is dropping: shaking, or falling until it has left the arena.
   bool Dropping() const { return _dropTimer != 0 || _falling; }
+  /// Whether the tile has broken and waits for its drop.
+  bool Broken() const { return _breakTimer != 0; }
 
   void Awake() override;
   void FixedUpdate() override;
@@ -97,5 +100,6 @@ class Ground : public engine::Component {
   std::vector<engine::Ref<Person>> _onList;
   int _dropTimer = 0;    ///< the pending fall of a dropping tile, 0 when none
   int _pauseTimer = 0;   ///< the pending end of a pause at a waypoint, 0 when none
+  int _breakTimer = 0;   ///< the pending drop of a broken tile, 0 when none
   bool _falling = false;  ///< dropped and falling under gravity
 };

@@ -80,6 +80,15 @@ bool GameStarted() { return Room::Instance() && Room::Instance()->_gameStart; }
 
 const engine::Template* LoadRes(const std::string& path) { return IOCom::Instace().LoadResource(path); }
 
+// One-shot timer on the room's timer service; 0 when there is none. `fun` must test its handles.
+int Later(float seconds, std::function<void()> fun) {
+  MyTimeManager* timers = MyTimeManager::Instance();
+  if (!timers) return 0;
+  int id = timers->CreateTimer(seconds, 1, 0, [fun = std::move(fun)](int, const std::any&) { fun(); });
+  timers->StartTimer(id);
+  return id;
+}
+
 }  // namespace
 
 // ---------------------------------------------------------------- engine calls
@@ -126,7 +135,10 @@ void Person::FixedUpdate() {
   if (_changeAlpha) {
     _currentAlpha += _perChange;
     SetAlpha(_currentAlpha);
-    bool done = _beginAlpha > _endAlpha ? _currentAlpha < _endAlpha : _currentAlpha > _endAlpha;
+    // A fade between equal opacities has nowhere to go: it ends at its first step.
+    const bool done = _beginAlpha > _endAlpha   ? _currentAlpha < _endAlpha
+                      : _beginAlpha < _endAlpha ? _currentAlpha > _endAlpha
+                                                : true;
     if (done) {
       _changeAlpha = false;
       if (auto callback = _endCallback) callback();
@@ -355,10 +367,18 @@ STUCONTROL Person::SendSelfControl() {
   float yaw = transform()->eulerAngles().y;
   yaw = std::fmod(yaw, 360.0f);
   if (yaw < 0) yaw += 360;
-  STUCONTROL record(_sc ? _sc->GetState() : 0, dir.x, dir.y, 0, pos.x, pos.z, static_cast<int>(yaw), Clock());
+  STUCONTROL record(_sc ? _sc->GetState() : 0, dir.x, dir.y, 0, pos.x, pos.z, static_cast<int>(yaw), RecordTime());
   const std::string text = record.GetString();
   if (Relay(text)) TakeRecord(STUCONTROL(text));  // the record as the other clients read it
   return record;
+}
+
+// Records carry their time in milliseconds and receivers drop one that is not newer than the last
+// one they took, so two records of one physics step (a held direction, then a blow placing the
+// character) must not carry one time: the later goes out a millisecond on.
+float Person::RecordTime() const {
+  const float now = Clock();
+  return std::round(now * 1000) / 1000 > _lastTime ? now : _lastTime + 0.001f;
 }
 
 // Each client moves its copy of a character by itself between two records, and its tiles move,
@@ -585,8 +605,8 @@ void Person::SetDead(int state, Vector3 direction) {
     _dead = false;
     SetPersonState(1);
     SetYaw(180);
+    EndFlight();
     transform()->SetPosition({direction.x, kGround, direction.z});
-    if (DusCom* dc = GetComponent<DusCom>()) engine::Destroy(dc);
     After(1, [](Person& p) { p.SetPersonState(0); });
   } else if (state == 2) {
     if (_fish) DropSign();
@@ -598,10 +618,19 @@ void Person::SetDead(int state, Vector3 direction) {
     gameObject()->layer = Layer("NULL");
     _roundType = 1;
     SetAnimState(4);
-    if (DusCom* old = GetComponent<DusCom>()) engine::Destroy(old);
+    EndFlight();
     _dc = gameObject()->AddComponent<DusCom>();
     _dc->StartDus(15, direction);
     if (AI()) AfterReLife(true);
+  }
+}
+
+// The flight's component goes only at the end of the frame: switched off now, it moves the
+// character no more in this frame, where a revival may have placed it.
+void Person::EndFlight() {
+  for (DusCom* dc : gameObject()->GetComponents<DusCom>()) {
+    dc->SetEnabled(false);
+    engine::Destroy(dc);
   }
 }
 
@@ -633,7 +662,7 @@ void Person::AfterReLife(bool changepos) {
   ClearItem();
   After(3, [changepos](Person& p) {
     p.transform()->SetLocalScale(Vector3::one());
-    if (DusCom* dc = p.GetComponent<DusCom>()) engine::Destroy(dc);
+    p.EndFlight();
     p._dead = false;
     p._deadState = 1;
     if (changepos) p.transform()->SetPosition(p.NearSafePos(p._deadPos, 2));
@@ -760,7 +789,8 @@ void Person::UseItem(int index) {
     slot = -1;
   } else {
     FightUI* hud = FightUI::Instance();
-    if (!hud || !hud->UseSkill(index)) slot = -1;
+    if (hud && hud->UseSkill(index)) return;  // shots remain
+    slot = -1;
   }
   engine::SphereCollider* trigger = Trigger();
   if (!trigger) return;
@@ -1050,9 +1080,12 @@ void Person::DropSign() {
   if (GameObject* fish = _fish.get()) {
     Vector3 at = NearSafePos(_dead ? _deadPos : transform()->position(), 4);
     std::string name = fish->name;
-    After(2, [name, at](Person& p) {
-      p.MakeFishSign(name, at.x, at.z);
-      if (p._body) p._body->transform()->SetLocalPosition({});
+    // The fish lands even when its carrier has gone meanwhile (one that leaves the room is
+    // destroyed at once), so the room's fish stay in play.
+    engine::Ref<Person> self(this);
+    Later(2, [self, name, at] {
+      MakeFishSign(name, at.x, at.z);
+      if (Person* p = self.get(); p && p->_body) p->_body->transform()->SetLocalPosition({});
     });
   }
   DropFishObject();
@@ -1071,12 +1104,9 @@ void Person::MakeFishSign(const std::string& name, float x, float z) {
   if (trigger) trigger->SetEnabled(false);
   if (GroundManager* gm = GroundManager::Instance())
     if (::TouchFish* touch = sign->GetComponent<::TouchFish>()) gm->AddSign(touch);
-  if (MyTimeManager* timers = MyTimeManager::Instance()) {
-    int id = timers->CreateTimer(1, 1, 0, [trigger](int, const std::any&) {
-      if (engine::SphereCollider* t = trigger.get()) t->SetEnabled(true);
-    });
-    timers->StartTimer(id);
-  }
+  Later(1, [trigger] {
+    if (engine::SphereCollider* t = trigger.get()) t->SetEnabled(true);
+  });
 }
 
 void Person::DropFishObject() {
@@ -1093,6 +1123,8 @@ void Person::SetAnimState(int state) {
   if (_sc) _sc->SetState(state);
 }
 
+int Person::AnimState() const { return _sc ? _sc->GetState() : -1; }
+
 void Person::SetYaw(float degrees) { transform()->SetLocalRotation(engine::Quaternion::Euler(0, degrees, 0)); }
 
 bool Person::Relay(const std::string& record) const {
@@ -1100,14 +1132,10 @@ bool Person::Relay(const std::string& record) const {
 }
 
 int Person::After(float seconds, std::function<void(Person&)> fun) {
-  MyTimeManager* timers = MyTimeManager::Instance();
-  if (!timers) return 0;
   engine::Ref<Person> self(this);
-  int id = timers->CreateTimer(seconds, 1, 0, [self, fun = std::move(fun)](int, const std::any&) {
+  return Later(seconds, [self, fun = std::move(fun)] {
     if (Person* p = self.get()) fun(*p);
   });
-  timers->StartTimer(id);
-  return id;
 }
 
 void Person::FindMeshes() {

@@ -95,6 +95,8 @@ class Person : public engine::Component {
   float SPEED() const { return _currentSpeed; }
   bool ISGHOST() const { return _isGhost; }
   bool DEAD() const { return _dead; }
+  /// The animation state the character plays (0 to 10; -1 before any).
+  int AnimState() const;
   float OUTSPEED() const { return _outSpeed; }
   void OUTSPEED(float v) { _outSpeed = v; }
   bool REVERSE() const { return _reverse; }
@@ -345,6 +347,8 @@ class Person : public engine::Component {
   /// The local player or a robot this client drives: it decides and relays its own fate.
   bool Controlled() const { return _isSelf || AI(); }
   void SetAnimState(int state);
+  /// Ends a blown-away flight at once (removes every `DusCom`).
+  void EndFlight();
   void SetYaw(float degrees);
   /// Relays a match event record under `_uid` to the other clients; false when it did not go out.
   bool Relay(const std::string& record) const;
@@ -357,6 +361,9 @@ class Person : public engine::Component {
   /// plus the time since then (a forged time that would make every real record stale). Logs the
   /// first of a run of such records and every hundredth.
   bool RunsFarAhead(const STUCONTROL& record);
+  /// The `time` of the next control record sent: the game clock, or just after the last record
+  /// sent when that one carried the same time.
+  float RecordTime() const;
   void SendStep(float clock);
   void ReplayStep(float clock);
   void FallStep();
@@ -372,7 +379,7 @@ class Person : public engine::Component {
   void ProtectFor(float seconds);
   /// A free fish named `name` at (x, GROUNDHEIGHT + 0.5, z) with its trigger off, registered
   /// with the arena; the trigger comes on 1 s later.
-  void MakeFishSign(const std::string& name, float x, float z);
+  static void MakeFishSign(const std::string& name, float x, float z);
   void DropFishObject();
   /// The living character a ghost's touch counts for: one on "PERSON" or "AI" ("SELF" too for a
   /// robot ghost); null otherwise.

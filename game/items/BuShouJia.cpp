@@ -24,7 +24,7 @@ engine::GameObject* BuShouJia::NamedObject() const {
 
 void BuShouJia::OnTriggerEnter(engine::Collider& other) {
   engine::Collider* own = _collider ? _collider.get() : GetComponent<engine::Collider>();
-  if (!Valid() || !own || !own->enabled()) return;
+  if (!own || !own->enabled()) return;
   Person* victim = ItemRelay::ControlledPerson(other);
   if (!victim) return;
   ++victim->_beCatch;
@@ -44,5 +44,5 @@ void BuShouJia::OnTriggerEnter(engine::Collider& other) {
   ItemRelay::Send(victim->_uid, STUBUFF(static_cast<int>(STUBUFFENUM::StopPerson), _stopTime, 0, 0, 0, "", "", "",
                                         ItemRelay::Clock())
                                     .GetString());
-  if (!_uuid.empty()) ItemRelay::Send(victim->_uid, STUITEM(_uuid, 1, "", 0, ItemRelay::Clock()).GetString());
+  if (Valid()) ItemRelay::Send(victim->_uid, STUITEM(_uuid, 1, "", 0, ItemRelay::Clock()).GetString());
 }

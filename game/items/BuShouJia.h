@@ -14,4 +14,5 @@ class BuShouJia : public ItemScript {
 
  protected:
   engine::GameObject* NamedObject() const override;
+  bool ActsWithoutUuid() const override { return true; }
 };

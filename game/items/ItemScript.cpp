@@ -23,7 +23,11 @@ void ItemScript::Awake() {
   }
   SkillSystem* ss = SkillSystem::Instance();
   _valid = !_uuid.empty() && ss && ss->GetItem(_uuid);
-  if (!_valid) engine::Log::Error("item object " + name + " ignored: no registered uuid");
+  if (_valid) return;
+  if (ActsWithoutUuid())
+    engine::Log::Warning("item object " + name + " has no registered uuid: it acts without its item record");
+  else
+    engine::Log::Error("item object " + name + " ignored: no registered uuid");
 }
 
 void ItemScript::OnDestroy() {
@@ -39,7 +43,7 @@ Person* ItemScript::Owner() const {
 engine::Transform* ItemScript::Holder() const {
   SkillSystem* ss = SkillSystem::Instance();
   engine::GameObject* holder = ss && _valid ? ss->GetItem(_uuid) : nullptr;
-  return holder ? holder->transform() : transform();
+  return holder ? holder->transform() : NamedObject()->transform();
 }
 
 void ItemScript::DestroyHolder() { engine::Destroy(Holder()->gameObject()); }

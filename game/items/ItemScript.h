@@ -2,7 +2,7 @@
 // What every item script shares: the owner uid and the uuid read from the item object's name
 // ("<uid>|<uuid>"), the holder the skill system made around it, and the unregistering of the
 // uuid when the object goes. A script whose object is named without "|", or whose uuid the skill
-// system does not know, stays inert.
+// system does not know, stays inert, unless it acts without one (and then sends no item record).
 #include <string>
 
 #include "engine/GameObject.h"
@@ -30,9 +30,12 @@ class ItemScript : public engine::Component {
   virtual engine::GameObject* NamedObject() const { return gameObject(); }
   /// The name was well formed and the uuid is registered.
   bool Valid() const { return _valid; }
+  /// Whether the script acts even without a registered uuid (its item record is then left out).
+  virtual bool ActsWithoutUuid() const { return false; }
   /// The owner's character, or null.
   Person* Owner() const;
-  /// The registered holder (moved, turned and relayed as the item's pose); this object without one.
+  /// The registered holder (moved, turned and relayed as the item's pose); the named object
+  /// without one.
   engine::Transform* Holder() const;
   /// Destroys the holder (which takes the item object with it).
   void DestroyHolder();

@@ -14,7 +14,7 @@ TB_REGISTER_COMPONENT(JinBi)
 void JinBi::Reflect(engine::TypeBuilder<JinBi>& t) { t.Field("_moneyNum", &JinBi::_moneyNum); }
 
 void JinBi::OnTriggerEnter(engine::Collider& other) {
-  if (!Valid() || Holder()->gameObject()->isDestroying()) return;
+  if (Holder()->gameObject()->isDestroying()) return;
   Person* p = ItemRelay::ControlledPerson(other);
   if (!p) return;
   if (_touched && other.gameObject()->layer != engine::LayerMask::NameToLayer("AI")) return;
@@ -25,7 +25,9 @@ void JinBi::OnTriggerEnter(engine::Collider& other) {
   int money = _moneyNum;
   if (ConnectionCenter* cc = ConnectionCenter::Instance())
     cc->PickUpGold(uid, std::to_string(RecordText::ParseInt(_uuid)), money, [uid, money] { ItemRelay::AddGold(uid, money); });
-  ItemRelay::Send(uid, STUITEM(_uuid, 1, "", 0, ItemRelay::Clock()).GetString());
-  if (SkillSystem* ss = SkillSystem::Instance()) ss->RemoveItem(_uuid);
+  if (Valid()) {
+    ItemRelay::Send(uid, STUITEM(_uuid, 1, "", 0, ItemRelay::Clock()).GetString());
+    if (SkillSystem* ss = SkillSystem::Instance()) ss->RemoveItem(_uuid);
+  }
   DestroyHolder();
 }

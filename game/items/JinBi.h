@@ -11,4 +11,7 @@ class JinBi : public ItemScript {
 
   int _moneyNum = 10;
   bool _touched = false;
+
+ protected:
+  bool ActsWithoutUuid() const override { return true; }
 };

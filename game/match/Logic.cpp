@@ -597,6 +597,7 @@ void Logic::Snapshot() {
     c.ctl = person == room->Self() ? "self" : room->IsControledAI(uid) ? "ai" : "remote";
     c.p = person->transform()->position();
     c.state = person->_currentContol.state;
+    c.anim = person->AnimState();
     c.gold = RankingList::GetHeadInfo(uid).gold;
     c.dead = person->DEAD();
     c.ghost = person->ISGHOST();

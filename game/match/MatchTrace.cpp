@@ -111,6 +111,7 @@ void Snap(const std::vector<CharSnap>& chars, const std::string& tiles, int item
                     {"ctl", c.ctl},
                     {"p", {Round2(c.p.x), Round2(c.p.y), Round2(c.p.z)}},
                     {"state", c.state},
+                    {"anim", c.anim},
                     {"gold", c.gold},
                     {"dead", c.dead},
                     {"ghost", c.ghost}});

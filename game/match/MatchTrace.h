@@ -27,7 +27,8 @@ struct CharSnap {
   std::string u;
   const char* ctl = "remote";  ///< "self", "ai" (a robot this client drives) or "remote"
   engine::Vector3 p{};
-  int state = 0;  ///< animation state
+  int state = 0;  ///< animation state of the character's last control record
+  int anim = 0;   ///< animation state the character plays
   int gold = 0;
   bool dead = false;
   bool ghost = false;
@@ -48,9 +49,9 @@ void Message(std::string_view kind, const tb::pomelo::Message& message);
 void Tx(std::string_view uid, std::string_view record);
 /// "rx" {"u", "x"}: a relayed record drained from the channel, under its sender.
 void Rx(const std::string& uid, const std::string& record);
-/// "snap" {"chars", "tiles", "items"}: `tiles` is the text of every tile's name, position (for a
-/// tile travelling along waypoints or dropping: that it is) and active flag, as a short hash;
-/// `items` the number of live item objects.
+/// "snap" {"chars", "tiles", "items"}: `chars` as `CharSnap`; `tiles` is the text of every
+/// tile's name, position (for a tile travelling along waypoints or dropping: that it is) and
+/// active flag, as a short hash; `items` the number of live item objects.
 void Snap(const std::vector<CharSnap>& chars, const std::string& tiles, int items);
 /// Seconds from now to the wall clock's next whole multiple of `interval` seconds, so that
 /// clients on one machine can take their snapshots at the same wall times.

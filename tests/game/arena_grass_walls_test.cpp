@@ -143,6 +143,8 @@ TEST_F(ArenaObjects, AReboundWallTurnsAnItemAroundOnceInFiveSeconds) {
   };
   EXPECT_NEAR(pass(), 210, 0.1f);
   EXPECT_NEAR(pass(), 210, 0.1f) << "not again within five seconds";
-  Run(5);
+  Run(4.8);
+  EXPECT_NEAR(pass(), 210, 0.1f) << "nor just before they are up";
+  Run(0.3);
   EXPECT_NEAR(pass(), 30, 0.1f);
 }

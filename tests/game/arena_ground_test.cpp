@@ -97,6 +97,51 @@ TEST_F(ArenaTest, AConveyorTurnsToItsFaceAndCarriesControllableCharactersWhileTh
   EXPECT_TRUE(Near(rider->transform()->position(), before)) << "the conveyor stops with the game";
 }
 
+TEST_F(ArenaTest, EachConveyorFaceTurnsTheTileAndCarriesItsRidersThatWay) {
+  struct Case {
+    int face;
+    float yaw;  // degrees about the vertical axis
+  };
+  for (Case c : {Case{0, -45}, Case{1, -135}, Case{2, 135}, Case{3, 45}}) {
+    SCOPED_TRACE(c.face);
+    Person* rider = PersonAt("r" + std::to_string(c.face), -5, -5, "T_2_2");
+    rider->_lockControl = false;
+    gm->ChangeGround("T_2_2", "", Ground::kConveyor, {c.face, 2.0f});
+    Ground* t = Tile("T_2_2");
+    EXPECT_LT(Quaternion::Angle(t->transform()->localRotation(), Quaternion::Euler(0, c.yaw, 0)), 0.1f);
+    Run(0.5);
+    const Vector3 way = Quaternion::Euler(0, c.yaw, 0) * Vector3::forward();
+    EXPECT_TRUE(Near(rider->transform()->position(), Vector3{-5, 0, -5} + way * 1, 0.05f)) << "2 units a second";
+    gm->ChangeOnGround(rider, "T_2_2", "");
+    Destroy(rider->gameObject());
+    world->RunFrames(1);
+  }
+}
+
+TEST_F(ArenaTest, TheDropShakeGoesDownAndUpInEighthsOfASecondAtItsSpeed) {
+  Ground* t = Tile("T_2_4");
+  gm->ChangeGround("T_2_4", "", Ground::kDropOrRestore, {0, 0});
+  const float step = 1.2f * 0.02f;  // shakeRange units per second, one physics step
+  struct Span {
+    int from, to;  // physics steps since the drop
+    int steps;     // net steps up (+) or down (-) between them
+  };
+  // Step k shakes with the time k - 1 steps after the drop: down while t <= 0.125, up until
+  // 0.25, and so on; the spans keep clear of the quarter seconds' edges.
+  const Span spans[] = {{0, 6, -6}, {6, 12, 4}, {12, 19, -5}, {19, 24, 5}, {27, 31, -4}, {32, 37, 5}, {38, 43, -5}, {44, 49, 5}};
+  int at = 0;
+  float y = t->transform()->position().y;
+  for (const Span& span : spans) {
+    SCOPED_TRACE(std::to_string(span.from) + " to " + std::to_string(span.to));
+    world->RunFrames(span.from - at);
+    y = t->transform()->position().y;
+    world->RunFrames(span.to - span.from);
+    at = span.to;
+    EXPECT_NEAR(t->transform()->position().y - y, span.steps * step, 1e-4f);
+    EXPECT_TRUE(Body(t)->isKinematic) << "it only shakes within its second";
+  }
+}
+
 TEST_F(ArenaTest, ADroppedTileShakesForOneSecondThenShrinksAndFallsAndARestoreBringsItBack) {
   Person* p = PersonAt("1", -5, -1, "T_2_4");
   Ground* t = Tile("T_2_4");
@@ -253,6 +298,50 @@ TEST_F(ArenaTest, ABreakingTileRestoresOnTheStepAfterItsCountAndDropsFiveSeconds
   EXPECT_TRUE(t->GetComponent<DropAnimation>()->dropSwitch);
   Run(1);
   EXPECT_FALSE(Body(t)->isKinematic);
+}
+
+TEST_F(ArenaTest, ABrokenTileFallsFiveSecondsLaterWhateverStepsFollowAndStaysGoneUntilAnEventRestoresIt) {
+  Ground* t = Tile("TG_2");
+  ASSERT_NE(t, nullptr);
+  const Vector3 home = t->transform()->position();
+  for (int step = 0; step < 3; ++step) gm->CountStep("TG_2");
+  ASSERT_EQ(t->_state, Ground::kDropOrRestore) << "broken";
+  // Characters keep crossing it through every phase; none of those steps counts.
+  struct Phase {
+    int until;  // tenths of a second after the break
+    const char* what;
+    std::function<bool()> holds;
+  };
+  const std::vector<Phase> phases = {
+      {49, "waiting in place", [&] { return t->GetComponent<DropAnimation>() == nullptr && Body(t)->isKinematic; }},
+      {55, "shaking", [&] { return t->GetComponent<DropAnimation>() && t->GetComponent<DropAnimation>()->dropSwitch; }},
+      {70, "falling", [&] { return !Body(t)->isKinematic; }},
+      {300, "gone", [&] { return !t->gameObject()->activeSelf(); }},
+  };
+  int now = 0;
+  for (const Phase& phase : phases) {
+    for (; now < phase.until; ++now) {
+      gm->CountStep("TG_2");
+      Run(0.1);
+    }
+    EXPECT_TRUE(phase.holds()) << phase.what;
+    EXPECT_EQ(t->_times, 2) << phase.what;
+  }
+  EXPECT_FALSE(Safe(home)) << "a fallen tile stays gone";
+
+  // An event brings it back; from then on steps count again and break it again.
+  gm->ChangeGround("TG_2", "", Ground::kDropOrRestore, {1, 0});
+  EXPECT_TRUE(t->gameObject()->activeSelf());
+  EXPECT_TRUE(Near(t->transform()->position(), home));
+  for (int step = 0; step < 3; ++step) gm->CountStep("TG_2");
+  Run(5.5);
+  EXPECT_TRUE(t->GetComponent<DropAnimation>()->dropSwitch) << "broken again and shaking";
+  // A restore the server sends still cancels the drop under way.
+  gm->ChangeGround("TG_2", "", Ground::kDropOrRestore, {1, 0});
+  Run(2);
+  EXPECT_TRUE(Body(t)->isKinematic);
+  EXPECT_TRUE(Near(t->transform()->position(), home));
+  EXPECT_TRUE(Safe(home));
 }
 
 TEST_F(ArenaTest, EventsNamingWhatTheMapLacksAreSkippedWithOneLogLine) {

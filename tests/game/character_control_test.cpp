@@ -172,6 +172,46 @@ TEST_F(CharacterTest, ABreakingTileCountsTheStepsTheControlRecordsMakeOntoItOnEv
   EXPECT_EQ(tile->_times, 1);
 }
 
+namespace {
+/// Places its character a little further on in every physics step, after the character's own
+/// step has sent its held direction, as a blow does.
+class Shover : public engine::Component {
+ public:
+  void FixedUpdate() override {
+    Person* p = GetComponent<Person>();
+    const Vector3 at = transform()->position();
+    if (p) p->SetMovePos(at.x, at.y, at.z + 0.1f);
+  }
+  static void Reflect(engine::TypeBuilder<Shover>&) {}
+};
+TB_REGISTER_COMPONENT(Shover)
+}  // namespace
+
+TEST_F(CharacterTest, TwoRecordsSentInOnePhysicsStepBothReachTheOtherClients) {
+  Person* me = Spawn(kSelf, true, 0, 0);
+  Person* copy = Spawn("20", false, 0, 0);  // how another client takes the records
+  me->SetSelfControl(1, 0);
+  Steps(1);
+  Shover* shover = me->gameObject()->AddComponent<Shover>();
+  for (int i = 0; i < 5; ++i) {
+    me->SetSelfControl(1, 0);
+    Steps(1);
+  }
+  engine::Destroy(shover);
+  std::vector<std::string> sent = Relayed(kSelf, 'c', 11);
+  ASSERT_EQ(sent.size(), 11u) << "the held direction in each step, and the placing in five";
+  size_t taken = 0;
+  for (const std::string& text : sent) {
+    const size_t before = copy->_otherControlQueue.size();
+    copy->SetOtherControl(text);
+    taken += copy->_otherControlQueue.size() > before;
+  }
+  EXPECT_EQ(taken, sent.size()) << "none is dropped as not newer";
+  for (size_t i = 1; i < sent.size(); i += 2)
+    EXPECT_NEAR(STUCONTROL(sent[i + 1]).time - STUCONTROL(sent[i]).time, 0.001f, 1e-4f)
+        << "the second record of a step goes out a millisecond on";
+}
+
 TEST_F(CharacterTest, ANearRecordMovesTheFractionOfItsDistance) {
   struct Case {
     float offset;    // distance from the character to the reported position

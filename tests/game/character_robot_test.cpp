@@ -104,6 +104,67 @@ TEST_F(RobotTest, ARobotUsesSlotOneBeforeSlotTwoOncePerPlannedRun) {
   EXPECT_EQ(log.Count("AutoUseTool "), 1) << "the run is still going";
 }
 
+TEST_F(RobotTest, ARunIsFifteenDecisionsOneRecordEachAndTheNextRunUsesTheSecondSlot) {
+  room->_roomType = ERoomType::ghost;
+  Person* robot = Robot("3", 0, 0);
+  Spawn("9", false, 4, 4);
+  room->_ghostId = "9";
+  robot->_itemId1 = 3;
+  robot->_itemId2 = 5;
+  log.Clear();
+  Frames();
+  ASSERT_TRUE(log.Contains("AutoUseTool 1"));
+  // Each decision is sent in the step after it is made and the next is made in the step after
+  // that: a run of 15 takes 30 steps.
+  size_t steps = 0;
+  while (!log.Contains("AutoUseTool 2") && steps < 100) {
+    Steps(1);
+    ++steps;
+  }
+  EXPECT_EQ(steps, 30u);
+  EXPECT_EQ(Controls("3", 15).size(), 15u) << "one record per decision";
+  EXPECT_EQ(robot->_itemId1, -1);
+  EXPECT_EQ(robot->_itemId2, -1) << "the second run used the second slot";
+}
+
+TEST_F(RobotTest, TheGhostRobotHuntsTheNearestLivingParticipantAndPassesOverOneThatIsOut) {
+  struct Case {
+    bool nearestOut;
+    Vector2 heading;
+    const char* ghost;
+  };
+  for (const Case& c : {Case{false, {1, 0}, "1"}, Case{true, {0, -1}, "2"}}) {
+    SCOPED_TRACE(c.nearestOut ? "the nearest is out" : "the nearest is in play");
+    room->_roomType = ERoomType::ghost;
+    Person* near = Spawn("20", false, 3, 0);
+    Spawn("21", false, 0, -4);
+    if (c.nearestOut) near->SetDead(0, {});
+    room->_ghostId = c.ghost;
+    Person* ghost = Robot(c.ghost, 0, 0);
+    ghost->_isGhost = true;
+    ghost->GetComponent<AI>()->ResetPersonType();
+    Run(0.5);
+    Vector2 d = FirstDirection(c.ghost);
+    EXPECT_TRUE(Near(d, c.heading)) << d.x << "," << d.y;
+    for (auto& [uid, info] : room->_personDic) engine::Destroy(info.obj);
+    room->_personDic.clear();
+    Frames();
+  }
+}
+
+TEST_F(RobotTest, ALockedRobotSendsNoDirectionUntilItIsFree) {
+  room->_roomType = ERoomType::ghost;
+  Person* robot = Robot("6", 0, 0);
+  Spawn("9", false, 3, 0);
+  room->_ghostId = "9";
+  robot->_lockControl = true;
+  Run(1);
+  EXPECT_TRUE(Controls("6").empty());
+  robot->_lockControl = false;
+  Run(0.5);
+  EXPECT_NE(FirstDirection("6").magnitude(), 0) << "free, it flees";
+}
+
 TEST_F(RobotTest, RobotsStandStillInWhaleRooms) {
   room->_roomType = ERoomType::whale;
   Person* robot = Robot("4", 1, 1);

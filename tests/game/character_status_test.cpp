@@ -2,7 +2,11 @@
 // touches, fish in whale rooms, item slots, grass and blindness; and the character templates.
 #include <gmock/gmock.h>
 
+#include <set>
+
+#include "character/AI.h"
 #include "character/DusCom.h"
+#include "items/BoxTouch.h"
 #include "items/TouchFish.h"
 #include "match/ToolManager.h"
 #include "ui/RankingList.h"
@@ -152,6 +156,35 @@ TEST_F(CharacterTest, AnotherClientsBlownCharacterFliesTheArc) {
   EXPECT_NEAR(other->transform()->position().x, 15.0f / 45 * 50, 0.01f) << "15 units in 45 frames, then sliding on";
 }
 
+TEST_F(CharacterTest, ARevivalRightAfterABlowAwayStandsOnItsPointFromTheFrameItComesIn) {
+  struct Case {
+    const char* name;
+    bool robot;  // revived by its own timer on this client, else by the revival record
+  };
+  for (Case c : {Case{"another client's character", false}, Case{"a robot this client drives", true}}) {
+    SCOPED_TRACE(c.name);
+    Person* p = Spawn("20", false, 0, 0);
+    if (c.robot) p->SetAI(p->gameObject()->AddComponent<AI>());
+    p->SetDead(2, {1, 0, 0});
+    Frames(3);
+    Vector3 point{3, 0, 5.2f};
+    if (c.robot) {
+      ASSERT_TRUE(world->RunUntil([&] { return !p->_dead; }, 4));
+      std::vector<std::string> deaths = Relayed("20", 'd', 2);
+      ASSERT_EQ(deaths.size(), 2u);
+      point = {STUDEAD(deaths[1]).rx, 0, STUDEAD(deaths[1]).rz};
+    } else {
+      p->SetDead(1, point);
+      Frames(1);
+    }
+    EXPECT_NEAR(Vector3::Distance(Flat(p), point), 0, 0.06f) << "the flight moved it no more";
+    Frames(5);
+    EXPECT_NEAR(Vector3::Distance(Flat(p), point), 0, 0.06f);
+    engine::Destroy(p->gameObject());
+    Frames();
+  }
+}
+
 TEST_F(CharacterTest, AHitKnocksBackAndTheTenthPointTakesTheCharacterOut) {
   Person* me = Spawn(kSelf, true, 0, 0);
   me->BeHite(nullptr, 3, {0, 0, 1});
@@ -202,6 +235,33 @@ TEST_F(CharacterTest, ItemSlotsFillInOrderAndTheSecondIsReplacedWhenFull) {
   EXPECT_EQ(me->_itemId2, 5) << "nothing is used while out";
   me->ClearItem();
   EXPECT_EQ(me->HaveTool(), 0);
+}
+
+TEST_F(CharacterTest, UsingAnItemTouchesABoxWithinReachOnlyOnceTheHudSaysNoShotsRemain) {
+  engine::Instantiate(*engine::Resources::LoadTemplate("DynamicLoad/UI_2.0/FightUI"));
+  Person* me = Spawn(kSelf, true, 0, 0);
+  // An item box within a unit of the character's reach, out of its own trigger.
+  engine::GameObject* box = engine::GameObject::Create("7");
+  box->layer = Layer("ITEM");
+  box->transform()->SetPosition({1.1f, 0, 0});
+  auto* sphere = box->AddComponent<engine::SphereCollider>();
+  sphere->isTrigger = true;
+  sphere->radius = 0.3f;
+  box->AddComponent<BoxTouch>()->Init(0, 0, "", 7);
+  me->ReceiveItem(0);  // the poop: three shots
+  ASSERT_EQ(me->_itemId1, 1);
+  Frames();
+  for (int shot = 1; shot <= 3; ++shot) {
+    SCOPED_TRACE(shot);
+    me->UseItem(1);
+    Frames();
+    const bool last = shot == 3;
+    EXPECT_EQ(Relayed(kSelf, 'i', last ? 1 : 0).size(), last ? 1u : 0u) << "the box is opened after the last shot only";
+    if (!last) {
+      EXPECT_EQ(me->_itemId1, 1) << "the slot holds its item while shots remain";
+    }
+  }
+  EXPECT_EQ(me->_itemId2, -1);
 }
 
 TEST_F(CharacterTest, AnotherPlayersItemUseIsReplayedFromItsActionRecord) {
@@ -349,6 +409,7 @@ TEST_F(CharacterTest, InAWhaleRoomTheTenthBumpKnocksTheFishOffAndProtectsTheCarr
 
   // The fish lies down again 2 s later, catchable 1 s after that; the carrier is free at 3 s.
   Run(2.05);
+  EXPECT_TRUE(me->_shine) << "still protected";
   engine::GameObject* sign = engine::GameObject::Find("B1");
   ASSERT_NE(sign, nullptr);
   EXPECT_EQ(sign->transform()->parent(), nullptr);
@@ -377,6 +438,73 @@ TEST_F(CharacterTest, BlownUpWhileCarryingAFishDropsIt) {
   EXPECT_NE(engine::GameObject::Find("B2"), nullptr);
 }
 
+TEST_F(CharacterTest, AFishWhoseCarrierLeavesTheRoomLandsTwoSecondsLaterAsASignOfTheArena) {
+  room->_roomType = ERoomType::whale;
+  Spawn(kSelf, true, 0, 0);
+  Person* other = Spawn("20", false, 2, 2);
+  other->ChangeFish("B3");
+  Push("onExitRoom", {{"uid", "20"}});
+  Frames(2);
+  EXPECT_EQ(room->GetPerson("20"), nullptr) << "the carrier is gone at once";
+  Run(2.05);
+  engine::GameObject* sign = engine::GameObject::Find("B3");
+  ASSERT_NE(sign, nullptr);
+  EXPECT_EQ(sign->transform()->parent(), nullptr);
+  EXPECT_NEAR(sign->transform()->position().y, 0.5f, 1e-5);
+  // On the first safe spot of the rings of 4 units around where it was carried.
+  const std::vector<Vector3> spots = GroundManager::Instance()->GetRelifeNearPos({2, 0, 2}, 1, 4);
+  ASSERT_EQ(spots.size(), 1u);
+  const Vector3 at = sign->transform()->position();
+  EXPECT_LT(Vector3::Distance({at.x, 0, at.z}, {spots[0].x, 0, spots[0].z}), 0.01f);
+  EXPECT_EQ(GroundManager::Instance()->GetTouchSign("B3"), sign->GetComponent<TouchFish>());
+  Run(1);
+  EXPECT_TRUE(sign->GetComponent<engine::SphereCollider>()->enabled()) << "catchable again";
+}
+
+TEST_F(CharacterTest, TakingAFishDoublesTheCarriersReachAndLosingItBringsItBack) {
+  room->_roomType = ERoomType::whale;
+  Person* me = Spawn(kSelf, true, 0, 0);
+  me->ChangeFish("B4");
+  me->DropSign();  // the fish lies down 2 s later
+  Run(2.05);
+  engine::GameObject* sign = engine::GameObject::Find("B4");
+  ASSERT_NE(sign, nullptr);
+  struct Case {
+    const char* what;
+    std::function<void()> act;
+    float radius;
+  };
+  const std::vector<Case> cases = {
+      {"taken", [&] { me->TouchFish(sign->GetComponent<TouchFish>(), 1); }, 1.2f},
+      {"lost", [&] { me->DropSign(); }, 0.6f},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    c.act();
+    auto* trigger = me->GetComponent<engine::SphereCollider>();
+    EXPECT_FLOAT_EQ(trigger->radius, c.radius);
+    EXPECT_FLOAT_EQ(trigger->center.get().y, c.radius);
+  }
+}
+
+TEST_F(CharacterTest, GoingInvisibleFadesTheLocalPlayerToAFifthAndOthersOutOfSight) {
+  Person* me = Spawn(kSelf, true, 0, 0);
+  Person* other = Spawn("20", false, 2, 0);
+  struct Case {
+    Person* who;
+    float end;  // opacity the fade goes to, over 20 steps
+  };
+  for (Case c : {Case{me, 0.2f}, Case{other, 0}}) {
+    SCOPED_TRACE(c.who->UID());
+    c.who->SetHide(true);
+    Steps(10);
+    EXPECT_NEAR(c.who->_smr->color.a, 1 + (c.end - 1) * 0.5f, 0.03f) << "half way";
+    Steps(12);
+    EXPECT_FALSE(c.who->_changeAlpha);
+    EXPECT_EQ(c.who->_smr->gameObject()->activeSelf(), c.who == me) << "the local player still sees itself";
+  }
+}
+
 TEST_F(CharacterTest, GrassHidesACharacterFromPlayersOutsideItsPatch) {
   Person* me = Spawn(kSelf, true, 0, 0);
   Person* other = Spawn("20", false, 2, 0);
@@ -397,6 +525,38 @@ TEST_F(CharacterTest, GrassHidesACharacterFromPlayersOutsideItsPatch) {
   EXPECT_TRUE(other->ISLOOKED());
   EXPECT_EQ(other->_smr->material, "DynamicLoad/" + other->SKIN().mat);
   EXPECT_TRUE(other->GetInGrassName().empty());
+}
+
+TEST_F(CharacterTest, AFadeTakesTwentyStepsEndsOnceAndAFadeBetweenEqualOpacitiesEndsAtOnce) {
+  struct Case {
+    float begin, end;
+    int minSteps, maxSteps;  // physics steps until the end callback
+  };
+  for (Case c : {Case{0.2f, 1, 20, 21}, Case{1, 0, 20, 21}, Case{1, 1, 1, 1}, Case{0.2f, 0.2f, 1, 1}}) {
+    SCOPED_TRACE(std::to_string(c.begin) + " to " + std::to_string(c.end));
+    Person* p = Spawn("20", false, 0, 0);
+    int ended = 0, steps = 0;
+    p->SlowChangeHide(c.begin, c.end, [&] { ++ended; });
+    EXPECT_FLOAT_EQ(p->_smr->color.a, c.begin);
+    while (!ended && steps < 40) {
+      Steps(1);
+      ++steps;
+    }
+    EXPECT_GE(steps, c.minSteps);
+    EXPECT_LE(steps, c.maxSteps);
+    EXPECT_NEAR(p->_smr->color.a, c.end, std::abs(c.end - c.begin) * 0.05f + 1e-4f);
+    // Once ended the fade writes no more: the protective blinking shows.
+    p->SetPersonState(1);
+    std::set<float> seen;
+    for (int i = 0; i < 10; ++i) {
+      Steps(1);
+      seen.insert(p->_smr->color.a);
+    }
+    EXPECT_EQ(ended, 1);
+    EXPECT_GE(seen.size(), 5u) << "blinking";
+    engine::Destroy(p->gameObject());
+    Frames();
+  }
 }
 
 TEST_F(CharacterTest, BlindnessLastsItsTimeOnTheLocalPlayerAndRemovesItself) {

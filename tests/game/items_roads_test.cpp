@@ -2,6 +2,8 @@
 // names do not hold a registered uuid.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -11,6 +13,7 @@
 #include "engine/Renderer.h"
 #include "items/BoxTouch.h"
 #include "items/ReboundPerson.h"
+#include "items/StopPerson.h"
 #include "items_fixture.h"
 #include "match/BomScript.h"
 #include "session/Records.h"
@@ -190,6 +193,43 @@ TEST_F(ItemRoadsTest, SalvosNameTheirBombsOnAcrossTheMatchAndGoWholeWhenOneEnds)
   EXPECT_EQ(bm->_bomDic.size(), 3u);
 }
 
+TEST_F(ItemRoadsTest, EachBombFliesItsPatternFromItsFirstSteps) {
+  struct Case {
+    const char* style;
+    float speed;
+    int steps;
+    float x, z;  // how far it has come after those steps (it starts facing +z, away from everybody)
+    bool shown;
+  };
+  const float s1 = std::sin(0.1f), c1 = std::cos(0.1f);
+  const std::vector<Case> cases = {
+      {"1", 5, 20, 0, 2, true},                       // straight on at its speed
+      {"9", 5, 20, 0, 2, true},                       // no pattern of its own
+      {"2", 5, 1, s1 * 0.1f, 0.1f, true},             // and a sway to its right
+      {"3", 5, 1, s1 * 0.2f, 0.1f + c1 * 0.3f, true},  // a wider sway and a surge
+      {"4", 2, 1, 0, 0.08f, false},                    // twice as fast, and out of sight at once
+      {"4", 2, 2, 0, 0.16f, true},                     // back after 0.1 units of flight
+      {"4", 2, 6, 0, 0.48f, false},                    // gone again once 0.16 units are up
+  };
+  Build(kUser, "", {9, 0, 9});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("style ") + c.style + ", " + std::to_string(c.steps) + " steps");
+    GameObject* bomb = GameObject::Create(c.style);
+    const Vector3 start{-20, 0, -20};
+    bomb->transform()->SetPosition(start);
+    bomb->AddComponent<MeshRenderer>();
+    bomb->AddComponent<BoxCollider>();
+    bomb->AddComponent<BomScript>()->Fly(c.speed, 100, c.style, nullptr);
+    world->RunFrames(c.steps);
+    EXPECT_NEAR(bomb->transform()->position().x - start.x, c.x, 1e-4f);
+    EXPECT_NEAR(bomb->transform()->position().z - start.z, c.z, 1e-4f);
+    EXPECT_EQ(bomb->GetComponent<MeshRenderer>()->enabled(), c.shown);
+    EXPECT_EQ(bomb->GetComponent<BoxCollider>()->enabled(), c.shown);
+    Destroy(bomb);
+    world->RunFrames(1);
+  }
+}
+
 TEST_F(ItemRoadsTest, ABombTakesOutTheFirstCharacterThisClientDrivesAndEndsItsSalvo) {
   Scene s = Build(kUser, kOther, {50, 0, 50});
   auto* gm = GameObject::Create("GroundManager")->AddComponent<GroundManager>();
@@ -261,6 +301,35 @@ namespace {
 using namespace itemstest;
 
 class ItemCanTest : public ItemScene {};
+
+TEST_F(ItemRoadsTest, ATrapOrACoinWithoutARegisteredUuidStillActsAndOnlyLeavesOutItsItemRecord) {
+  struct Case {
+    const char* path;
+    std::function<bool(Scene&, const Ref<GameObject>&)> acted;
+  };
+  const std::vector<Case> cases = {
+      {"DynamicLoad/Item_2.0/BuShouJia",
+       [](Scene& s, const Ref<GameObject>&) { return s.user->GetComponent<StopPerson>() && s.user->BECATCH() == 1; }},
+      {"DynamicLoad/Item_2.0/JinBi", [](Scene&, const Ref<GameObject>& item) { return !item; }},  // taken
+  };
+  for (const Case& c : cases)
+    for (const char* name : {"nobar", "u1|u199"}) {
+      SCOPED_TRACE(std::string(c.path) + " named " + name);
+      Scene s = Build(kUser, kOther, {5, 0, 5});
+      sent.clear();
+      const Template* t = Resources::LoadTemplate(c.path);
+      ASSERT_NE(t, nullptr);
+      world->BeginBuild();
+      GameObject* go = Instantiate(*t);
+      go->name = name;
+      go->transform()->SetPosition({0, 0, 1.2f});  // its trigger lies 1.2 behind it: on the user
+      world->EndBuild(go);
+      Ref<GameObject> item(go);
+      world->RunFrames(5);
+      EXPECT_TRUE(c.acted(s, item)) << "the user stepped in";
+      for (auto& [uid, info] : sent) EXPECT_NE(info.rfind("e|", 0), 0u) << "no item record: " << info;
+    }
+}
 
 TEST_F(ItemCanTest, TheCanLandsInFrontOfItsUserAndRollsOnceItsAnimationStartsIt) {
   Scene s = Build(kUser, "", {9, 0, 9});

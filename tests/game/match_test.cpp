@@ -15,6 +15,9 @@
 #include "match/MatchTrace.h"
 #include "match/hud/FightUI.h"
 #include "session/UserInfo.h"
+#include "match/ToolManager.h"
+#include "ui/RankingList.h"
+#include "MatchReport.h"
 #include "support/Files.h"
 
 using namespace lobbytest;
@@ -51,6 +54,25 @@ class MatchTest : public LobbyTest {
   void Release() {
     Push("onTimeStart", Json::object());
     ASSERT_TRUE(world->RunUntil([&] { return room->_gameStart; }, 10.0));
+  }
+
+  /// The run's match report for one match, writing to `out`; it outlives the fight scene.
+  tb::app::MatchReport* Report(std::ostream& out, bool window) {
+    engine::GameObject* obj = engine::GameObject::Create("MatchReport");
+    engine::DontDestroyOnLoad(obj);
+    auto* report = obj->AddComponent<tb::app::MatchReport>();
+    report->out = &out;
+    report->matches = 1;
+    report->progress = false;
+    report->untilEndScreen = window;
+    return report;
+  }
+  /// The match of three ends after player 20 has left.
+  void EndWithOneGone() {
+    Push("onExitRoom", {{"uid", "20"}});
+    Frames();
+    Push("onGameEnd", {{"playerList", Json::array({{{"uid", "3"}, {"gold", 60}}, {{"uid", "10001"}, {"gold", 50}}})}});
+    Frames(2);
   }
   int Skips() const { return log.Count("MessageProcessing: skipped"); }
 
@@ -244,6 +266,132 @@ TEST_F(MatchTest, TheTracedTilesHashChangesWithWhatTilesDoNotWithHowFarTheyHaveG
     if (j["k"] == "snap" && (runs.empty() || runs.back() != j["tiles"])) runs.push_back(j["tiles"]);
   }
   EXPECT_EQ(runs.size(), 3u) << "the map as built; travelling and dropping; travelling with the tile gone";
+}
+
+TEST_F(MatchTest, TheTracedAnimIsThePoseACharacterPlaysBesideTheStateOfItsLastControlRecord) {
+  tbtest::TempDir dir;
+  const std::string tracePath = dir.str() + "/trace.jsonl";
+  ASSERT_TRUE(MatchTrace::Open(tracePath));
+  EnterMatch();
+  world->RunFor(4.5);  // the ghost is back from its change
+  Logic::AddInfo("20", STUCONTROL(0, 0, 0, 0, 3, 3, 0, 100).GetString());
+  world->RunFor(0.5);
+  // Another client's character uses an item standing: it plays the skill pose for 0.6 s,
+  // whatever its last control record says.
+  Logic::AddInfo("20", STUACTION("20", 1, 1, 0, 0, 101).GetString());
+  world->RunFor(1.5);
+  MatchTrace::Close();
+  std::vector<std::pair<int, int>> seen;  // ("state", "anim") of player 20, each change once
+  std::ifstream in(tracePath);
+  for (std::string line; std::getline(in, line);) {
+    Json j = Json::parse(line);
+    if (j["k"] != "snap") continue;
+    for (const Json& c : j["chars"])
+      if (c["u"] == "20") {
+        std::pair<int, int> now{c["state"], c["anim"]};
+        if (seen.empty() || seen.back() != now) seen.push_back(now);
+      }
+  }
+  ASSERT_GE(seen.size(), 2u);
+  EXPECT_EQ(seen[seen.size() - 2], (std::pair{0, 2})) << "the skill pose";
+  EXPECT_EQ(seen.back(), (std::pair{0, 0})) << "standing again";
+}
+
+TEST_F(MatchTest, TheSummaryCountsEveryParticipantOfTheMatchAndEndsAHeadlessRunAtOnce) {
+  EnterMatch();
+  std::ostringstream out;
+  Report(out, false);
+  world->RunFor(1);
+  EndWithOneGone();
+  EXPECT_EQ(out.str(), "match 1 over: place 1 of 3, gold 0, taken out 0\n");
+  EXPECT_TRUE(world->quitRequested());
+}
+
+TEST_F(MatchTest, InAWindowTheRunEndsOnlyOnceTheEndScreenHasBeenShown) {
+  EnterMatch();
+  std::ostringstream out;
+  Report(out, true);
+  world->RunFor(1);
+  EndWithOneGone();
+  EXPECT_EQ(out.str(), "match 1 over: place 1 of 3, gold 0, taken out 0\n");
+  const double endedAt = engine::Time::time();
+  EXPECT_FALSE(world->quitRequested()) << "the end screen is up";
+  ASSERT_TRUE(world->RunUntil([&] { return world->quitRequested(); }, 20.0));
+  EXPECT_GT(engine::Time::time() - endedAt, 1.0);
+  EXPECT_TRUE(log.Contains("UI_EndLoadingOpen")) << "the end screen has been shown and closed";
+  EXPECT_EQ(Logic::Instance(), nullptr) << "the match's scene has gone";
+}
+
+TEST_F(MatchTest, AGoldSpreadPlacesACoinOnEachMarkerOfItsGroupInTurnWorthWhatTheMarkerSays) {
+  EnterMatch();
+  ToolManager* tm = logic->GetTM();
+  ASSERT_NE(tm, nullptr);
+  // Map1's group "G/1": markers named 1, 1, 2 and 3 along z = -3.
+  struct Coin {
+    float x;
+    double at;  // seconds after the push
+    int value;
+  };
+  const Coin coins[] = {{-9, 0, ToolManager::COPPERNUM}, {-7, 0.3, ToolManager::COPPERNUM}, {-5, 0.6, ToolManager::SILVERNUM},
+                        {-3, 0.9, ToolManager::GOLDNUM}};
+  auto placed = [&](const Coin& c) { return tm->GetGold(ToolManager::GoldKey({c.x, 0, -3})); };
+  Push("onBroadcast", {{"clientInfo", Json::array({"1,1,0.3"})}});
+  const double pushed = engine::Time::time();
+  for (const Coin& c : coins) {
+    SCOPED_TRACE(c.x);
+    if (c.at > 0) {
+      world->RunFor(pushed + c.at - 0.05 - engine::Time::time());
+      EXPECT_TRUE(placed(c).empty()) << "not yet";
+    }
+    world->RunFor(pushed + c.at + 0.05 - engine::Time::time());
+    std::vector<engine::GameObject*> here = placed(c);
+    ASSERT_EQ(here.size(), 1u);
+    EXPECT_EQ(here[0]->name.substr(0, here[0]->name.find('|')), std::to_string(c.value));
+  }
+}
+
+TEST_F(MatchTest, GoldPushesChangeTheRankingOfOthersAndTheUnitedTotalsOfEveryoneTheLocalPlayerIncluded) {
+  EnterMatch();
+  struct Case {
+    const char* route;
+    Json body;
+    std::map<std::string, int> gold;  // ranking gold afterwards
+  };
+  const std::vector<Case> cases = {
+      {"onPickUpGold", {{"uid", "20"}, {"gold", 10}, {"goldUid", "1"}}, {{"10001", 0}, {"20", 10}, {"3", 0}}},
+      {"onPickUpGold", {{"uid", "10001"}, {"gold", 10}, {"goldUid", "2"}}, {{"10001", 0}, {"20", 10}, {"3", 0}}},
+      {"onPickDownGold", {{"uid", "20"}, {"gold", 5}}, {{"10001", 0}, {"20", 5}, {"3", 0}}},
+      {"onUniteGold", {{"playerList", Json::array({{{"uid", "10001"}, {"gold", 70}}, {{"uid", "20"}, {"gold", 40}}, {{"uid", "3"}}})}},
+       {{"10001", 70}, {"20", 40}, {"3", 0}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.route) + " " + c.body.dump());
+    Push(c.route, c.body);
+    Frames();
+    for (auto& [uid, gold] : c.gold) EXPECT_EQ(RankingList::GetHeadInfo(uid).gold, gold) << uid;
+  }
+}
+
+TEST_F(MatchTest, RelayedBoxAndThrowRecordsTakeTheBoxAndThrowTheCoinsOnThisClient) {
+  EnterMatch();
+  ToolManager* tm = logic->GetTM();
+  ASSERT_NE(tm, nullptr);
+  Push("onBroadcast", {{"clientInfo", Json::array({"0,0,1,2"})}});
+  Frames();
+  ASSERT_EQ(tm->_boxDic.count(1), 1u);
+  ASSERT_EQ(tm->_boxDic.count(2), 1u);
+  Logic::AddInfo("20", STUPICKITEM(0, 3, "20", 1, 100).GetString());
+  Logic::AddInfo("20", STUTHROW("20", ToolManager::SILVERNUM, 3, 4, "", 101).GetString());
+  // The local player's own records come back through the relay too: never applied twice.
+  Logic::AddInfo("10001", STUPICKITEM(0, 3, "10001", 2, 102).GetString());
+  world->RunFor(1.5);
+  EXPECT_EQ(tm->_boxDic.count(1), 0u) << "taken on the sender's client";
+  EXPECT_EQ(tm->_boxDic.count(2), 1u);
+  std::vector<engine::GameObject*> coins = tm->GetGold(ToolManager::GoldKey({3, 0, 4}));
+  ASSERT_EQ(coins.size(), 1u);
+  EXPECT_EQ(coins[0]->name.substr(0, coins[0]->name.find('|')), std::to_string(ToolManager::SILVERNUM));
+  EXPECT_NEAR(coins[0]->transform()->position().x, 3, 1e-4);
+  EXPECT_NEAR(coins[0]->transform()->position().z, 4, 1e-4);
 }
 
 TEST_F(MatchTest, TheEndRanksEachPairOnceTracesItAndLeadsBackToTheLobby) {

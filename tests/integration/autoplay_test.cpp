@@ -97,5 +97,8 @@ TEST_F(Autoplay, ThreeClientsPlayTwoMatchesBackToBackAndEndWithTheirSummaries) {
     for (std::string line; std::getline(terminal, line);)
       if (!std::regex_match(line, forPeople)) ++others, other += line + "\n";
     EXPECT_LE(others, 3) << other;
+    // The rooms seat six, robots filling the empty seats: every match had six participants,
+    // whoever left before its end.
+    for (const std::string& line : lines) EXPECT_NE(line.find(" of 6,"), std::string::npos) << line;
   }
 }

@@ -136,6 +136,10 @@ class WindowClient : public LiveClient {
 };
 
 class WindowScreens : public ServerSuite<WindowScreens> {
+ public:
+  /// Short matches, so that one can be played to its end screen.
+  static std::vector<std::string> ServerSettings() { return {"TB_MATCH_SECONDS=20"}; }
+
  protected:
   static void SetUpTestSuite() {
     ServerSuite::SetUpTestSuite();
@@ -357,6 +361,18 @@ TEST_F(WindowScreens, AScreenshotThatWasAskedForAndNotTakenIsNamedAtTheEndAndFai
     const bool windowed = c.args[0] == "--window";
     EXPECT_EQ(out.find("taken.png was not taken") == std::string::npos, windowed) << out;
   }
+}
+
+TEST_F(WindowScreens, AWindowPlayingItsMatchesShowsTheLastEndScreenBeforeTheRunEnds) {
+  auto client = Client("win-matches", {{"end.png", "log:OnGameEndCallBack+1"}}, {"--autoplay", "--matches", "1"});
+  Shot end;
+  ASSERT_TRUE(client->Screenshot("end.png", end, 80)) << client->Log();
+  EXPECT_EQ(end.account["scene"], "FightScene");
+  EXPECT_NE(end.Find("texts", "End/People/0/Money/Text"), nullptr) << "the ranking of the end screen is up";
+  EXPECT_EQ(WaitExit(client->pid, 30s), 0) << client->Log();
+  client->pid = -1;
+  const std::string log = client->Log();
+  EXPECT_NE(log.find("UI_EndLoadingOpen"), std::string::npos) << "the run ended after the end screen closed";
 }
 
 TEST_F(WindowScreens, ClosingTheWindowEndsTheRunCleanlyAndKeepsTheSettings) {
