@@ -118,6 +118,9 @@ app.configure('all', 'master', () => { loadContent(); });
 
 app.configure('all', 'gate|connector', () => {
   app.set('connectorConfig', frontend);
+  const times = require('./lib/request-times').start(app, runDir);
+  app.globalBefore(times);
+  app.globalAfter(times);
   app.globalBefore(limits.requestFilter(app, settings, (m) => logger.warn(m)));
 });
 

@@ -1,5 +1,7 @@
 #include "platform/Udp.h"
 
+#include <sys/socket.h>
+
 #include <array>
 #include <asio.hpp>
 #include <atomic>
@@ -56,6 +58,7 @@ struct UdpSocket::Impl {
   std::atomic<std::uint64_t> sendErrors{0};
   IpFamily family = IpFamily::V4;
   std::uint16_t localPort = 0;
+  int descriptor = -1;  // the socket's, for sends from the owner's thread
 
   void Receive() {
     socket.async_receive(asio::buffer(buffer), [this](const asio::error_code& ec, std::size_t n) {
@@ -92,6 +95,7 @@ std::unique_ptr<UdpSocket> UdpSocket::Connect(const IpAddress& remote, std::uint
   impl->socket.connect(asio::ip::udp::endpoint(address, port), ec);
   if (ec) return fail("connect", ec);
   impl->localPort = impl->socket.local_endpoint(ec).port();
+  impl->descriptor = impl->socket.native_handle();
   impl->open = true;
   // Everything above ran before the worker exists; from here on the socket is touched only there.
   Impl* raw = impl.get();
@@ -101,14 +105,11 @@ std::unique_ptr<UdpSocket> UdpSocket::Connect(const IpAddress& remote, std::uint
 
 bool UdpSocket::Send(std::span<const std::uint8_t> bytes) {
   if (!impl_ || !impl_->open.load()) return false;
-  auto data = std::make_shared<std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
-  Impl* impl = impl_.get();
-  asio::post(impl->io, [impl, data] {
-    if (!impl->open.load()) return;
-    impl->socket.async_send(asio::buffer(*data), [impl, data](const asio::error_code& ec, std::size_t) {
-      if (ec && ec != asio::error::operation_aborted) ++impl->sendErrors;
-    });
-  });
+  // Straight from the caller's thread on the descriptor, without waking the worker: a datagram
+  // either goes to the kernel now or is lost (a full send buffer drops it, as the network may).
+  // The worker only receives, and the socket is closed only by Close on this same thread.
+  ssize_t sent = ::send(impl_->descriptor, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (sent < 0) ++impl_->sendErrors;
   return true;
 }
 
