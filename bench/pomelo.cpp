@@ -133,15 +133,16 @@ Server& TheServer() {
   return server;
 }
 
-// Polls the way a game loop does, without blocking in the client, sleeping briefly between
-// polls rather than spinning.
+// Polls like a game loop that has nothing else to do: it blocks until the client has something
+// ready (no spinning, no fixed sleep), then lets Poll run the callbacks.
 bool Pump(Client& client, const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     client.Poll();
     if (done()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20us);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= 0ms) return false;
+    client.WaitForEvents(left);
   }
 }
 

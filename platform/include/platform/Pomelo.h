@@ -204,7 +204,6 @@ public:
   /// Delivers everything that has arrived. Call once per frame on the game thread.
   void Poll();
   /// Blocks until something is ready for Poll or `timeout` passes; true when something is.
-  /// Spins for up to 0.2 ms before it sleeps, so an answer on its way costs no wake-up.
   bool WaitForEvents(std::chrono::milliseconds timeout);
   /// Closes the connection; pending requests are dropped, no event is raised.
   void Disconnect();
@@ -280,7 +279,6 @@ private:
   std::unordered_map<std::string, std::uint16_t> routeToCode_;
   std::unordered_map<std::uint16_t, std::string> codeToRoute_;
   std::deque<Queued> queue_;
-  std::atomic<bool> queued_{false};  // queue_ is not empty; read without the lock
 
   // Game thread only.
   std::map<std::string, std::vector<MessageHandler>, std::less<>> listeners_;
