@@ -94,7 +94,8 @@ process.on('SIGTERM', shutdown);
 process.on('SIGINT', shutdown);
 
 const frontend = {
-  connector: pomelo.connectors.hybridconnector,
+  connector: (port, host, opts) => require('./lib/heartbeats').limitHeartbeats(
+    pomelo.connectors.hybridconnector(port, host, opts), { burst: settings.heartbeatDropBurst, log: (m) => logger.warn(m) }),
   heartbeat: settings.heartbeatSeconds,
   setNoDelay: true, // pushes and answers are small and must not wait for the client's ACK
   useDict: true,
