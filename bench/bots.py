@@ -111,6 +111,8 @@ def main():
     ap.add_argument("--client", default=os.path.join(ROOT, "build", "tilebrawl"))
     ap.add_argument("--server-data", default="", help="the server's data folder (scripts/server start --data) "
                     "for the server's own request times")
+    ap.add_argument("--no-trace", action="store_true", help="run the clients without --record (their match "
+                    "traces cost CPU; the request time the clients saw is then not reported)")
     ap.add_argument("--keep", action="store_true", help="keep the run folder with logs and traces")
     args = ap.parse_args()
     host, _, port = args.gate.rpartition(":")
@@ -131,8 +133,9 @@ def main():
         os.makedirs(base)
         cmd = [args.client, "--headless", "--autoplay", "--clock", "real", "--quit-after", str(args.seconds),
                "--device-id", "bot-%d" % i, "--streaming-assets", assets,
-               "--persistent-data", os.path.join(base, "data"), "--log", os.path.join(base, "client.log"),
-               "--record", os.path.join(base, "trace.jsonl")]
+               "--persistent-data", os.path.join(base, "data"), "--log", os.path.join(base, "client.log")]
+        if not args.no_trace:
+            cmd += ["--record", os.path.join(base, "trace.jsonl")]
         if args.cores:
             cmd = ["taskset", "-c", args.cores] + cmd
         out = open(os.path.join(base, "stdout.txt"), "w")
@@ -180,9 +183,10 @@ def main():
     if match_fps:
         print("match fps over clients: min %.1f, mean %.1f; cpu-ms per game-s: max %.1f, mean %.1f"
               % (min(match_fps), sum(match_fps) / len(match_fps), max(cpus), sum(cpus) / len(cpus)))
-    print("request to handled by the game, as the clients saw it (includes the wait for the next frame), "
-          "over %d requests: p50 %.1f ms, p99 %.1f ms" %
-          (len(all_latency), percentile(all_latency, 50), percentile(all_latency, 99)))
+    if not args.no_trace:
+        print("request to handled by the game, as the clients saw it (includes the wait for the next frame), "
+              "over %d requests: p50 %.1f ms, p99 %.1f ms" %
+              (len(all_latency), percentile(all_latency, 50), percentile(all_latency, 99)))
     if args.server_data:
         n, p50, p99 = server_request_times(server_before, server_after)
         print("server request time (arrival to answer at the frontends) over %d requests: p50 %.1f ms, p99 %.1f ms"
