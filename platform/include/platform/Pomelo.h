@@ -127,8 +127,9 @@ public:
 };
 
 /// The TCP transport: asio on an I/O thread owned by the returned object, TCP_NODELAY, name
-/// resolution for IPv4 and IPv6, ticks every `tickInterval`.
-std::unique_ptr<Transport> MakeTcpTransport(std::chrono::milliseconds tickInterval = std::chrono::milliseconds(20));
+/// resolution for IPv4 and IPv6, ticks every `tickInterval` (the protocol timers are seconds
+/// long; a coarse tick lets the I/O thread sleep, which a hundred clients on one core feel).
+std::unique_ptr<Transport> MakeTcpTransport(std::chrono::milliseconds tickInterval = std::chrono::milliseconds(100));
 
 // ---------------------------------------------------------------------------------------------
 // Client
