@@ -50,6 +50,7 @@ void MatchReport::Update() {
   if (logic != _match.get()) {
     _match = logic;
     _nextProgress = -1;
+    _startTime = -1;
     _ended = false;
   }
   const double now = engine::Time::time();
@@ -58,7 +59,8 @@ void MatchReport::Update() {
     if (!room || !room->_gameStart) return;
     if (_nextProgress < 0) {
       _nextProgress = now + kProgressSeconds;
-      _framesAtLast = engine::Time::frameCount();
+      _framesAtLast = _framesAtStart = engine::Time::frameCount();
+      _startTime = now;
     }
     if (progress && now >= _nextProgress) {
       const int frames = engine::Time::frameCount() - _framesAtLast;
@@ -95,8 +97,11 @@ void MatchReport::Summary(int matchNumber) const {
   const Room* room = Room::Instance();
   const Person* self = room ? room->Self() : nullptr;
   const int out_ = self ? self->DROPNUM() + self->BOOMNUM() : 0;
+  const double seconds = engine::Time::time() - _startTime;
+  const double fps = _startTime >= 0 && seconds > 0 ? (engine::Time::frameCount() - _framesAtStart) / seconds : 0;
   char line[160];
-  std::snprintf(line, sizeof line, "match %d over: place %d of %d, gold %d, taken out %d", matchNumber, place, of, gold, out_);
+  std::snprintf(line, sizeof line, "match %d over: place %d of %d, gold %d, taken out %d, %.1f fps", matchNumber, place, of,
+                gold, out_, fps);
   (out ? *out : std::cout) << line << std::endl;
 }
 

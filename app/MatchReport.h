@@ -1,7 +1,7 @@
 #pragma once
 // What a headless run tells its terminal about its matches: a short progress line every 10 s
 // of a match (clock, own gold and place, players in play, frame rate) and one summary line when a match
-// ends (place, gold, times taken out); after the given number of matches it ends the run.
+// ends (place, gold, times taken out, frame rate over the match); after the given number of matches it ends the run.
 // Added by the executable; the game knows nothing of it.
 #include <ostream>
 
@@ -37,6 +37,8 @@ class MatchReport : public engine::Component {
   int _played = 0;            ///< matches that have ended
   double _nextProgress = -1;  ///< game clock of the next progress line; -1 before the match starts
   int _framesAtLast = 0;      ///< frame count at the last progress line
+  int _framesAtStart = 0;     ///< frame count when the match started
+  double _startTime = -1;     ///< game clock when the match started; -1 before
   bool _ended = false;        ///< the current match's summary is written
   bool _inMatch = false;      ///< a match scene was seen in the last frame
 };

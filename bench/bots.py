@@ -3,11 +3,15 @@
 
 Starts K clients (build/tilebrawl --headless --autoplay on the real clock), optionally pinned to
 given cores, lets them play for a bounded time and reports per client the frame rate it held
-(from its progress lines), its CPU time per second of game clock, the matches it finished, and
-over all clients the server's request latency p50/p99 (request to response, from the clients'
-match traces). Every client is stopped when the time is up.
+over its first whole match (from its summary line) and the lowest of its 10 s progress lines,
+its CPU time per second of game clock and the matches it finished. Over all clients it reports
+the request-to-handled time the clients saw (from their match traces: request sent to response
+handled by the game, which includes the wait for the client's next frame) and, with
+--server-data, the server's own request time (arrival to answer at the frontends, from the
+histograms they keep in their run folder). A client holds the match rate when its whole match
+ran at 44.5 fps or more (the real clock paces at 45). Every client is stopped when the time is up.
 
-  bench/bots.py --clients 10 --seconds 90 [--gate 127.0.0.1:3014] [--cores 0,1]
+  bench/bots.py --clients 10 --seconds 90 [--gate 127.0.0.1:3014] [--cores 0,1] [--server-data DIR]
 
 Every bot connects from this machine's one address, so give the server per-address limits that
 fit the run, for example:
@@ -28,7 +32,8 @@ import time
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 PROGRESS = re.compile(r"^match \d+ .* (\d+) fps")
-SUMMARY = re.compile(r"^match \d+ over:")
+SUMMARY = re.compile(r"^match \d+ over:.*?(?:, ([\d.]+) fps)?$")
+MATCH_RATE = 44.5
 
 
 def percentile(values, p):
@@ -58,6 +63,45 @@ def latencies(trace_path):
     return out
 
 
+def server_histograms(data_dir):
+    """The frontends' request-time histograms: {server id: (bucket ms, counts)}."""
+    out = {}
+    run = os.path.join(data_dir, "run")
+    for name in os.listdir(run) if os.path.isdir(run) else []:
+        if name.endswith(".request-times.json"):
+            try:
+                with open(os.path.join(run, name)) as f:
+                    h = json.load(f)
+                out[name] = (h["bucketMs"], h["counts"])
+            except (OSError, ValueError, KeyError):
+                pass
+    return out
+
+
+def histogram_percentile(counts, bucket_ms, p):
+    total = sum(counts)
+    if not total:
+        return float("nan")
+    rank, seen = p / 100.0 * total, 0
+    for i, n in enumerate(counts):
+        seen += n
+        if seen >= rank:
+            return (i + 1) * bucket_ms
+    return len(counts) * bucket_ms
+
+
+def server_request_times(before, after):
+    """Requests and p50/p99 (ms, bucket upper bounds) the frontends timed between two readings."""
+    counts, bucket = None, 0.1
+    for name, (bucket, now) in after.items():
+        old = before.get(name, (bucket, [0] * len(now)))[1]
+        diff = [a - b for a, b in zip(now, old)]
+        counts = diff if counts is None else [a + b for a, b in zip(counts, diff)]
+    if not counts:
+        return 0, float("nan"), float("nan")
+    return sum(counts), histogram_percentile(counts, bucket, 50), histogram_percentile(counts, bucket, 99)
+
+
 def main():
     ap = argparse.ArgumentParser(description=__doc__, formatter_class=argparse.RawDescriptionHelpFormatter)
     ap.add_argument("--clients", type=int, default=6)
@@ -65,6 +109,10 @@ def main():
     ap.add_argument("--gate", default="127.0.0.1:3014", help="the server's gate HOST:PORT")
     ap.add_argument("--cores", default="", help="pin the clients to these cores (taskset list)")
     ap.add_argument("--client", default=os.path.join(ROOT, "build", "tilebrawl"))
+    ap.add_argument("--server-data", default="", help="the server's data folder (scripts/server start --data) "
+                    "for the server's own request times")
+    ap.add_argument("--no-trace", action="store_true", help="run the clients without --record (their match "
+                    "traces cost CPU; the request time the clients saw is then not reported)")
     ap.add_argument("--keep", action="store_true", help="keep the run folder with logs and traces")
     args = ap.parse_args()
     host, _, port = args.gate.rpartition(":")
@@ -78,14 +126,16 @@ def main():
     with open(os.path.join(assets, "Config.json"), "w") as f:
         json.dump({"VersionShow": "bots", "IP": host, "PORT": int(port)}, f)
 
+    server_before = server_histograms(args.server_data) if args.server_data else {}
     clients = []
     for i in range(args.clients):
         base = os.path.join(run, "c%03d" % i)
         os.makedirs(base)
         cmd = [args.client, "--headless", "--autoplay", "--clock", "real", "--quit-after", str(args.seconds),
                "--device-id", "bot-%d" % i, "--streaming-assets", assets,
-               "--persistent-data", os.path.join(base, "data"), "--log", os.path.join(base, "client.log"),
-               "--record", os.path.join(base, "trace.jsonl")]
+               "--persistent-data", os.path.join(base, "data"), "--log", os.path.join(base, "client.log")]
+        if not args.no_trace:
+            cmd += ["--record", os.path.join(base, "trace.jsonl")]
         if args.cores:
             cmd = ["taskset", "-c", args.cores] + cmd
         out = open(os.path.join(base, "stdout.txt"), "w")
@@ -108,23 +158,39 @@ def main():
             usage[c["proc"].pid] = (ru.ru_utime + ru.ru_stime, status)
         c["out"].close()
 
-    print("client  fps(min/avg)  cpu-ms per game-s  matches  exit")
-    all_latency, held = [], 0
+    server_after = server_histograms(args.server_data) if args.server_data else {}
+    print("client  match fps  10 s fps min/mean  cpu-ms per game-s  matches  exit")
+    all_latency, held, finished, match_fps = [], 0, 0, []
     for i, c in enumerate(clients):
         cpu, status = usage[c["proc"].pid]
         with open(os.path.join(c["base"], "stdout.txt"), errors="replace") as f:
             lines = f.read().splitlines()
         fps = [int(m.group(1)) for m in map(PROGRESS.match, lines) if m]
-        matches = sum(1 for line in lines if SUMMARY.match(line))
+        summaries = [m for m in map(SUMMARY.match, lines) if m]
+        whole = float(summaries[0].group(1)) if summaries and summaries[0].group(1) else float("nan")
         code = os.waitstatus_to_exitcode(status)
-        if fps and min(fps) >= 42:  # the real clock paces at 45; a progress line rounds frames over 10 s
+        if summaries:
+            finished += 1
+            match_fps.append(whole)
+        if whole >= MATCH_RATE:
             held += 1
-        fps_text = "%d/%.1f" % (min(fps), sum(fps) / len(fps)) if fps else "-"
-        print("%6d  %12s  %17.1f  %7d  %4d" % (i, fps_text, 1000.0 * cpu / args.seconds, matches, code))
+        ten = "%d/%.1f" % (min(fps), sum(fps) / len(fps)) if fps else "-"
+        print("%6d  %9.1f  %17s  %17.1f  %7d  %4d" % (i, whole, ten, 1000.0 * cpu / args.seconds, len(summaries), code))
         all_latency += latencies(os.path.join(c["base"], "trace.jsonl"))
-    print("clients holding the match rate (42+ fps) in every progress line: %d of %d" % (held, len(clients)))
-    print("server request latency over %d requests: p50 %.1f ms, p99 %.1f ms" %
-          (len(all_latency), percentile(all_latency, 50), percentile(all_latency, 99)))
+    cpus = [1000.0 * usage[c["proc"].pid][0] / args.seconds for c in clients]
+    print("clients that finished a match: %d of %d; holding %.1f+ fps over their whole first match: %d of %d"
+          % (finished, len(clients), MATCH_RATE, held, len(clients)))
+    if match_fps:
+        print("match fps over clients: min %.1f, mean %.1f; cpu-ms per game-s: max %.1f, mean %.1f"
+              % (min(match_fps), sum(match_fps) / len(match_fps), max(cpus), sum(cpus) / len(cpus)))
+    if not args.no_trace:
+        print("request to handled by the game, as the clients saw it (includes the wait for the next frame), "
+              "over %d requests: p50 %.1f ms, p99 %.1f ms" %
+              (len(all_latency), percentile(all_latency, 50), percentile(all_latency, 99)))
+    if args.server_data:
+        n, p50, p99 = server_request_times(server_before, server_after)
+        print("server request time (arrival to answer at the frontends) over %d requests: p50 %.1f ms, p99 %.1f ms"
+              % (n, p50, p99))
     if args.keep:
         print("run folder:", run)
     else:

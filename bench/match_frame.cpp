@@ -9,7 +9,8 @@
 // so that every frame holds exactly one physics step. The "CPU" column is the CPU time per frame;
 // step_us: CPU microseconds per physics step, from the first FixedUpdate of a frame to its first
 // Update (every FixedUpdate, the physics step and the trigger calls), divided by the steps of
-// that frame.
+// that frame. The steps in which all six characters were in play are also reported apart
+// (step_us_all_six, steps_all_six): characters taken out make the other steps cheaper.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -42,12 +43,22 @@ double ThreadSeconds() {
   return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
 }
 
+bool AllSixInPlay() {
+  Room* room = Room::Instance();
+  if (!room) return false;
+  int inPlay = 0;
+  for (auto& [uid, info] : room->_personDic) inPlay += info.script && !info.script->DEAD() ? 1 : 0;
+  return inPlay == 6;
+}
+
 struct StepSpan {
   double begin = 0;
   bool open = false;
   int stepsThisFrame = 0;
   double seconds = 0;
   long steps = 0;
+  double secondsAllSix = 0;  // of the steps with all six characters in play
+  long stepsAllSix = 0;
 };
 StepSpan gSpan;
 
@@ -61,8 +72,13 @@ struct StepProbe : engine::Component {
   }
   void Update() override {
     if (!gSpan.open) return;
-    gSpan.seconds += ThreadSeconds() - gSpan.begin;
+    const double spent = ThreadSeconds() - gSpan.begin;
+    gSpan.seconds += spent;
     gSpan.steps += gSpan.stepsThisFrame;
+    if (AllSixInPlay()) {
+      gSpan.secondsAllSix += spent;
+      gSpan.stepsAllSix += gSpan.stepsThisFrame;
+    }
     gSpan.open = false;
     gSpan.stepsThisFrame = 0;
   }
@@ -215,6 +231,9 @@ void Run(benchmark::State& state, int fps) {
   for (auto _ : state) match.Frame();
   state.counters["step_us"] = gSpan.steps ? gSpan.seconds * 1e6 / static_cast<double>(gSpan.steps) : 0;
   state.counters["steps"] = static_cast<double>(gSpan.steps);
+  state.counters["step_us_all_six"] =
+      gSpan.stepsAllSix ? gSpan.secondsAllSix * 1e6 / static_cast<double>(gSpan.stepsAllSix) : 0;
+  state.counters["steps_all_six"] = static_cast<double>(gSpan.stepsAllSix);
   state.counters["boxes"] = match.Boxes();
   state.counters["heaps"] = match.Heaps();
   state.counters["out"] = match.Out();

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Our Pomelo client against the npm package pomelo-protocol and a Node client built on it: the
-# same messages coded by both, and request round trips against one fixture Pomelo server,
-# side by side with ratios. Reports only; never fails on the figures.
+# same messages coded by both (real bodies from bench/bodies.json with their sizes), and request
+# round trips against one fixture Pomelo server, side by side with ratios. Reports only; never
+# fails on the figures.
 #   bench/pomelo-compare.sh [--port-base N] [--client-cores LIST] [--server-cores LIST]
 # The fixture app listens on N, N+1 and N+2 (default 34100 or $TB_BENCH_PORT_BASE); with cores
 # given (taskset lists such as 2 or 2,3) the clients and the server run pinned apart.
@@ -60,21 +61,24 @@ node -e '
     ["encode request + JSON, code", rate("BM_EncodeRequestWithJson/1"), c.encode_request_json_code, 2],
     ["decode response", rate("BM_DecodeResponse"), c.decode_response, 2],
     ["decode response + JSON", rate("BM_DecodeResponseWithJson"), c.decode_response_json, 2],
-    ["decode 1 KB push", rate("BM_DecodePush1K"), c.decode_push_1k, 2],
-    ["decode 1 KB push + JSON", rate("BM_DecodePush1KWithJson"), c.decode_push_1k_json, 2],
-    ["  (library JSON parser)", rate("BM_DecodePush1KWithLibraryJson"), c.decode_push_1k_json, null],
+    // Real bodies (bench/bodies.json): the room lists first, then every push route.
+    ...c.bodies.flatMap((b, i) => [
+      [`decode + JSON: ${b.name} (${b.bytes} B)`, rate(`BM_DecodeBodyWithJson/${b.name}`), b.decode_json, 3],
+      ...(i === 1 ? [["  (library JSON parser)", rate(`BM_DecodeBodyWithLibraryJson/${b.name}`), b.decode_json, null],
+                     ["  (without JSON)", rate(`BM_DecodeBody/${b.name}`), b.decode, 2]] : []),
+    ]),
     ["round trips, 1 in flight", rate("BM_RoundTrip/1"), js.round_trips_window_1.rate, 1],
     ["round trips, 64 in flight", rate("BM_RoundTrip/64"), js.round_trips_window_64.rate, 1],
   ];
   const fmt = (v) => (v >= 1e6 ? (v / 1e6).toFixed(2) + " M/s" : (v / 1e3).toFixed(1) + " k/s");
-  console.log("what".padEnd(30) + "ours".padStart(12) + "node".padStart(12) + "ratio".padStart(9) + "  goal");
+  console.log("what".padEnd(50) + "ours".padStart(12) + "node".padStart(12) + "ratio".padStart(9) + "  goal");
   for (const [name, ours, node, goal] of rows) {
     const ratio = ours / node;
     const verdict = goal === null ? "" : (ratio >= goal ? `>= ${goal}x met` : `>= ${goal}x NOT met`);
-    console.log(name.padEnd(30) + fmt(ours).padStart(12) + fmt(node).padStart(12) +
+    console.log(name.padEnd(50) + fmt(ours).padStart(12) + fmt(node).padStart(12) +
       (ratio.toFixed(2) + "x").padStart(9) + "  " + verdict);
   }
   console.log("client CPU per round trip (us), ours / node:");
   for (const w of [1, 64])
-    console.log(`  ${w} in flight`.padEnd(30) + cpu(`BM_RoundTrip/${w}`).toFixed(1).padStart(12) +
+    console.log(`  ${w} in flight`.padEnd(50) + cpu(`BM_RoundTrip/${w}`).toFixed(1).padStart(12) +
       js[`round_trips_window_${w}`].cpu_us.toFixed(1).padStart(12));' "$WORK/cpp.json" "$WORK/node.json"

@@ -12,6 +12,7 @@
 #include <time.h>
 
 #include <cstdlib>
+#include <fstream>
 #include <thread>
 #include <vector>
 
@@ -21,24 +22,29 @@ using namespace std::chrono_literals;
 namespace {
 
 // The messages both sides of the comparison code: a typical match request and its response, and
-// a room's start push of about 1 KB (six players with their seats, skins and items).
+// the real bodies below.
 const std::string kRoute = "room.roomHandler.pickUpGold";
 const std::uint16_t kRouteCode = 7;  // the request route's code when the server has a dictionary
 const tb::Json kRequestBody = {{"uid", "100023"}, {"roomId", "7781"}, {"gold", "30"}, {"goldUid", "100023|17"}};
 const tb::Json kResponseBody = {{"code", 200}, {"uid", "100023"}, {"gold", 1290}, {"goldUid", "100023|17"},
                                 {"list", {1, 2, 3, 4, 5, 6}}};
-const std::uint16_t kPushCode = 3;  // "onStart"
+const std::uint16_t kPushCode = 3;
 
-tb::Json PushBody() {
-  tb::Json players = tb::Json::array();
-  for (int i = 0; i < 6; ++i)
-    players.push_back({{"uid", std::to_string(100020 + i)}, {"name", "player_" + std::to_string(i)},
-                       {"pos", i}, {"skin", 1001 + i}, {"gold", 120 * i}, {"robot", i >= 4},
-                       {"items", {1003, 1005, 1007}}, {"speed", 1.25 + i * 0.5}});
-  return {{"code", 200}, {"roomId", "7781"}, {"map", "Map/Map1"}, {"seed", 982451653}, {"condition", 300},
-          {"time", 180.5}, {"players", players}};
+// Bodies of real kinds (bench/bodies.json, from the traces of a real match; see
+// bench/capture-bodies.py): the room list of a full room, as sent and with long names, and the
+// largest body of every push route the local server sends. Their texts are decoded as they are.
+struct Body {
+  std::string name;
+  std::string text;
+};
+std::vector<Body> RealBodies() {
+  std::vector<Body> out;
+  std::ifstream in(std::string(TB_SOURCE_ROOT) + "/bench/bodies.json");
+  const tb::Json all = tb::Json::parse(in, nullptr, false);
+  if (!all.is_array()) return out;
+  for (const tb::Json& b : all) out.push_back({b.value("name", ""), b.value("body", "")});
+  return out;
 }
-const tb::Json kPushBody = PushBody();
 
 // A data package as the server sends it.
 std::string ServerPackage(const WireMessage& m) {
@@ -47,7 +53,7 @@ std::string ServerPackage(const WireMessage& m) {
   return out;
 }
 std::string ResponsePackage() { return ServerPackage({MessageType::Response, 4711, false, 0, "", kResponseBody.dump()}); }
-std::string PushPackage() { return ServerPackage({MessageType::Push, 0, true, kPushCode, "", kPushBody.dump()}); }
+std::string PushPackage(const std::string& body) { return ServerPackage({MessageType::Push, 0, true, kPushCode, "", body}); }
 
 // The client's own steps for one request, each in new strings as Client::SendLocked makes them;
 // `json` adds writing the body (with the client's handler for bad UTF-8).
@@ -101,15 +107,8 @@ void Decode(benchmark::State& state, const std::string& bytes, Reader reader) {
 }
 void BM_DecodeResponse(benchmark::State& state) { Decode(state, ResponsePackage(), Reader::None); }
 void BM_DecodeResponseWithJson(benchmark::State& state) { Decode(state, ResponsePackage(), Reader::Client); }
-void BM_DecodePush1K(benchmark::State& state) { Decode(state, PushPackage(), Reader::None); }
-void BM_DecodePush1KWithJson(benchmark::State& state) { Decode(state, PushPackage(), Reader::Client); }
-// The same push through the library's parser, which the client used before its own reader.
-void BM_DecodePush1KWithLibraryJson(benchmark::State& state) { Decode(state, PushPackage(), Reader::Library); }
 BENCHMARK(BM_DecodeResponse);
 BENCHMARK(BM_DecodeResponseWithJson);
-BENCHMARK(BM_DecodePush1K);
-BENCHMARK(BM_DecodePush1KWithJson);
-BENCHMARK(BM_DecodePush1KWithLibraryJson);
 
 // --- round trips against the real server
 
@@ -133,15 +132,16 @@ Server& TheServer() {
   return server;
 }
 
-// Polls the way a game loop does, without blocking in the client, sleeping briefly between
-// polls rather than spinning.
+// Polls like a game loop that has nothing else to do: it blocks until the client has something
+// ready (no spinning, no fixed sleep), then lets Poll run the callbacks.
 bool Pump(Client& client, const std::function<bool()>& done, std::chrono::milliseconds timeout = 5s) {
   const auto deadline = std::chrono::steady_clock::now() + timeout;
   for (;;) {
     client.Poll();
     if (done()) return true;
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(20us);
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    if (left <= 0ms) return false;
+    client.WaitForEvents(left);
   }
 }
 
@@ -195,4 +195,18 @@ BENCHMARK(BM_RoundTrip)->Arg(1)->Arg(64)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 
-BENCHMARK_MAIN();
+// Each real body as a push: split and read without the body, with the client's reader, and with
+// the library's parser (which the client used before its own reader). Named by body and size.
+int main(int argc, char** argv) {
+  for (const Body& b : RealBodies()) {
+    const std::string package = PushPackage(b.text);
+    benchmark::RegisterBenchmark(("BM_DecodeBody/" + b.name).c_str(), Decode, package, Reader::None);
+    benchmark::RegisterBenchmark(("BM_DecodeBodyWithJson/" + b.name).c_str(), Decode, package, Reader::Client);
+    benchmark::RegisterBenchmark(("BM_DecodeBodyWithLibraryJson/" + b.name).c_str(), Decode, package, Reader::Library);
+  }
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

@@ -2,14 +2,19 @@
 'use strict';
 // Load benchmark of the local game server (development layout, one machine).
 //   node bench/server-load.js [N ...]      default: 100 600
-// For each N: starts a fresh server on the loopback ports of TB_BENCH_PORT_BASE, runs N raw protocol clients
-// through the whole log-in chain (gate, connector, city), then through a short match (join,
-// ready, load, gold pick-ups, time echo, end), then log-ins arriving at a set pace, and reports
-// log-ins per second (burst and sustained), the 50th and
-// 99th percentile request latency and the CPU time each server process spent on each phase. It measures and reports; it never fails on a figure.
+// For each N: starts a fresh server on the loopback ports of TB_BENCH_PORT_BASE and runs N raw
+// protocol clients, spread over TB_LOAD_WORKERS load processes (default 4, so the generator is
+// not what saturates), in three phases reported apart:
+//  - log-in burst: all N through the whole log-in chain (gate, connector, city) at once;
+//  - match: the same N through a short match (join, ready, load, gold pick-ups, time echo, end);
+//  - paced log-ins: TB_LOAD_PACE new clients a second (default 200) for TB_LOAD_PACE_SECONDS
+//    (default 10), that is 2,000 log-ins spread over 10 s.
+// Each phase reports its rate, the request latency p50/p99 (by route too) and the CPU time each
+// server process spent on it. It measures and reports; it never fails on a figure.
 const fs = require('fs');
 const path = require('path');
 const harness = require(path.join(__dirname, '..', 'server', 'tools', 'harness'));
+const { fork } = require('child_process');
 const { PomeloClient } = require(path.join(__dirname, '..', 'server', 'tools', 'pomelo-client'));
 const runFiles = require(path.join(__dirname, '..', 'server', 'lib', 'run-files'));
 
@@ -94,60 +99,106 @@ function serverCpu(srv) {
 }
 const cpuLine = (a, b) => Object.keys(b).map((k) => `${k} ${(b[k] - (a[k] || 0)).toFixed(2)}`).join(', ');
 
-// The sustained log-in rate: clients arriving at a set pace (TB_LOAD_PACE a second for
-// TB_LOAD_PACE_SECONDS seconds) instead of all at once.
-async function pacedLogins(port, n) {
-  const pace = Number(process.env.TB_LOAD_PACE || 100);
-  const seconds = Number(process.env.TB_LOAD_PACE_SECONDS || 5);
-  const before = lat.length;
-  const t0 = Date.now();
-  const pending = [];
-  for (let i = 0; i < pace * seconds; i++) {
-    const wait = t0 + (i * 1000) / pace - Date.now();
-    if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
-    pending.push(loginOne(port, `paced-${n}-${i}`, addressOf(i)).then((c) => c.close()));
-  }
-  const done = await Promise.allSettled(pending);
-  const ok = done.filter((r) => r.status === 'fulfilled').length;
-  return { pace, seconds, ok, total: pending.length, rate: ok / ((Date.now() - t0) / 1000), p99: pct(lat.slice(before), 99) };
+// ---------------------------------------------------------------- a load process
+
+// Runs what the coordinator asks on its share of the clients and answers with the latencies.
+function worker() {
+  let clients = [];
+  const answer = async (job) => {
+    lat.length = 0; latByRoute.clear();
+    const failures = [];
+    if (job.kind === 'login') {
+      const settled = await Promise.allSettled(job.indices.map((i) => loginOne(job.port, `bench-${job.n}-${i}`, addressOf(i))));
+      clients = settled.filter((r) => r.status === 'fulfilled').map((r) => r.value);
+      for (const r of settled) if (r.status === 'rejected') failures.push(r.reason.message);
+    } else if (job.kind === 'play') {
+      const settled = await Promise.allSettled(clients.map(playOne));
+      for (const r of settled) if (r.status === 'rejected') failures.push(r.reason.message);
+      for (const c of clients) c.close();
+      clients = [];
+    } else if (job.kind === 'paced') {
+      const pending = [];
+      for (const i of job.indices) {
+        const wait = job.t0 + (i * 1000) / job.pace - Date.now();
+        if (wait > 0) await new Promise((resolve) => setTimeout(resolve, wait));
+        pending.push(loginOne(job.port, `paced-${job.n}-${i}`, addressOf(job.addressFrom + i)).then((c) => c.close()));
+      }
+      for (const r of await Promise.allSettled(pending)) if (r.status === 'rejected') failures.push(r.reason.message);
+    }
+    process.send({ lat, byRoute: [...latByRoute], failures });
+  };
+  process.on('message', (job) => { answer(job).catch((e) => process.send({ lat: [], byRoute: [], failures: [e.message] })); });
 }
 
-async function runN(n) {
-  lat.length = 0; latByRoute.clear();
+// ---------------------------------------------------------------- the coordinator
+
+// Hands one job per load process (its share of the client indices) and gathers the answers.
+async function phase(workers, job, indices) {
+  const shares = workers.map((_, w) => indices.filter((i) => i % workers.length === w));
+  const answers = await Promise.all(workers.map((wp, w) => new Promise((resolve) => {
+    wp.once('message', resolve);
+    wp.send({ ...job, indices: shares[w] });
+  })));
+  const out = { lat: [], byRoute: new Map(), failures: new Map() };
+  for (const a of answers) {
+    out.lat.push(...a.lat);
+    for (const [k, v] of a.byRoute) out.byRoute.set(k, (out.byRoute.get(k) || []).concat(v));
+    for (const f of a.failures) out.failures.set(f, (out.failures.get(f) || 0) + 1);
+  }
+  return out;
+}
+
+const f1 = (x) => x.toFixed(1);
+function report(n, name, r, extra) {
+  console.log(`N=${n}: ${name}: ${extra}; ${r.lat.length} requests p50 ${f1(pct(r.lat, 50))} ms p99 ${f1(pct(r.lat, 99))} ms`);
+  console.log(`N=${n}: ${name}: p50/p99 ms by route: ${[...r.byRoute].map(([k, v]) => `${k} ${f1(pct(v, 50))}/${f1(pct(v, 99))}`).join(', ')}`);
+  if (r.failures.size) console.log(`N=${n}: ${name}: failures: ${[...r.failures].map(([k, v]) => `${v} x ${k}`).join('; ')}`);
+}
+
+async function runN(n, workers) {
   const srv = await harness.startServer({ env: MATCH_ENV, base: harness.benchPortBase(1) });
   try {
+    const all = Array.from({ length: n }, (_, i) => i);
     const cpu0 = serverCpu(srv);
     const t0 = Date.now();
-    const clients = await Promise.all(Array.from({ length: n }, (_, i) => loginOne(srv.port, `bench-${n}-${i}`, addressOf(i))));
+    const login = await phase(workers, { kind: 'login', port: srv.port, n }, all);
     const loginSec = (Date.now() - t0) / 1000;
-    const loginLat = lat.slice();
     const cpu1 = serverCpu(srv);
+    report(n, 'log-in burst', login, `${n} simultaneous log-ins in ${loginSec.toFixed(2)} s = ${f1(n / loginSec)} log-ins/s`);
+    console.log(`N=${n}: log-in burst: server CPU seconds ${cpuLine(cpu0, cpu1)}`);
+
     const m0 = Date.now();
-    const results = await Promise.allSettled(clients.map(playOne));
-    const matchSec = (Date.now() - m0) / 1000;
+    const match = await phase(workers, { kind: 'play' }, all);
     const cpu2 = serverCpu(srv);
-    const played = results.filter((r) => r.status === 'fulfilled').length;
-    const why = new Map();
-    for (const r of results) if (r.status === 'rejected') why.set(r.reason.message, (why.get(r.reason.message) || 0) + 1);
-    if (why.size) console.log(`N=${n}: failures: ${[...why].map(([k, v]) => `${v} x ${k}`).join('; ')}`);
-    for (const c of clients) c.close();
-    const f = (x) => x.toFixed(1);
-    console.log(`N=${n}: ${n} log-ins in ${loginSec.toFixed(2)} s = ${f(n / loginSec)} log-ins/s; ` +
-      `log-in request latency p50 ${f(pct(loginLat, 50))} ms p99 ${f(pct(loginLat, 99))} ms`);
-    console.log(`N=${n}: match phase ${matchSec.toFixed(1)} s, ${played}/${n} clients played to the end; ` +
-      `all ${lat.length} requests p50 ${f(pct(lat, 50))} ms p99 ${f(pct(lat, 99))} ms`);
-    const per = [...latByRoute].map(([k, v]) => `${k} ${f(pct(v, 50))}/${f(pct(v, 99))}`).join(', ');
-    console.log(`N=${n}: p50/p99 ms by route: ${per}`);
-    console.log(`N=${n}: server CPU seconds, log-ins: ${cpuLine(cpu0, cpu1)}; match: ${cpuLine(cpu1, cpu2)}`);
-    const paced = await pacedLogins(srv.port, n);
-    console.log(`N=${n}: paced arrivals ${paced.pace}/s for ${paced.seconds} s: ${paced.ok}/${paced.total} log-ins, ` +
-      `sustained ${f(paced.rate)} log-ins/s, log-in request latency p99 ${f(paced.p99)} ms`);
+    const failed = [...match.failures.values()].reduce((a, b) => a + b, 0);
+    report(n, 'match', match, `${((Date.now() - m0) / 1000).toFixed(1)} s, ${n - failed}/${n} clients played to the end`);
+    console.log(`N=${n}: match: server CPU seconds ${cpuLine(cpu1, cpu2)}`);
+
+    const pace = Number(process.env.TB_LOAD_PACE || 200);
+    const seconds = Number(process.env.TB_LOAD_PACE_SECONDS || 10);
+    const p0 = Date.now();
+    const paced = await phase(workers, { kind: 'paced', port: srv.port, n, pace, t0: p0 + 200, addressFrom: n },
+      Array.from({ length: pace * seconds }, (_, i) => i));
+    const cpu3 = serverCpu(srv);
+    const ok = pace * seconds - [...paced.failures.values()].reduce((a, b) => a + b, 0);
+    report(n, 'paced log-ins', paced, `${pace}/s for ${seconds} s: ${ok}/${pace * seconds} log-ins in ${((Date.now() - p0) / 1000).toFixed(1)} s`);
+    console.log(`N=${n}: paced log-ins: server CPU seconds ${cpuLine(cpu2, cpu3)}`);
   } finally {
     await srv.stop();
   }
 }
 
-(async () => {
-  const ns = process.argv.slice(2).map(Number).filter((x) => Number.isInteger(x) && x > 0);
-  for (const n of ns.length ? ns : [100, 600]) await runN(n);
-})().catch((e) => { console.error(`server-load: ${e.stack}`); process.exitCode = 1; });
+if (process.argv[2] === '--worker') {
+  worker();
+} else {
+  (async () => {
+    const ns = process.argv.slice(2).map(Number).filter((x) => Number.isInteger(x) && x > 0);
+    const count = Math.max(1, Number(process.env.TB_LOAD_WORKERS || 4));
+    const workers = Array.from({ length: count }, () => fork(__filename, ['--worker']));
+    try {
+      for (const n of ns.length ? ns : [100, 600]) await runN(n, workers);
+    } finally {
+      for (const w of workers) w.kill();
+    }
+  })().catch((e) => { console.error(`server-load: ${e.stack}`); process.exitCode = 1; });
+}

@@ -94,7 +94,8 @@ process.on('SIGTERM', shutdown);
 process.on('SIGINT', shutdown);
 
 const frontend = {
-  connector: pomelo.connectors.hybridconnector,
+  connector: (port, host, opts) => require('./lib/heartbeats').limitHeartbeats(
+    pomelo.connectors.hybridconnector(port, host, opts), { burst: settings.heartbeatDropBurst, log: (m) => logger.warn(m) }),
   heartbeat: settings.heartbeatSeconds,
   setNoDelay: true, // pushes and answers are small and must not wait for the client's ACK
   useDict: true,
@@ -118,6 +119,9 @@ app.configure('all', 'master', () => { loadContent(); });
 
 app.configure('all', 'gate|connector', () => {
   app.set('connectorConfig', frontend);
+  const times = require('./lib/request-times').start(app, runDir);
+  app.globalBefore(times);
+  app.globalAfter(times);
   app.globalBefore(limits.requestFilter(app, settings, (m) => logger.warn(m)));
 });
 

@@ -15,14 +15,8 @@ const ROUTE_CODE = 7;
 const PUSH_CODE = 3;
 const REQUEST_BODY = { uid: '100023', roomId: '7781', gold: '30', goldUid: '100023|17' };
 const RESPONSE_BODY = { code: 200, uid: '100023', gold: 1290, goldUid: '100023|17', list: [1, 2, 3, 4, 5, 6] };
-// The room's start push of about 1 KB, as in bench/pomelo.cpp.
-const PUSH_BODY = {
-  code: 200, roomId: '7781', map: 'Map/Map1', seed: 982451653, condition: 300, time: 180.5,
-  players: [0, 1, 2, 3, 4, 5].map((i) => ({
-    uid: String(100020 + i), name: 'player_' + i, pos: i, skin: 1001 + i, gold: 120 * i, robot: i >= 4,
-    items: [1003, 1005, 1007], speed: 1.25 + i * 0.5,
-  })),
-};
+// Bodies of real kinds, the same texts bench/pomelo.cpp decodes (bench/bodies.json).
+const BODIES = JSON.parse(require('fs').readFileSync(path.join(__dirname, '..', 'bodies.json'), 'utf8'));
 
 function rate(fn, seconds) {
   for (let i = 0; i < 20000; i++) fn(i); // warm-up
@@ -41,8 +35,8 @@ let sink = 0;
 const requestBytes = strencode(JSON.stringify(REQUEST_BODY));
 const responsePackage = Package.encode(Package.TYPE_DATA,
   Message.encode(4711, Message.TYPE_RESPONSE, 0, null, strencode(JSON.stringify(RESPONSE_BODY))));
-const pushPackage = Package.encode(Package.TYPE_DATA,
-  Message.encode(0, Message.TYPE_PUSH, 1, PUSH_CODE, strencode(JSON.stringify(PUSH_BODY))));
+const pushPackage = (text) => Package.encode(Package.TYPE_DATA,
+  Message.encode(0, Message.TYPE_PUSH, 1, PUSH_CODE, strencode(text)));
 
 const encode = (json, coded) => (i) => {
   const body = json ? strencode(JSON.stringify(REQUEST_BODY)) : requestBytes;
@@ -53,7 +47,7 @@ const encode = (json, coded) => (i) => {
 const decode = (bytes, json) => () => {
   const pkg = Package.decode(bytes);
   const msg = Message.decode(pkg.body);
-  sink += json ? JSON.parse(strdecode(msg.body)).code : msg.body.length;
+  sink += json ? Object.keys(JSON.parse(strdecode(msg.body))).length : msg.body.length;
 };
 
 const coding = {
@@ -63,8 +57,12 @@ const coding = {
   encode_request_json_code: rate(encode(true, true), 1),
   decode_response: rate(decode(responsePackage, false), 1),
   decode_response_json: rate(decode(responsePackage, true), 1),
-  decode_push_1k: rate(decode(pushPackage, false), 1),
-  decode_push_1k_json: rate(decode(pushPackage, true), 1),
+  bodies: BODIES.map((b) => ({
+    name: b.name,
+    bytes: Buffer.byteLength(b.body),
+    decode: rate(decode(pushPackage(b.body), false), 0.5),
+    decode_json: rate(decode(pushPackage(b.body), true), 0.5),
+  })),
 };
 
 // A minimal Pomelo client on pomelo-protocol: handshake, ack after the answer, heartbeats,

@@ -7,6 +7,7 @@
 #include "engine/Registry.h"
 #include "engine/Routine.h"
 #include "engine/World.h"
+#include "physics/PhysicsWorld.h"
 
 namespace engine {
 
@@ -65,6 +66,12 @@ std::vector<Transform*>& Transform::Changed() {
 
 Transform::~Transform() {
   if (changeQueued_) Changed()[changeSlot_] = nullptr;
+  if (!colliders_.empty())
+    if (PhysicsWorld* physics = PhysicsWorld::Current()) physics->ForgetTransform(*this);
+}
+
+void Transform::AddCollidersBelow(std::ptrdiff_t n) {
+  for (Transform* t = this; t; t = t->parent_) t->collidersBelow_ += n;
 }
 
 uint64_t Transform::changeStamp() const {
@@ -179,9 +186,11 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   Quaternion rot = rotation();
   Vector3 scale = lossyScale();
   World& world = World::Current();
+  const auto below = static_cast<std::ptrdiff_t>(collidersBelow_);
   if (parent_) {
     auto& list = parent_->children_;
     list.erase(std::find(list.begin(), list.end(), this));
+    parent_->AddCollidersBelow(-below);
   } else {
     world.RemoveRoot(gameObject());
   }
@@ -189,6 +198,7 @@ void Transform::SetParent(Transform* parent, bool worldPositionStays) {
   ++ParentChanges();
   if (parent_) {
     parent_->children_.push_back(this);
+    parent_->AddCollidersBelow(below);
   } else {
     world.AddRoot(gameObject());
   }

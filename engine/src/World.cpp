@@ -262,15 +262,12 @@ void World::Frame() {
     frameLength = 1.0 / pace;
   } else {
     double now = RealSeconds();
-    if (lastRealTime_ < 0) lastRealTime_ = now - 1.0 / 60;
-    double wait = lastRealTime_ + 1.0 / pace - now;
-    if (wait > 0) {
-      std::this_thread::sleep_for(std::chrono::duration<double>(wait));
+    double wake = pacer_.WakeTime(now);
+    if (wake > now) {
+      std::this_thread::sleep_for(std::chrono::duration<double>(wake - now));
       now = RealSeconds();
     }
-    // A stall does not make the game run hundreds of catch-up steps.
-    frameLength = std::min(now - lastRealTime_, 1.0 / 3.0);
-    lastRealTime_ = now;
+    frameLength = pacer_.Begin(now, 1.0 / pace);
   }
   ++frameCount_;
   deltaTime_ = static_cast<float>(frameLength);

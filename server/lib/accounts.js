@@ -44,7 +44,8 @@ class Accounts {
       addGold: q('UPDATE accounts SET gold = gold + ? WHERE uid = ?'),
       pay: q('UPDATE accounts SET gold = gold - ? WHERE uid = ? AND gold >= ?'),
     };
-    this.loginTx = this.db.transaction((device, mayCreate) => {
+    // Log-ins that arrive together share one transaction; an account that is found costs no write.
+    this.loginTx = this.db.transaction((list) => list.map(({ device, mayCreate }) => {
       const row = this.st.byDevice.get(device);
       if (row) { this.grantFirstSkins(row.uid); return { uid: String(row.uid), name: row.name, created: false }; }
       if (!mayCreate) return null;
@@ -54,7 +55,7 @@ class Accounts {
       this.st.insert.run(uid, device, name, this.settings.startGold, 0, first.id, Date.now());
       this.grantFirstSkins(uid);
       return { uid: String(uid), name, created: true };
-    });
+    }));
     this.buyTx = this.db.transaction((uid, skin) => {
       if (!this.st.byUid.get(uid)) return { code: codes.NO_ACCOUNT };
       const s = this.content.skins.get(skin);
@@ -72,11 +73,15 @@ class Accounts {
 
   // Every role's first skin is owned; roles added to the content later are granted too.
   grantFirstSkins(uid) {
-    for (const skins of this.content.roles) this.st.own.run(uid, skins[0].id);
+    const owned = new Set(this.st.owned.all(uid).map((r) => r.skin));
+    for (const skins of this.content.roles) if (!owned.has(skins[0].id)) this.st.own.run(uid, skins[0].id);
   }
 
   // The account of a device, made when there is none and mayCreate; null when there is none.
-  loginByDevice(device, mayCreate = true) { return this.loginTx(device, mayCreate); }
+  loginByDevice(device, mayCreate = true) { return this.loginTx([{ device, mayCreate }])[0]; }
+
+  /// loginByDevice for each of [{device, mayCreate}] in one transaction, answers in order.
+  loginByDevices(list) { return this.loginTx(list); }
 
   profile(uid) {
     const row = this.st.byUid.get(Number(uid));

@@ -1,7 +1,11 @@
 // The frame: fixed steps per frame, scene loads at the end of the frame, kept objects.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
+
 #include "engine/Application.h"
+#include "engine/FramePacer.h"
 #include "engine/GameObject.h"
 #include "engine/Registry.h"
 #include "engine/World.h"
@@ -91,4 +95,72 @@ TEST_F(SceneTest, BrokenOrMissingScenesAreReportedAndLeaveNothingHalfBuilt) {
   EXPECT_EQ(GameObject::Find("Fine"), nullptr);
   EXPECT_FALSE(world->LoadSceneNow("Nowhere"));
   EXPECT_TRUE(log.Contains("no scene Nowhere"));
+}
+
+// Real-clock pacing, driven with made-up wake-up times: each frame sleeps until the pacer's wake
+// time and wakes `late` seconds after it, then runs for `work` seconds.
+namespace {
+struct PacedRun {
+  int frames = 0;
+  double gameTime = 0, realTime = 0, longestFrame = 0;
+};
+
+PacedRun Pace(double seconds, double rate, const std::function<double(int)>& late, const std::function<double(int)>& work) {
+  FramePacer pacer;
+  PacedRun run;
+  double now = 100.0;
+  const double start = now;
+  while (now - start < seconds) {
+    double wake = pacer.WakeTime(now);
+    if (wake > now) now = wake;
+    now += late(run.frames);
+    double length = pacer.Begin(now, 1.0 / rate);
+    run.longestFrame = std::max(run.longestFrame, length);
+    run.gameTime += length;
+    now += work(run.frames);
+    ++run.frames;
+  }
+  run.realTime = now - start;
+  return run;
+}
+}  // namespace
+
+TEST(FramePacerTest, LateWakeUpsAndShortStallsAreCaughtUpSoTheRateHolds) {
+  struct Case {
+    const char* what;
+    std::function<double(int)> late, work;
+  };
+  const Case cases[] = {
+      {"on time", [](int) { return 0.0; }, [](int) { return 0.002; }},
+      {"every wake-up 4 ms late", [](int) { return 0.004; }, [](int) { return 0.002; }},
+      {"wake-ups late by 0..9 ms", [](int f) { return 0.001 * (f * 7 % 10); }, [](int) { return 0.003; }},
+      {"frames of 20 ms work", [](int) { return 0.001; }, [](int) { return 0.020; }},
+      {"a 200 ms stall every 5 s", [](int) { return 0.0; }, [](int f) { return f % 225 == 100 ? 0.2 : 0.002; }},
+  };
+  for (const Case& c : cases) {
+    PacedRun run = Pace(30.0, 45, c.late, c.work);
+    EXPECT_NEAR(run.frames, 45 * 30, 2) << c.what;
+    EXPECT_NEAR(run.gameTime, run.realTime, 0.05) << c.what;
+  }
+}
+
+TEST(FramePacerTest, AStallLongerThanTheLimitIsNotCaughtUp) {
+  // One 2 s stall: the game clock sees one frame of the stall limit, and the frames after it
+  // come at the normal rate instead of 90 at once.
+  PacedRun run = Pace(10.0, 45, [](int) { return 0.0; }, [](int f) { return f == 100 ? 2.0 : 0.002; });
+  EXPECT_NEAR(run.longestFrame, FramePacer::kStallLimit, 1e-9);
+  EXPECT_NEAR(run.frames, 45 * 8, 2);
+  EXPECT_NEAR(run.gameTime, run.realTime - 2.0 + FramePacer::kStallLimit, 0.05);
+}
+
+TEST(FramePacerTest, ARateChangeTakesEffectAtTheNextFrame) {
+  FramePacer pacer;
+  double now = 5.0;
+  for (int i = 0; i < 10; ++i) {
+    now = std::max(now, pacer.WakeTime(now));
+    pacer.Begin(now, 1.0 / 45);
+  }
+  now = std::max(now, pacer.WakeTime(now));
+  pacer.Begin(now, 1.0 / 60);
+  EXPECT_NEAR(pacer.WakeTime(now) - now, 1.0 / 60, 1e-9);
 }

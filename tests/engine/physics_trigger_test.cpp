@@ -1,6 +1,8 @@
 // Trigger enter and exit: which pairs report, who hears it, and how pairs end.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "engine/World.h"
 #include "physics_fixture.h"
 
@@ -228,4 +230,45 @@ TEST_F(TriggerTest, PairsFollowTheShapesNotTheirBoundingBoxes) {
   }
   EXPECT_EQ(playerLog->calls, (Calls{"enter Gold", "exit Gold", "enter Gold", "exit Gold"}));
   EXPECT_EQ(Physics::OverlapSphere({1.1f, 0, 1.1f}, 0.2f, LayerMask::GetMask({"GOLD"})).size(), 0u);
+}
+
+// The step syncs only colliders that something queued: moves of any transform above them (at
+// any depth, before and after their subtree moved to another parent) and plain fields
+// (layer, isTrigger) that code sets without telling.
+class StepSyncTest : public tbtest::PhysicsTest {};
+
+TEST_F(StepSyncTest, TriggersFollowMovesOfTheirAncestorsAndPlainFieldChangesBetweenSteps) {
+  GameObject* player = Make("Player", {0, 0, 0}, "SELF");
+  AddSphere(player, 0.5f);
+  AddBody(player, true);
+  auto* log = player->AddComponent<TriggerLog>();
+  GameObject* a = Make("A", {20, 0, 0});
+  GameObject* b = Make("B", {-20, 0, 0});
+  GameObject* mid = GameObject::Create("Mid", a->transform());
+  GameObject* gold = GameObject::Create("Gold", mid->transform());
+  gold->layer = LayerMask::NameToLayer("GOLD");
+  AddSphere(gold, 0.5f, true);
+  Steps();
+
+  struct Move {
+    const char* what;
+    std::function<void()> act;
+    std::vector<std::string> calls;
+  };
+  const Move moves[] = {
+      {"the grandparent moves over the player", [&] { a->transform()->SetPosition({0, 0, 0}); }, {"enter Gold"}},
+      {"the parent moves away", [&] { mid->transform()->SetLocalPosition({5, 0, 0}); }, {"exit Gold"}},
+      {"the subtree goes to another root, keeping its place", [&] { mid->transform()->SetParent(b->transform()); }, {}},
+      {"the old grandparent moves: nothing below it any more", [&] { a->transform()->SetPosition({-5, 0, 0}); }, {}},
+      {"the new root moves it back over the player", [&] { b->transform()->SetPosition({-25, 0, 0}); }, {"enter Gold"}},
+      {"a layer the matrix keeps apart, set as a plain field", [&] { gold->layer = LayerMask::NameToLayer("NULL"); }, {"exit Gold"}},
+      {"the layer back", [&] { gold->layer = LayerMask::NameToLayer("GOLD"); }, {"enter Gold"}},
+      {"no longer a trigger, set as a plain field", [&] { gold->GetComponent<SphereCollider>()->isTrigger = false; }, {"exit Gold"}},
+  };
+  for (const Move& m : moves) {
+    log->calls.clear();
+    m.act();
+    Steps();
+    EXPECT_EQ(log->calls, m.calls) << m.what;
+  }
 }

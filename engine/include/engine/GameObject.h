@@ -17,6 +17,9 @@ class Transform;
 class Collider;
 class Routine;
 struct TypeInfo;
+namespace detail {
+struct ColliderSlot;
+}
 
 /// Argument of a named method called by SendMessage, an animation event or a UI binding.
 struct MethodArg {
@@ -148,6 +151,11 @@ class Transform : public Component {
   Transform* parent_ = nullptr;
   std::vector<Transform*> children_;
   uint64_t stamp_ = 0;
+  // Kept by the physics world, so a moved transform finds the colliders below it without
+  // looking at every object and component of its subtree.
+  std::vector<detail::ColliderSlot*> colliders_;  // registered colliders on this object
+  size_t collidersBelow_ = 0;                     // registered colliders on this object and below
+  void AddCollidersBelow(std::ptrdiff_t n);        // on this transform and every parent
   void Touch();
 };
 

@@ -13,6 +13,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "engine/FramePacer.h"
 #include "engine/GameObject.h"
 
 namespace engine {
@@ -130,7 +131,7 @@ class World {
   int building_ = 0;
   bool inFixedStep_ = false;
   bool quit_ = false;
-  double lastRealTime_ = -1;
+  FramePacer pacer_;
   friend class Component;
   friend class GameObject;
 };

@@ -307,6 +307,8 @@ void PhysicsWorld::AddCollider(Collider& c) {
     o->setFriction(kFriction);
   }
   s->query.setCollisionFlags(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_NO_CONTACT_RESPONSE);
+  s->transform->colliders_.push_back(s.get());
+  s->transform->AddCollidersBelow(1);
   c.slot_ = s.get();
   Queue(*s);
   colliders_.push_back(std::move(s));
@@ -321,17 +323,17 @@ void PhysicsWorld::Queue(ColliderSlot& s) {
 
 void PhysicsWorld::QueueChangedTransforms() {
   std::vector<Transform*>& changed = Transform::Changed();
-  std::vector<Transform*> walk;
   for (Transform* t : changed) {
     if (!t) continue;
     t->changeQueued_ = false;
-    walk.push_back(t);
-    while (!walk.empty()) {
-      Transform* x = walk.back();
-      walk.pop_back();
-      for (auto& comp : x->gameObject()->components())
-        if (auto* c = dynamic_cast<Collider*>(comp.get()); c && c->slot_) Queue(*c->slot_);
-      for (Transform* child : x->children_) walk.push_back(child);
+    if (t->collidersBelow_ == 0) continue;
+    walk_.push_back(t);
+    while (!walk_.empty()) {
+      Transform* x = walk_.back();
+      walk_.pop_back();
+      for (ColliderSlot* s : x->colliders_) Queue(*s);
+      for (Transform* child : x->children_)
+        if (child->collidersBelow_ > 0) walk_.push_back(child);
     }
   }
   changed.clear();
@@ -345,6 +347,13 @@ void PhysicsWorld::DetachFromBody(ColliderSlot& s) {
   s.body = nullptr;
 }
 
+void PhysicsWorld::ForgetTransform(Transform& t) {
+  // Only when an object goes without its colliders being disabled first (a torn-down world); the
+  // parents' counts stay high, which costs a walk but never misses a collider.
+  for (ColliderSlot* s : t.colliders_) s->transform = nullptr;
+  t.colliders_.clear();
+}
+
 void PhysicsWorld::RemoveCollider(Collider& c) {
   ColliderSlot* s = c.slot_;
   if (!s) return;
@@ -356,6 +365,10 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
     ConfigureBody(*b);  // the compound must not keep the shape that goes now
   }
   if (s->queued) queued_[s->queueSlot] = nullptr;
+  if (Transform* t = s->transform) {
+    t->colliders_.erase(std::find(t->colliders_.begin(), t->colliders_.end(), s));
+    t->AddCollidersBelow(-1);
+  }
   // Its pairs end here, without an exit call.
   pairs_.erase(std::remove_if(pairs_.begin(), pairs_.end(), [s](const Pair& p) { return p.sa == s || p.sb == s; }),
                pairs_.end());
@@ -415,15 +428,17 @@ BodySlot* PhysicsWorld::FindBody(const Collider& c) const {
 void PhysicsWorld::Sync(bool forStep) {
   QueueChangedTransforms();
   // Syncing never queues: the list is stable while walked.
-  if (!forStep)
-    for (ColliderSlot* s : queued_)
-      if (s) SyncCollider(*s);
+  for (ColliderSlot* s : queued_)
+    if (s) SyncCollider(*s);
   for (ColliderSlot* s : queued_)
     if (s) s->queued = false;
   queued_.clear();
   // Queries only see colliders; bodies and their compounds matter to the simulation alone.
   if (!forStep) return;
-  for (auto& s : colliders_) SyncCollider(*s);
+  // Layers and trigger flags are plain fields that code sets without telling; everything else
+  // that changes a collider queues it.
+  for (auto& s : colliders_)
+    if (LayerOf(s->object) != s->layer || s->collider->isTrigger != s->trigger) SyncCollider(*s);
   for (auto& b : bodies_) SyncBody(*b);
   // Every compound is rebuilt now, so no compound refers to a replaced shape any more.
   retired_.clear();

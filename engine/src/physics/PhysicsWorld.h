@@ -10,11 +10,12 @@
 //   exact slab test of their own, other shapes Bullet's convex cast) and sphere overlaps, and
 //   finds the trigger pairs, its pair filter admitting only pairs with a trigger, a rigid body
 //   and layers that meet.
-// Scene state is pulled in before every step and query. A query syncs only the colliders queued
+// Scene state is pulled in before every step and query. Both sync only the colliders queued
 // since the last sync: new ones, those whose fields code assigned, and those below a transform
-// code moved; a step looks at every collider (layers and trigger flags are plain fields), still
-// skipping those whose transform stamp and fields did not change. A trigger pair whose two sides
-// did not change keeps its last narrowphase result.
+// code moved (each transform counts the registered colliders below it, so a moved subtree
+// without any is not walked); a step also looks at every collider's layer and trigger flag,
+// which are plain fields. A trigger pair whose two sides did not change keeps its last
+// narrowphase result.
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -54,6 +55,8 @@ class PhysicsWorld {
 
   void AddCollider(Collider& c);
   void RemoveCollider(Collider& c);
+  /// A transform that goes while colliders on its object are still registered.
+  void ForgetTransform(Transform& t);
   /// Queues a registered collider whose shape fields were assigned.
   void ColliderChanged(Collider& c) { Queue(*c.slot_); }
   void AddBody(Rigidbody& rb);
@@ -125,6 +128,7 @@ class PhysicsWorld {
 
   std::vector<std::unique_ptr<detail::ColliderSlot>> colliders_;
   std::vector<detail::ColliderSlot*> queued_;  // null where a queued collider went
+  std::vector<Transform*> walk_;               // scratch of QueueChangedTransforms
   std::vector<std::unique_ptr<detail::BodySlot>> bodies_;
   std::vector<std::unique_ptr<btCollisionShape>> retired_;  // shapes kept until compounds are rebuilt
   std::vector<Pair> pairs_, scratchPairs_;

@@ -127,8 +127,9 @@ public:
 };
 
 /// The TCP transport: asio on an I/O thread owned by the returned object, TCP_NODELAY, name
-/// resolution for IPv4 and IPv6, ticks every `tickInterval`.
-std::unique_ptr<Transport> MakeTcpTransport(std::chrono::milliseconds tickInterval = std::chrono::milliseconds(20));
+/// resolution for IPv4 and IPv6, ticks every `tickInterval` (the protocol timers are seconds
+/// long; a coarse tick lets the I/O thread sleep, which a hundred clients on one core feel).
+std::unique_ptr<Transport> MakeTcpTransport(std::chrono::milliseconds tickInterval = std::chrono::milliseconds(100));
 
 // ---------------------------------------------------------------------------------------------
 // Client
@@ -204,7 +205,6 @@ public:
   /// Delivers everything that has arrived. Call once per frame on the game thread.
   void Poll();
   /// Blocks until something is ready for Poll or `timeout` passes; true when something is.
-  /// Spins for up to 0.2 ms before it sleeps, so an answer on its way costs no wake-up.
   bool WaitForEvents(std::chrono::milliseconds timeout);
   /// Closes the connection; pending requests are dropped, no event is raised.
   void Disconnect();
@@ -281,7 +281,6 @@ private:
   std::unordered_map<std::string, std::uint16_t> routeToCode_;
   std::unordered_map<std::uint16_t, std::string> codeToRoute_;
   std::deque<Queued> queue_;
-  std::atomic<bool> queued_{false};  // queue_ is not empty; read without the lock
 
   // Game thread only.
   std::map<std::string, std::vector<MessageHandler>, std::less<>> listeners_;

@@ -1,6 +1,7 @@
 #pragma once
-// UDP socket with name resolution. Socket work runs on a worker thread owned by the socket;
-// the receive handler is called there and must only hand the bytes over.
+// UDP socket with name resolution. Sends go to the kernel from the owner's thread at once;
+// receives run on a worker thread owned by the socket, and the receive handler is called there
+// and must only hand the bytes over.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -47,7 +48,8 @@ class UdpSocket {
   UdpSocket(const UdpSocket&) = delete;
   UdpSocket& operator=(const UdpSocket&) = delete;
 
-  /// Queues one datagram to the connected peer; false once closed. Delivery is not confirmed.
+  /// Sends one datagram to the connected peer without blocking; false once closed. Call from the
+  /// thread that owns the socket (the one that closes it). Delivery is not confirmed.
   bool Send(std::span<const std::uint8_t> bytes);
   bool Send(std::string_view text);
 

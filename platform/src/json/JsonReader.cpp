@@ -178,23 +178,22 @@ class Reader {
   bool String(std::string& s) {
     ++p_;  // the opening quote
     for (;;) {
-      // Copy the run of plain characters at once.
+      // Copy the run of plain characters at once, well-formed UTF-8 sequences included.
       const char* run = p_;
-      while (p_ < end_ && static_cast<unsigned char>(*p_) >= 0x20 && *p_ != '"' && *p_ != '\\' &&
-             static_cast<unsigned char>(*p_) < 0x80)
-        ++p_;
+      for (;;) {
+        while (p_ < end_ && static_cast<unsigned char>(*p_) >= 0x20 && *p_ != '"' && *p_ != '\\' &&
+               static_cast<unsigned char>(*p_) < 0x80)
+          ++p_;
+        if (p_ == end_ || static_cast<unsigned char>(*p_) < 0x80) break;
+        size_t n = Utf8Length();
+        if (!n) return false;
+        p_ += n;
+      }
       s.append(run, static_cast<size_t>(p_ - run));
       if (p_ == end_) return false;
       const unsigned char c = static_cast<unsigned char>(*p_);
       if (c == '"') return ++p_, true;
       if (c < 0x20) return false;
-      if (c >= 0x80) {
-        size_t n = Utf8Length();
-        if (!n) return false;
-        s.append(p_, n);
-        p_ += n;
-        continue;
-      }
       // A backslash escape.
       if (++p_ == end_) return false;
       switch (*p_++) {

@@ -2,13 +2,11 @@
 #include "platform/Pomelo.h"
 
 #include <iostream>
-#include <thread>
 
 namespace tb::pomelo {
 namespace {
 
 constexpr auto kTimeoutScanEvery = std::chrono::milliseconds(50);
-constexpr auto kSpinBeforeSleep = std::chrono::microseconds(200);
 
 std::string Dump(const tb::Json& body) {
   // Invalid UTF-8 in a text must not throw out of the client.
@@ -227,7 +225,6 @@ void Client::FailRequestLocked(FailureHandler failure, const std::string& reason
 void Client::EnqueueLocked(Queued&& item) {
   item.generation = generation_;
   queue_.push_back(std::move(item));
-  queued_.store(true, std::memory_order_release);
   ready_.notify_all();
 }
 
@@ -491,11 +488,6 @@ void Client::OnTick(std::uint64_t generation) {
 }
 
 bool Client::WaitForEvents(std::chrono::milliseconds timeout) {
-  // A short spin first: an answer that is on its way is picked up without a sleep and wake.
-  const auto spinUntil = std::chrono::steady_clock::now() + std::min<std::chrono::microseconds>(timeout, kSpinBeforeSleep);
-  while (!queued_.load(std::memory_order_acquire) && std::chrono::steady_clock::now() < spinUntil) {
-    std::this_thread::yield();
-  }
   std::unique_lock lock(mutex_);
   return ready_.wait_for(lock, timeout, [this] { return !queue_.empty(); });
 }
@@ -505,7 +497,6 @@ void Client::Poll() {
   {
     std::lock_guard lock(mutex_);
     batch.swap(queue_);
-    queued_.store(false, std::memory_order_release);
     if (batch.empty()) return;
     inPoll_ = true;
   }

@@ -202,7 +202,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Transport> MakeTcpTransport(std::chrono::milliseconds tickInterval) {
-  if (tickInterval <= std::chrono::milliseconds::zero()) tickInterval = std::chrono::milliseconds(20);
+  if (tickInterval <= std::chrono::milliseconds::zero()) tickInterval = std::chrono::milliseconds(100);
   return std::make_unique<TcpTransport>(tickInterval);
 }
 

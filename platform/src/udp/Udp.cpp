@@ -1,5 +1,7 @@
 #include "platform/Udp.h"
 
+#include <sys/socket.h>
+
 #include <array>
 #include <asio.hpp>
 #include <atomic>
@@ -46,24 +48,26 @@ ResolveResult ResolveHost(std::string_view host) {
 
 struct UdpSocket::Impl {
   asio::io_context io;
-  asio::executor_work_guard<asio::io_context::executor_type> work{io.get_executor()};
   asio::ip::udp::socket socket{io};
   std::thread worker;
   std::atomic<bool> open{false};
-  bool receiving = false;
   ReceiveHandler handler;
   std::array<std::uint8_t, 65536> buffer{};
   std::atomic<std::uint64_t> sendErrors{0};
   IpFamily family = IpFamily::V4;
   std::uint16_t localPort = 0;
+  int descriptor = -1;  // the socket's, for the worker's receives and the owner's sends
 
-  void Receive() {
-    socket.async_receive(asio::buffer(buffer), [this](const asio::error_code& ec, std::size_t n) {
-      if (ec == asio::error::operation_aborted || !open.load()) return;
-      // A refused send (no peer listening yet) shows up here; the chain goes on.
-      if (!ec) handler(std::vector<std::uint8_t>(buffer.data(), buffer.data() + n));
-      Receive();
-    });
+  // One blocking receive per datagram: the worker wakes once for each (or not at all while
+  // datagrams queue up), without a reactor in between. Close shuts the receive side down,
+  // which ends the wait.
+  void ReceiveLoop() {
+    for (;;) {
+      const ssize_t n = ::recv(descriptor, buffer.data(), buffer.size(), 0);
+      if (!open.load()) return;
+      // A refused send (no peer listening yet) shows up here as an error; receiving goes on.
+      if (n >= 0) handler(std::vector<std::uint8_t>(buffer.data(), buffer.data() + n));
+    }
   }
 };
 
@@ -92,23 +96,18 @@ std::unique_ptr<UdpSocket> UdpSocket::Connect(const IpAddress& remote, std::uint
   impl->socket.connect(asio::ip::udp::endpoint(address, port), ec);
   if (ec) return fail("connect", ec);
   impl->localPort = impl->socket.local_endpoint(ec).port();
+  impl->descriptor = impl->socket.native_handle();
   impl->open = true;
-  // Everything above ran before the worker exists; from here on the socket is touched only there.
-  Impl* raw = impl.get();
-  impl->worker = std::thread([raw] { raw->io.run(); });
   return std::unique_ptr<UdpSocket>(new UdpSocket(std::move(impl)));
 }
 
 bool UdpSocket::Send(std::span<const std::uint8_t> bytes) {
   if (!impl_ || !impl_->open.load()) return false;
-  auto data = std::make_shared<std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
-  Impl* impl = impl_.get();
-  asio::post(impl->io, [impl, data] {
-    if (!impl->open.load()) return;
-    impl->socket.async_send(asio::buffer(*data), [impl, data](const asio::error_code& ec, std::size_t) {
-      if (ec && ec != asio::error::operation_aborted) ++impl->sendErrors;
-    });
-  });
+  // Straight from the caller's thread on the descriptor, without waking the worker: a datagram
+  // either goes to the kernel now or is lost (a full send buffer drops it, as the network may).
+  // The socket is closed only by Close, on this same thread.
+  ssize_t sent = ::send(impl_->descriptor, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
+  if (sent < 0) ++impl_->sendErrors;
   return true;
 }
 
@@ -117,26 +116,21 @@ bool UdpSocket::Send(std::string_view text) {
 }
 
 void UdpSocket::StartReceive(ReceiveHandler handler) {
-  if (!impl_ || !impl_->open.load() || impl_->receiving) return;
-  impl_->receiving = true;
+  if (!impl_ || !impl_->open.load() || impl_->worker.joinable()) return;
   impl_->handler = std::move(handler);
   Impl* impl = impl_.get();
-  asio::post(impl->io, [impl] {
-    if (impl->open.load()) impl->Receive();
-  });
+  impl_->worker = std::thread([impl] { impl->ReceiveLoop(); });
 }
 
 void UdpSocket::Close() {
-  if (!impl_ || !impl_->worker.joinable()) return;
-  impl_->open = false;
-  Impl* impl = impl_.get();
-  asio::post(impl->io, [impl] {
-    asio::error_code ignored;
-    impl->socket.close(ignored);
-  });
-  impl->work.reset();
-  // The pending receive completes as aborted, nothing re-arms it, and run() returns.
-  impl->worker.join();
+  if (!impl_ || !impl_->open.exchange(false)) return;
+  if (impl_->worker.joinable()) {
+    // Wakes the blocked receive (it returns as if at the end), and the loop sees the socket closed.
+    ::shutdown(impl_->descriptor, SHUT_RD);
+    impl_->worker.join();
+  }
+  asio::error_code ignored;
+  impl_->socket.close(ignored);
 }
 
 bool UdpSocket::IsOpen() const { return impl_ && impl_->open.load(); }
