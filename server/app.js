@@ -9,6 +9,7 @@ const runFiles = require('./lib/run-files');
 let settings;
 try {
   settings = settingsLib.get();
+  if (settings.layoutDir) require('./lib/hosts').useLayout(settings.layoutDir);
   require('./lib/ports').apply(settings.portBase);
 } catch (e) {
   console.error(`tilebrawl server: ${e.message}`);
@@ -25,6 +26,7 @@ const content = require('./lib/content');
 const { TicketStore, LoginStore } = require('./lib/tickets');
 const routes = require('./lib/routes');
 const limits = require('./lib/limits');
+const adminAuth = require('./lib/admin-auth');
 
 const app = pomelo.createApp();
 app.set('name', 'tilebrawl');
@@ -41,6 +43,19 @@ function fatal(msg) {
   setTimeout(() => process.exit(1), 200);
 }
 app.set('fatal', fatal);
+
+// Servers of a layout on several hosts are started on their hosts' namespaces.
+if (settings.layoutDir && app.getServerType() === 'master') require('./lib/hosts').startInNamespaces(settings.layoutDir, logger);
+
+// The master makes the admin secrets before it starts anyone; every server reads them.
+try {
+  const adminDir = path.join(settings.dataDir, 'admin');
+  if (app.getServerType() === 'master') adminAuth.ensure(adminDir, Object.keys(app.get('servers')));
+  adminAuth.configure(app, adminDir);
+} catch (e) {
+  fatal(`${serverId} cannot read its admin secrets: ${e.message}`);
+  throw e;
+}
 
 const listenFailed = (e) => e && (e.syscall === 'listen' || e.syscall === 'bind');
 const cannotListen = (e) => `${serverId} cannot listen on ${e.address}:${e.port} (${e.code}); another process may hold the port`;
@@ -94,12 +109,13 @@ process.on('SIGTERM', shutdown);
 process.on('SIGINT', shutdown);
 
 const frontend = {
-  connector: pomelo.connectors.hybridconnector,
+  // Clients connect on the layout's client host only (loopback in the development layout, the
+  // clients' network in a layout of several hosts), not on the internal host Pomelo would take.
+  connector: (port, host, opts) => pomelo.connectors.hybridconnector(port, app.getCurServer().clientHost || host, opts),
+  distinctHost: true,
   heartbeat: settings.heartbeatSeconds,
   setNoDelay: true, // pushes and answers are small and must not wait for the client's ACK
   useDict: true,
-  // The development layout is for one machine: listen on its loopback host only.
-  distinctHost: app.get('env') === 'development',
   // A malformed data package (an empty body, say) throws inside the decoder and would wedge
   // the connection; drop it instead.
   decode(msg) {
@@ -118,6 +134,7 @@ app.configure('all', 'master', () => { loadContent(); });
 
 app.configure('all', 'gate|connector', () => {
   app.set('connectorConfig', frontend);
+  app.globalFilter(require('./lib/request-stats').filter(path.join(settings.dataDir, 'stats'), serverId));
   app.globalBefore(limits.requestFilter(app, settings, (m) => logger.warn(m)));
 });
 
@@ -137,7 +154,9 @@ app.configure('all', 'city', () => {
   const accounts = new Accounts(settings.dataDir, c, settings);
   app.set('accounts', accounts);
   process.on('exit', () => accounts.close());
-  require('./lib/collector').start(accounts.db, settings, app.getCurServer().host, log);
+  // Clients post their events here: on the clients' network where the layout names one.
+  const cur = app.getCurServer();
+  require('./lib/collector').start(accounts.db, settings, cur.clientHost || cur.host, log);
 });
 
 app.configure('all', 'room', () => {
