@@ -18,6 +18,7 @@ try {
 process.env.TB_LOG_DIR = process.env.TB_LOG_DIR || path.join(settings.dataDir, 'logs');
 fs.mkdirSync(process.env.TB_LOG_DIR, { recursive: true });
 const runDir = path.join(settings.dataDir, 'run');
+const statsDir = path.join(settings.dataDir, 'stats');
 fs.mkdirSync(runDir, { recursive: true });
 
 const pomelo = require('pomelo');
@@ -27,6 +28,7 @@ const { TicketStore, LoginStore } = require('./lib/tickets');
 const routes = require('./lib/routes');
 const limits = require('./lib/limits');
 const adminAuth = require('./lib/admin-auth');
+const statsFiles = require('./lib/stats-files');
 
 const app = pomelo.createApp();
 app.set('name', 'tilebrawl');
@@ -134,7 +136,7 @@ app.configure('all', 'master', () => { loadContent(); });
 
 app.configure('all', 'gate|connector', () => {
   app.set('connectorConfig', frontend);
-  app.globalFilter(require('./lib/request-stats').filter(path.join(settings.dataDir, 'stats'), serverId));
+  app.globalFilter(statsFiles.answerTimes(statsDir, serverId));
   app.globalBefore(limits.requestFilter(app, settings, (m) => logger.warn(m)));
 });
 
@@ -163,6 +165,7 @@ app.configure('all', 'room', () => {
   const c = loadContent();
   app.set('content', c);
   require('./lib/room-server').setup(app, c, settings, log);
+  statsFiles.writeEvery(statsDir, serverId, () => ({ relay: app.get('relayFigures')() }));
 });
 
 app.start((e) => { if (e) fatal(listenFailed(e) ? cannotListen(e) : `${serverId} cannot start: ${e.message || e}`); });

@@ -9,6 +9,7 @@ function setup(app, content, settings, log) {
   const udpPort = Number(cur.udpPort);
   const udpHost = String(cur.udpHost || cur.host);
   let relay = null;
+  let records = 0; // datagrams with a record from a seat's address
   const service = new RoomService({
     serverIndex: Number(cur.index) || 1,
     settings,
@@ -28,11 +29,12 @@ function setup(app, content, settings, log) {
   app.set('rooms', service);
   relay = new Relay({
     membership: (roomId, uid) => service.relayMember(roomId, uid),
-    onRecord: (roomId, senderUid, record) => service.relayedRecord(roomId, senderUid, record),
+    onRecord: (roomId, senderUid, record) => { records++; service.relayedRecord(roomId, senderUid, record); },
     idleMs: settings.relayIdleSeconds * 1000,
     log,
   });
   app.set('relay', relay);
+  app.set('relayFigures', () => ({ ...relay.stats, records }));
   relay.listen(udpPort, udpHost).then(
     (a) => log(`relay listening on ${a.address}:${a.port}`),
     (e) => app.get('fatal')(`${cur.id} relay cannot listen on ${udpHost}:${udpPort} (${e.code}); another process may hold the port`));

@@ -213,7 +213,7 @@ async function up(opts) {
     fs.writeFileSync(stateFile(opts), JSON.stringify(hosts, null, 2) + '\n');
     makeNetwork(hosts);
     l = writeLayout(opts, hosts);
-    fs.rmSync(runDir, { recursive: true, force: true });
+    for (const dir of [runDir, path.join(opts.data, 'stats')]) fs.rmSync(dir, { recursive: true, force: true });
     fs.mkdirSync(runDir, { recursive: true });
     fs.mkdirSync(logDir, { recursive: true });
   } catch (e) {

@@ -1,0 +1,317 @@
+// The server as a cluster (scripts/cluster): three server hosts and two client hosts as network
+// namespaces, one cluster for the whole suite, real server processes and client binaries in
+// the hosts' namespaces. Needs root (namespaces); skipped without it.
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "integration/support/SessionRig.h"
+#include "platform/Json.h"
+
+using namespace tbit;
+using tb::Json;
+
+namespace {
+
+struct Host {
+  std::string name, ns, internal, pub;
+};
+
+/// A cluster brought up by scripts/cluster with its own name and data folder.
+class Cluster {
+ public:
+  explicit Cluster(std::vector<std::string> settings) : settings_(std::move(settings)) {
+    name = "tb" + std::to_string(::getpid() % 1000000);
+  }
+
+  bool Up() {
+    const std::string out = dir.str() + "/up.out";
+    pid_t pid = Spawn({Script(), "up", "--hosts", "3", "--client-hosts", "2", "--name", name, "--data", Data()}, settings_, out);
+    if (pid < 0 || WaitExit(pid, 90s) != 0) return false;
+    std::istringstream lines(ReadFile(out));
+    for (std::string line; std::getline(lines, line);) {
+      std::istringstream in(line);
+      std::string a, b;
+      in >> a >> b;
+      Host h;
+      if (a == "gate") gateHost = b, in >> gatePort;
+      if (a == "client" && b == "settings") in >> assets;
+      if (a == "server" && b == "host" && in >> h.name >> h.ns >> h.internal >> h.pub) servers.push_back(h);
+      if (a == "client" && b == "host" && in >> h.name >> h.ns >> h.pub) clients.push_back(h);
+    }
+    layout = Json::parse(ReadFile(Data() + "/layout/servers.json"), nullptr, false)["cluster"];
+    up = gatePort > 0 && servers.size() == 3 && clients.size() == 2 && layout.is_object();
+    return up;
+  }
+
+  /// scripts/cluster down; its exit code.
+  int Down() {
+    pid_t pid = Spawn({Script(), "down", "--name", name, "--data", Data()}, {}, dir.str() + "/down.out");
+    up = false;
+    return pid < 0 ? -1 : WaitExit(pid, 60s);
+  }
+
+  std::string Data() const { return dir.str() + "/data"; }
+  std::string Log(const std::string& serverId) const { return ReadFile(Data() + "/logs/" + serverId + ".log"); }
+
+  /// The pid a server of the layout recorded, 0 when none.
+  pid_t PidOf(const std::string& serverId) const { return std::atoi(ReadFile(Data() + "/run/" + serverId + ".pid").c_str()); }
+  std::vector<pid_t> ServerPids() const {
+    std::vector<pid_t> pids;
+    for (auto& e : std::filesystem::directory_iterator(Data() + "/run"))
+      if (e.path().extension() == ".pid") pids.push_back(std::atoi(ReadFile(e.path().string()).c_str()));
+    return pids;
+  }
+
+  /// The connector the gate sent uid to last, "" before it did.
+  std::string ConnectorOf(const std::string& uid) const {
+    const std::regex sent("queryEntry: uid " + uid + " from \\S+ sent to (connector-server-\\d+)");
+    std::string log = Log("gate-server-1"), last;
+    for (auto it = std::sregex_iterator(log.begin(), log.end(), sent); it != std::sregex_iterator(); ++it) last = (*it)[1];
+    return last;
+  }
+
+  /// The layout entry of a server.
+  Json Server(const std::string& id) const {
+    for (auto& [type, list] : layout.items())
+      for (const Json& s : list)
+        if (s["id"] == id) return s;
+    return Json();
+  }
+
+  /// A relay figure of a room server (its stats file), -1 before it wrote one.
+  long RelayFigure(const std::string& roomServer, const std::string& figure) const {
+    Json j = Json::parse(ReadFile(Data() + "/stats/" + roomServer + ".json"), nullptr, false);
+    return j.is_object() && j["relay"].contains(figure) ? j["relay"][figure].get<long>() : -1;
+  }
+
+  static std::string Script() { return std::string(TB_SOURCE_ROOT) + "/scripts/cluster"; }
+
+  tbtest::TempDir dir;
+  std::string name, gateHost, assets;
+  int gatePort = 0;
+  std::vector<Host> servers, clients;
+  Json layout;
+  bool up = false;
+
+ private:
+  std::vector<std::string> settings_;
+};
+
+/// Whether a TCP connection from namespace ns to host:port is accepted (3 s at most).
+bool Reaches(const std::string& ns, const std::string& host, int port) {
+  pid_t pid = Spawn({"ip", "netns", "exec", ns, "timeout", "3", "bash", "-c", "exec 3<>/dev/tcp/$0/$1", host, std::to_string(port)},
+                    {}, "");
+  return pid > 0 && WaitExit(pid, 10s) == 0;
+}
+
+/// Whether the process runs (one that has exited but waits to be reaped does not).
+bool Running(pid_t pid) {
+  if (kill(pid, 0) != 0) return false;
+  const std::string stat = ReadFile("/proc/" + std::to_string(pid) + "/stat");
+  const size_t close = stat.rfind(')');
+  return close == std::string::npos || stat.compare(close, 4, ") Z ") != 0;
+}
+
+int Ip(const std::vector<std::string>& args) {
+  std::vector<std::string> argv = {"ip"};
+  argv.insert(argv.end(), args.begin(), args.end());
+  pid_t pid = Spawn(argv, {}, "");
+  return pid < 0 ? -1 : WaitExit(pid, 10s);
+}
+
+/// The client binary headless in a client host's namespace, killed when it goes out of scope.
+class HostClient {
+ public:
+  HostClient(const Cluster& cluster, const Host& host, const std::string& device, const std::vector<std::string>& extra,
+             double quitAfter) {
+    base = cluster.dir.str() + "/" + device;
+    std::filesystem::create_directories(base + "/data");
+    std::vector<std::string> args = {"ip", "netns", "exec", host.ns, TB_CLIENT_BINARY, "--headless", "--clock", "real",
+                                     "--device-id", device, "--persistent-data", base + "/data", "--streaming-assets",
+                                     cluster.assets, "--log", base + "/client.log", "--quit-after", std::to_string(quitAfter)};
+    args.insert(args.end(), extra.begin(), extra.end());
+    pid = Spawn(args, {}, base + "/out.txt");  // ip netns exec becomes the client
+  }
+  ~HostClient() {
+    if (pid > 0) kill(pid, SIGKILL), WaitExit(pid, 5s);
+  }
+  std::string Log() const { return ReadFile(base + "/client.log"); }
+  std::string Out() const { return ReadFile(base + "/out.txt"); }
+  std::string Uid() const {
+    auto a = AccountIn(Log());
+    return a ? a->uid : "";
+  }
+  bool WaitFor(const std::string& text, std::chrono::milliseconds timeout, int times = 1) const {
+    return tbtest::WaitUntil([&] { return CountOf(Log(), text) >= times; }, timeout, 50ms);
+  }
+  int Wait(std::chrono::milliseconds timeout) {
+    int code = WaitExit(pid, timeout);
+    pid = -1;
+    return code;
+  }
+
+  pid_t pid = -1;
+  std::string base;
+};
+
+int Summaries(const std::string& out) {
+  static const std::regex summary(R"(match \d+ over: place \d of \d, gold \d+, taken out \d+)");
+  return static_cast<int>(std::distance(std::sregex_iterator(out.begin(), out.end(), summary), std::sregex_iterator()));
+}
+
+/// The room ids a client was given.
+std::set<std::string> RoomsOf(const std::string& log) {
+  static const std::regex room(R"(\nroomid (\d+))");
+  std::set<std::string> ids;
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), room); it != std::sregex_iterator(); ++it) ids.insert((*it)[1]);
+  return ids;
+}
+
+class ClusterSuite : public ::testing::Test {
+ public:
+  static void SetUpTestSuite() {
+    if (::geteuid() != 0) return;
+    cluster = new Cluster({"TB_MATCH_SECONDS=15", "TB_COUNTDOWN_SECONDS=2", "TB_END_LINGER_SECONDS=5"});
+    cluster->Up();
+  }
+
+  // Down leaves nothing behind: no namespace of the cluster, no server process.
+  static void TearDownTestSuite() {
+    if (!cluster) return;
+    std::vector<pid_t> pids = cluster->ServerPids();
+    EXPECT_FALSE(pids.empty());
+    EXPECT_EQ(cluster->Down(), 0) << ReadFile(cluster->dir.str() + "/down.out");
+    for (pid_t pid : pids) EXPECT_TRUE(tbtest::WaitUntil([&] { return !Running(pid); }, 5s)) << "server process " << pid << " still runs";
+    const std::string out = cluster->dir.str() + "/netns.out";
+    pid_t pid = Spawn({"ip", "netns", "list"}, {}, out);
+    ASSERT_EQ(WaitExit(pid, 10s), 0);
+    EXPECT_EQ(ReadFile(out).find(cluster->name + "-"), std::string::npos) << ReadFile(out);
+    EXPECT_FALSE(std::filesystem::exists(cluster->Data() + "/run"));
+    delete cluster;
+    cluster = nullptr;
+  }
+
+ protected:
+  void SetUp() override {
+    if (::geteuid() != 0) GTEST_SKIP() << "network namespaces need root";
+    ASSERT_TRUE(cluster->up) << ReadFile(cluster->dir.str() + "/up.out") << ReadFile(cluster->Data() + "/logs/master.out");
+  }
+
+  /// A device whose uid the gate sends to a connector other than `other`'s (tried by logging
+  /// in without playing), "" when eight devices all went to that one.
+  std::string DeviceOnAnotherConnector(const Host& host, const std::string& otherConnector) {
+    for (int i = 0; i < 8; ++i) {
+      const std::string device = "it-cluster-b" + std::to_string(i);
+      HostClient probe(*cluster, host, device, {}, 30);
+      if (!probe.WaitFor(kAccountLine, 20s)) continue;
+      const std::string connector = cluster->ConnectorOf(probe.Uid());
+      if (!connector.empty() && connector != otherConnector) return device;
+    }
+    return "";
+  }
+
+  static inline Cluster* cluster = nullptr;
+};
+
+TEST_F(ClusterSuite, AClientHostReachesTheGateAndConnectorsButNoRemoteOrAdminPort) {
+  const Host& client = cluster->clients[0];
+  const Json& l = cluster->layout;
+  EXPECT_TRUE(Reaches(client.ns, cluster->gateHost, cluster->gatePort));
+  for (const Json& c : l["connector"]) EXPECT_TRUE(Reaches(client.ns, c["clientHost"], c["clientPort"])) << c.dump();
+
+  // Every remote port and the master's admin port, on both addresses of its host.
+  std::vector<std::pair<std::string, int>> internal = {{cluster->servers[0].internal, 3005}};
+  for (auto& [type, list] : l.items())
+    for (const Json& s : list) internal.emplace_back(s["host"], s["port"]);
+  auto publicOf = [&](const std::string& address) {
+    for (const Host& h : cluster->servers)
+      if (h.internal == address) return h.pub;
+    return std::string();
+  };
+  for (auto& [host, port] : internal) {
+    EXPECT_FALSE(Reaches(client.ns, host, port)) << host << ":" << port;
+    EXPECT_FALSE(Reaches(client.ns, publicOf(host), port)) << publicOf(host) << ":" << port;
+    EXPECT_TRUE(Reaches(cluster->servers[1].ns, host, port)) << "from a server host, " << host << ":" << port;
+  }
+
+  // Not even with a route of its own through a server host's address on the clients' network.
+  const std::string servers = cluster->servers[0].internal.substr(0, cluster->servers[0].internal.rfind('.')) + ".0/24";
+  ASSERT_EQ(Ip({"-n", client.ns, "route", "add", servers, "via", cluster->servers[0].pub}), 0);
+  const Json city = cluster->Server("city-server-1");
+  EXPECT_FALSE(Reaches(client.ns, city["host"], city["port"]));
+  EXPECT_FALSE(Reaches(client.ns, cluster->servers[0].internal, 3005));
+  EXPECT_EQ(Ip({"-n", client.ns, "route", "del", servers}), 0);
+}
+
+TEST_F(ClusterSuite, TheMasterRefusesAServerWithoutItsTokenAndAnAdminWithoutThePassword) {
+  const Host& other = cluster->servers[1];
+  const std::string probe = std::string(TB_SOURCE_ROOT) + "/server/tools/admin-probe.js";
+  auto answer = [&](const std::vector<std::string>& args) {
+    std::vector<std::string> argv = {"ip", "netns", "exec", other.ns, "node", probe, cluster->servers[0].internal, "3005"};
+    argv.insert(argv.end(), args.begin(), args.end());
+    const std::string out = cluster->dir.str() + "/probe.out";
+    pid_t pid = Spawn(argv, {}, out);
+    return std::make_pair(pid < 0 ? -1 : WaitExit(pid, 15s), ReadFile(out));
+  };
+  Json users = Json::parse(ReadFile(cluster->Data() + "/admin/adminUser.json"), nullptr, false);
+  ASSERT_TRUE(users.is_array() && !users.empty());
+  const std::string password = users[0]["password"];
+
+  EXPECT_EQ(answer({"monitor", "city", "not-the-token"}).first, 1);
+  EXPECT_EQ(answer({"monitor", "connector", ""}).first, 1);
+  EXPECT_EQ(answer({"monitor", "master", "x"}).first, 1);
+  EXPECT_EQ(answer({"client", "admin", password + "x"}).first, 1);
+  auto right = answer({"client", "admin", password});
+  EXPECT_EQ(right.first, 0) << right.second;
+  // Nothing of the secrets in the servers' logs.
+  for (const char* id : {"master-server-1", "gate-server-1", "city-server-1"})
+    EXPECT_EQ(cluster->Log(id).find(password), std::string::npos) << id;
+}
+
+TEST_F(ClusterSuite, TwoClientsOnTwoClientHostsPlayWholeMatchesThroughConnectorsAndRoomServersOnTwoHosts) {
+  const Host& a = cluster->clients[0];
+  const Host& b = cluster->clients[1];
+  std::string connectorA;
+  {
+    HostClient probe(*cluster, a, "it-cluster-a", {}, 30);
+    ASSERT_TRUE(probe.WaitFor(kAccountLine, 20s)) << probe.Out();
+    connectorA = cluster->ConnectorOf(probe.Uid());
+    ASSERT_FALSE(connectorA.empty()) << cluster->Log("gate-server-1");
+  }
+  const std::string deviceB = DeviceOnAnotherConnector(b, connectorA);
+  ASSERT_FALSE(deviceB.empty()) << "eight devices in a row went to " << connectorA;
+
+  HostClient first(*cluster, a, "it-cluster-a", {"--autoplay", "--matches", "1"}, 90);
+  HostClient second(*cluster, b, deviceB, {"--autoplay", "--matches", "1"}, 90);
+  EXPECT_EQ(first.Wait(100s), 0) << first.Out().substr(0, 3000);
+  EXPECT_EQ(second.Wait(100s), 0) << second.Out().substr(0, 3000);
+  EXPECT_EQ(Summaries(first.Out()), 1);
+  EXPECT_EQ(Summaries(second.Out()), 1);
+
+  // Through connectors on two hosts, to rooms of both room servers, each room's datagrams
+  // through its own room server's relay.
+  const std::string connectorB = cluster->ConnectorOf(second.Uid());
+  EXPECT_EQ(cluster->ConnectorOf(first.Uid()), connectorA);
+  ASSERT_NE(connectorB, connectorA);
+  EXPECT_NE(cluster->Server(connectorA)["host"], cluster->Server(connectorB)["host"]);
+  std::set<std::string> indexes;
+  for (const HostClient* c : {&first, &second}) {
+    std::set<std::string> rooms = RoomsOf(c->Log());
+    ASSERT_EQ(rooms.size(), 1u) << c->base;
+    const std::string index = rooms.begin()->substr(0, rooms.begin()->size() - 6);
+    indexes.insert(index);
+    const std::string roomServer = "room-server-" + index;
+    EXPECT_NE(cluster->Log(roomServer).find("room " + *rooms.begin() + ": match over"), std::string::npos) << roomServer;
+    EXPECT_TRUE(tbtest::WaitUntil([&] { return cluster->RelayFigure(roomServer, "records") > 0; }, 10s)) << roomServer;
+    EXPECT_GT(cluster->RelayFigure(roomServer, "registered"), 0) << roomServer;
+  }
+  EXPECT_EQ(indexes, (std::set<std::string>{"1", "2"}));
+}
+
+}  // namespace
