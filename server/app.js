@@ -147,6 +147,7 @@ app.configure('all', 'gate', () => {
 
 app.configure('all', 'connector', () => {
   app.set('tickets', new TicketStore(settings.ticketSeconds * 1000));
+  require('./lib/lost-rooms').watch(app, log);
 });
 
 app.configure('all', 'city', () => {

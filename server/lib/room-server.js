@@ -38,6 +38,14 @@ function setup(app, content, settings, log) {
   relay.listen(udpPort, udpHost).then(
     (a) => log(`relay listening on ${a.address}:${a.port}`),
     (e) => app.get('fatal')(`${cur.id} relay cannot listen on ${udpHost}:${udpPort} (${e.code}); another process may hold the port`));
+  // A frontend that went away (killed, cut off) cannot report its closed connections: its
+  // players leave their rooms as on a closed connection, and the others play on.
+  app.event.on('remove_servers', (ids) => {
+    const gone = new Set(ids);
+    for (const room of [...service.rooms.values()]) {
+      for (const m of [...room.members.values()]) if (m.human && gone.has(m.sid)) service.leave(m.uid, m.conn);
+    }
+  });
   process.on('exit', () => { service.close(); relay.close(); });
 }
 
