@@ -36,7 +36,13 @@ std::pair<int, int> OwnPlace(int& gold) {
 
 void MatchReport::Update() {
   Logic* logic = Logic::Instance();
-  if (!logic) return;
+  if (!logic) {
+    // The match went away before its end (the session was lost and logs in again).
+    if (_inMatch && !_ended) (out ? *out : std::cout) << "match " << _played + 1 << " interrupted: it does not count" << std::endl;
+    _inMatch = false;
+    return;
+  }
+  _inMatch = true;
   if (logic != _match.get()) {
     _match = logic;
     _nextProgress = -1;

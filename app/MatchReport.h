@@ -35,6 +35,7 @@ class MatchReport : public engine::Component {
   double _nextProgress = -1;  ///< game clock of the next progress line; -1 before the match starts
   int _framesAtLast = 0;      ///< frame count at the last progress line
   bool _ended = false;        ///< the current match's summary is written
+  bool _inMatch = false;      ///< a match scene was seen in the last frame
 };
 
 }  // namespace tb::app

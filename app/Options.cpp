@@ -5,6 +5,7 @@
 #include <charconv>
 #include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <iostream>
 
 #include "Autoplay.h"
@@ -13,6 +14,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/World.h"
 #include "match/MatchTrace.h"
+#include "session/ConnectionCenter.h"
 #include "window/Window.h"
 
 namespace tb::app {
@@ -60,12 +62,15 @@ std::string Usage() {
          "  --persistent-data DIR    stored settings and downloads (default $XDG_DATA_HOME/tilebrawl)\n"
          "  --device-id ID           device identifier to log in with\n"
          "  --seed N                 seed of the random source\n"
-         "  --log FILE               also write the log to FILE\n"
+         "  --log FILE               the log file (default PERSISTENT-DATA/tilebrawl.log); the terminal gets\n"
+         "                           progress, warnings and errors only\n"
          "  --record FILE            write a match trace (JSON lines) to FILE\n"
          "  --autoplay               the local player plays by itself, lobby and match\n"
          "  --autoplay-players N     autoplay readies once the room holds N players (1..6, default 1)\n"
          "  --autoplay-stay          autoplay joins a room but never readies\n"
          "  --matches N              autoplay N matches, a summary line each, then exit\n"
+         "  --give-up-after SECONDS  end the run (status 3) after SECONDS without a game server (default 300,\n"
+         "                           0: never); until then the client logs in again by itself\n"
          "  --window WxH             window size in pixels (default: the largest 16:9 that fits the display)\n"
          "  --screenshot FILE        write a PNG of the window (and FILE.json, what it shows where); repeatable\n"
          "  --screenshot-at WHEN     when to take the last --screenshot: SECONDS after start, SCENE+SECONDS\n"
@@ -161,6 +166,9 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       if (!ParseNumber(v, n) || n < 1) return error = "--matches takes a whole number of 1 or more", std::nullopt;
       o.matches = static_cast<int>(n);
       o.autoplay = true;
+    } else if (arg == "--give-up-after") {
+      if (!value(v)) return std::nullopt;
+      if (!ParseNumber(v, o.giveUpAfter) || o.giveUpAfter < 0) return error = "--give-up-after takes seconds", std::nullopt;
     } else if (arg == "--record") {
       if (!value(o.recordFile)) return std::nullopt;
       if (o.recordFile.empty()) return error = "--record needs a file", std::nullopt;
@@ -183,7 +191,15 @@ int Run(int argc, char** argv) {
     std::cout << Usage();
     return 0;
   }
-  if (!options->logFile.empty()) engine::Log::SetFile(options->logFile);
+  // The terminal is for people; the whole log goes to the file.
+  engine::Log::SetForPeople(true);
+  if (!options->logFile.empty()) {
+    engine::Log::SetFile(options->logFile);
+  } else {
+    std::error_code ec;
+    std::filesystem::create_directories(options->engine.persistentDataPath, ec);
+    engine::Log::SetFile(options->engine.persistentDataPath + "/tilebrawl.log", true);
+  }
   if (!options->recordFile.empty() && !MatchTrace::Open(options->recordFile)) return 1;
 
   engine::World world(options->engine);
@@ -208,24 +224,40 @@ int Run(int argc, char** argv) {
     report->progress = options->engine.headless;
   }
   std::string tracedScene;
+  bool gaveUp = false;
   auto keepRunning = [&] {
     if (MatchTrace::On() && world.activeScene != tracedScene) MatchTrace::Scene(tracedScene = world.activeScene);
     if (options->frames && world.frameCount() >= *options->frames) return false;
     if (options->quitAfter && world.unscaledTime() >= *options->quitAfter - 1e-9) return false;
+    if (options->giveUpAfter > 0 && ConnectionCenter::OfflineFor() >= options->giveUpAfter) return gaveUp = true, false;
     return true;
   };
   // Without a display the window front end declines and the same loop runs headless. (In the
   // window, SDL turns the stop signals into the window's close.)
-  if (options->engine.headless || !RunWindow(world, keepRunning, options->window)) {
+  std::vector<ScreenshotRequest> untaken = options->window.screenshots;
+  const bool windowed = !options->engine.headless && RunWindow(world, keepRunning, options->window, &untaken);
+  if (!windowed) {
     CatchStopSignals();
     while (!world.quitRequested() && !gStopSignal && keepRunning()) world.Frame();
     if (gStopSignal) engine::Log::Info(std::string("Quit on ") + (gStopSignal == SIGINT ? "SIGINT" : "SIGTERM"));
+  }
+  int status = 0;
+  if (gaveUp) {
+    engine::Log::Notice("tilebrawl: giving up after " + std::to_string(static_cast<int>(options->giveUpAfter)) +
+                        " s without a game server (" + ConnectionCenter::OfflineReason() + ")");
+    status = kExitNoServer;
+  }
+  for (const ScreenshotRequest& shot : untaken) {
+    engine::Log::Notice("tilebrawl: screenshot " + shot.file + " was not taken: " +
+                        (windowed ? "its moment did not come before the run ended" : "the run had no window"));
+    if (!status) status = kExitScreenshotMissing;
   }
   // Every end of a run closes the server session and keeps the settings.
   world.RequestQuit();
   engine::PlayerPrefs::Save();
   MatchTrace::Close();
-  return 0;
+  engine::Log::FlushRepeats();
+  return status;
 }
 
 }  // namespace tb::app

@@ -18,6 +18,7 @@ struct Options {
   int autoplayPlayers = 1;    ///< players in the room before autoplay readies
   bool autoplayStay = false;  ///< autoplay joins a room but never readies
   int matches = 0;            ///< with autoplay: end the run after this many matches (0: no end)
+  double giveUpAfter = 300;   ///< seconds without a game server that end the run (0: never)
   WindowOptions window;       ///< size and screenshots of the window front end
   bool help = false;
 };
@@ -25,6 +26,9 @@ struct Options {
 /// Parses the arguments; on a bad option fills `error` and answers nullopt.
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error);
 std::string Usage();
+/// Exit codes of a run besides 0 (done) and 2 (bad options).
+enum ExitCode { kExitStartFailed = 1, kExitNoServer = 3, kExitScreenshotMissing = 4 };
+
 /// The whole program: parse, start the engine, load "Login", run the loop. Exit code.
 int Run(int argc, char** argv);
 

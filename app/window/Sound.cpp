@@ -23,7 +23,12 @@ int MixVolume(float v) { return static_cast<int>(engine::Clamp01(v) * MIX_MAX_VO
 }  // namespace
 
 SoundPlayer::SoundPlayer() {
-  if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0 || Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) != 0) {
+  bool opened = false;
+  {
+    engine::StderrToLogFile chatter;  // ALSA tells stderr about every device it probes
+    opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
+  }
+  if (!opened) {
     engine::Log::Warning(std::string("Window: no sound (") + Mix_GetError() + ")");
     return;
   }

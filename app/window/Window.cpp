@@ -89,6 +89,8 @@ class Screenshots {
   ~Screenshots() {
     if (sink_ >= 0) engine::Log::RemoveSink(sink_);
   }
+  /// The screenshots not taken yet.
+  const std::vector<ScreenshotRequest>& pending() const { return pending_; }
   Screenshots(const Screenshots&) = delete;
   Screenshots& operator=(const Screenshots&) = delete;
 
@@ -144,7 +146,12 @@ struct SdlWindow {
 
 /// Opens the window with a GL 3.3 core context; null (logged) when that is not possible.
 std::unique_ptr<SdlWindow> Open(const WindowOptions& options) {
-  if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+  int failed = 0;
+  {
+    engine::StderrToLogFile chatter;  // the video drivers' probing ("XDG_RUNTIME_DIR is invalid ...")
+    failed = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+  }
+  if (failed != 0) {
     engine::Log::Warning(std::string("Window: no display (") + SDL_GetError() + "), running headless");
     return nullptr;
   }
@@ -198,7 +205,8 @@ bool ParseScreenshotMoment(const std::string& text, ScreenshotRequest& out) {
   return true;
 }
 
-bool RunWindow(engine::World& world, const std::function<bool()>& keepRunning, const WindowOptions& options) {
+bool RunWindow(engine::World& world, const std::function<bool()>& keepRunning, const WindowOptions& options,
+               std::vector<ScreenshotRequest>* untaken) {
   std::unique_ptr<SdlWindow> sdl = Open(options);
   if (!sdl) return false;
   {
@@ -237,6 +245,7 @@ bool RunWindow(engine::World& world, const std::function<bool()>& keepRunning, c
       if (engine::Application::targetFrameRate() <= 0) std::this_thread::sleep_until(started + std::chrono::microseconds(16667));
     }
     world.SetRenderer({});
+    if (untaken) *untaken = screenshots.pending();
     // Closing the window ends the run as a quit does; Run closes the session and keeps the settings.
     if (closed) engine::Log::Info("Window: closed");
   }

@@ -31,6 +31,8 @@ struct WindowOptions {
 /// Runs `world` in a window until `keepRunning` answers false, the world asks to quit or the
 /// window is closed; answers true then. Answers false at once, with a log line, when no display
 /// can be opened (the caller then runs headless). Installs and removes the world's renderer.
-bool RunWindow(engine::World& world, const std::function<bool()>& keepRunning, const WindowOptions& options = {});
+/// `untaken`, when given, receives the screenshots whose moment never came.
+bool RunWindow(engine::World& world, const std::function<bool()>& keepRunning, const WindowOptions& options = {},
+               std::vector<ScreenshotRequest>* untaken = nullptr);
 
 }  // namespace tb::app

@@ -158,6 +158,12 @@ void Room::OnReadyCallBack(const Message& message) {
 void Room::OnExitCallBack(const Message& message) {
   if (!Has(message.body, "uid")) return;
   std::string uid = TextOf(message.body["uid"]);
+  // Taken out of the room while still in the lobby: nothing would come next, so say so with the
+  // retry, which logs in again and goes back to the lobby.
+  if (uid == UserInfo::Instance().UID && MainUI::Instance() && !Logic::Instance()) {
+    if (ConnectionCenter* center = ConnectionCenter::Instance())
+      center->Logout("Network error, reason: the server took this player out of the room");
+  }
   if (auto it = _personDic.find(uid); it != _personDic.end()) {
     engine::Log::Info("onExitRoom " + uid + " stand " + std::to_string(it->second.index));
     if (MainUI* lobby = MainUI::Instance()) lobby->ExitPlayer(it->second.index);

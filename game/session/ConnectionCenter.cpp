@@ -35,9 +35,17 @@ std::unique_ptr<tb::pomelo::Client> ConnectionCenter::_connection;
 ConnectionCenter::ClientFactory ConnectionCenter::_factory;
 int ConnectionCenter::_colorType = 1;
 double ConnectionCenter::_reloginBackoff = 0;
+double ConnectionCenter::_offlineSince = 0;
+std::string ConnectionCenter::_offlineReason = "not logged in yet";
+bool ConnectionCenter::_everLoggedIn = false;
 
 namespace {
 constexpr double kReloginFirstWait = 1, kReloginLongestWait = 30;
+constexpr std::string_view kNetworkError = "Network error, reason: ";
+// Where the gate's address is set, for the texts that tell a person what to change.
+constexpr std::string_view kGateSettings =
+    "\"IP\" and \"PORT\" in Config.json (the local server's gate is on its port base + 14; scripts/play takes "
+    "TB_PORT_BASE)";
 }  // namespace
 
 namespace {
@@ -106,7 +114,7 @@ void ConnectionCenter::StartUp() {
     if (self) self->PushCallBakc(m);
   });
   _connection->On("disconnect", [self](const Message& m) {
-    if (self) self->Logout("Network error, reason: " + (Has(m.body, "reason") ? TextOf(m.body["reason"]) : ""));
+    if (self) self->Logout(std::string(kNetworkError) + self->Explain(Has(m.body, "reason") ? TextOf(m.body["reason"]) : ""));
   });
   _connection->On("error", [self](const Message& m) {
     if (self) self->Logout("Error, reason: " + (Has(m.body, "reason") ? TextOf(m.body["reason"]) : ""));
@@ -133,9 +141,23 @@ void ConnectionCenter::Connect() {
     return;
   }
   engine::Ref<ConnectionCenter> self(this);
+  _atGate = true;
   _connection->Connect(cfg.ip, static_cast<uint16_t>(cfg.port), [self] {
     if (self) self->OnGateConnected();
   });
+}
+
+std::string ConnectionCenter::Explain(const std::string& reason) const {
+  if (!_atGate) return reason;
+  const VertionConfig& cfg = VertionConfig::Instance();
+  const std::string gate = cfg.ip + ":" + std::to_string(cfg.port);
+  if (reason.find("cannot connect") != std::string::npos)
+    return reason + " (nothing listens at the gate " + gate + "): start the server (scripts/server start) or correct " +
+           std::string(kGateSettings);
+  if (reason.find("bad package type") != std::string::npos)
+    return reason + " (" + gate + " is not the game's gate: what answers there does not speak the game protocol, an HTTP "
+           "server perhaps): correct " + std::string(kGateSettings);
+  return reason;
 }
 
 void ConnectionCenter::Update() {
@@ -186,7 +208,11 @@ void ConnectionCenter::OnGateHandshake() {
 void ConnectionCenter::OnEntryByDevice(const Message& m) {
   if (!CheckLoginStep(m)) return;
   for (const char* key : {"name", "password", "resServerHost", "resServerPort", "resPath", "versionPaht"})
-    if (!Has(m.body, key)) return;
+    if (!Has(m.body, key)) {
+      // The chain cannot go on; say so, with the retry, rather than wait on the log-in screen.
+      Logout(std::string(kNetworkError) + "the gate's answer to getEntryByDevice lacks \"" + key + "\"");
+      return;
+    }
   // Name and one-time password go back exactly as the gate sent them.
   Json body = Json::object();
   body["name"] = m.body["name"];
@@ -197,9 +223,10 @@ void ConnectionCenter::OnEntryByDevice(const Message& m) {
 void ConnectionCenter::OnQueryEntry(const Message& m) {
   if (!CheckLoginStep(m)) return;
   _connection->Disconnect();
+  _atGate = false;
   if (Has(m.body, "uid")) UserInfo::Instance().UID = TextOf(m.body["uid"]);
   if (!Has(m.body, "host") || !Has(m.body, "port")) {
-    engine::Log::Error("queryEntry answered without a connector address: " + m.raw);
+    Logout(std::string(kNetworkError) + "the gate's answer to queryEntry names no connector (\"host\", \"port\")");
     return;
   }
   std::string host = TextOf(m.body["host"]);
@@ -229,15 +256,50 @@ void ConnectionCenter::OnEntry(const Message& m) {
 
 bool ConnectionCenter::CheckLoginStep(const Message& m) {
   if (m.failed) {
-    Logout("Network error, reason: " + TextOf(m.body["reason"]));
+    Logout(std::string(kNetworkError) + TextOf(m.body["reason"]));
     return false;
   }
-  return CheckCodeError(m);
+  const std::string before = _logout;
+  _checkingLoginStep = true;  // its warning is told on the terminal by the retry's line below
+  const bool passed = CheckCodeError(m);
+  _checkingLoginStep = false;
+  if (passed) return true;
+  if (_reloginAt >= 0 || _reLink) return false;  // already logging in again
+  // Whatever the code check showed (or kept silent), the chain stops here: log in again.
+  std::string refusal = _logout != before ? _logout.substr(1, _logout.size() - 2)
+                                          : "code " + (Has(m.body, "code") ? TextOf(m.body["code"]) : std::string("none"));
+  std::string text = m.route + " refused: " + refusal;
+  // A connector asked for the gate's route answers with a failure: the address is a connector's.
+  if (_atGate && m.route == "gate.gateHandler.getEntryByDevice")
+    text += "; the server at " + VertionConfig::Instance().ip + ":" + std::to_string(VertionConfig::Instance().port) +
+            " is not the gate (a connector perhaps): correct " + std::string(kGateSettings);
+  Logout(std::string(kNetworkError) + text);
+  return false;
+}
+
+double ConnectionCenter::ScheduleRelogin(const std::string& reason, bool atOnceFirst) {
+  if (_reloginAt >= 0) return -1;
+  const double wait = atOnceFirst ? _reloginBackoff : std::max(kReloginFirstWait, _reloginBackoff);
+  _reloginAt = engine::Time::time() + wait;
+  _reloginBackoff = std::min(kReloginLongestWait, std::max(kReloginFirstWait, 2 * wait));
+  if (_offlineSince < 0) _offlineSince = engine::Time::realtimeSinceStartup();
+  _offlineReason = reason;
+  return wait;
+}
+
+double ConnectionCenter::OfflineFor() {
+  return _offlineSince < 0 ? 0 : engine::Time::realtimeSinceStartup() - _offlineSince;
 }
 
 void ConnectionCenter::OnPlayerInfo(const Message& m) {
   if (!CheckLoginStep(m)) return;
   _reloginBackoff = 0;
+  if (_everLoggedIn)
+    engine::Log::Notice("logged in again after " + std::to_string(static_cast<int>(OfflineFor() + 0.5)) +
+                        " s without a server; on to the lobby");
+  _everLoggedIn = true;
+  _offlineSince = -1;
+  _offlineReason.clear();
   UserInfo& user = UserInfo::Instance();
   if (auto gold = IntOf(m.body, "gold")) user.GOLD = *gold;
   if (Has(m.body, "role") && m.body["role"].is_array()) {
@@ -317,9 +379,8 @@ bool ConnectionCenter::CheckCodeError(const Message& message) {
   }
   if (code == -50) {
     // The server refused the entry; log in again, waiting longer each time it refuses.
-    _reloginAt = engine::Time::time() + _reloginBackoff;
-    engine::Log::Warning("entry refused (-50): logging in again in " + Str(static_cast<float>(_reloginBackoff)) + " s");
-    _reloginBackoff = std::min(kReloginLongestWait, std::max(kReloginFirstWait, 2 * _reloginBackoff));
+    const double wait = ScheduleRelogin("the server refused the entry (-50)", true);
+    if (wait >= 0) engine::Log::Warning("entry refused (-50): logging in again in " + Str(static_cast<float>(wait)) + " s");
     return false;
   }
   if (code == -402) {
@@ -338,12 +399,31 @@ void ConnectionCenter::Logout(const std::string& info) {
   SetText("Canvas/Warn/Di/Text", _logout);
   if (_logout.find("Network is down") != std::string::npos || _logout.find("Network error") != std::string::npos)
     _reLink = true;
-  engine::Log::Error(_logout);
+  SetText("Canvas/Warn/Di/Close/Label", _reLink ? "Retry" : "OK");
+  // A lost server is told on the terminal by the retry's own line.
+  engine::Log::Write(engine::LogLevel::Error, _logout,
+                     _reLink || _checkingLoginStep ? engine::LogTo::NotTerminal : engine::LogTo::Everywhere);
+  if (_reLink) {
+    std::string reason = info;
+    if (reason.rfind(kNetworkError, 0) == 0) reason.erase(0, kNetworkError.size());
+    const bool lost = _offlineSince < 0, again = reason == _offlineReason;
+    const double wait = ScheduleRelogin(reason, false);
+    const std::string retry = "logging in again in " + Str(static_cast<float>(wait)) + " s";
+    if (wait < 0) {
+      // a retry is already due: this warning follows from the same loss
+    } else if (lost) {
+      engine::Log::Notice("connection to the game server lost: " + reason + "; " + retry);
+    } else {
+      engine::Log::Notice(again ? "still no game server; " + retry : "no game server: " + reason + "; " + retry);
+    }
+  }
 }
 
 void ConnectionCenter::HideLog() {
   if (engine::GameObject* warn = Child("Canvas/Warn")) warn->SetActive(false);
   if (_reLink) {
+    engine::Log::Notice("retry pressed: logging in again now");
+    _reloginAt = -1;
     engine::CollectGarbage();
     engine::SceneManager::LoadScene("Login");
     _reLink = false;

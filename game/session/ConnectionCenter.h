@@ -125,9 +125,21 @@ class ConnectionCenter : public engine::Component {
 
   /// The colour theme of the run, 1 to 4.
   static int _colorType;
-  /// Seconds the next refused entry (-50) waits before logging in again: at once the first
-  /// time, then doubling from 1 to 30; a completed log-in resets it to 0.
+  /// Seconds the next log-in again waits: after a lost or silent server 1 the first time, after a
+  /// refused entry (-50) at once the first time; then doubling up to 30. A completed log-in
+  /// resets it to 0.
   static double _reloginBackoff;
+
+  /// Seconds of real time the session has been without a server: since the start of the run
+  /// or since it was lost; 0 while logged in.
+  static double OfflineFor();
+  /// Why the session is without a server (the last network warning); empty while logged in.
+  static const std::string& OfflineReason() { return _offlineReason; }
+  /// Real time since which the session is without a server; negative while logged in.
+  static double _offlineSince;
+  static std::string _offlineReason;
+  /// The run has logged in once (later log-ins are comebacks).
+  static bool _everLoggedIn;
   /// The log-in screen's hiding animator; disabled in the scene, enabled once to leave.
   engine::Ref<engine::Animator> _loginHide;
   /// The loading cover's animator.
@@ -176,9 +188,13 @@ class ConnectionCenter : public engine::Component {
   void OnConnectorHandshake();
   void OnEntry(const Message& m);
   void OnPlayerInfo(const Message& m);
-  /// A log-in step's answer: a failed request becomes a network warning, whose closing reloads
-  /// the log-in scene (the log-in would otherwise wait forever); then the code is checked.
+  /// A log-in step's answer: a failed request, or one the code check refuses, becomes a network
+  /// warning, so the log-in starts again (it would otherwise wait forever).
   bool CheckLoginStep(const Message& m);
+  /// Logs in again (reloads the log-in scene) after the back-off and answers the wait in
+  /// seconds; `atOnceFirst`: the first wait of a series is 0 instead of 1 s. A retry already
+  /// due stays (answers -1).
+  double ScheduleRelogin(const std::string& reason, bool atOnceFirst);
   void HideLoginScreen();
 
   // Response handlers of the requests.
@@ -195,8 +211,15 @@ class ConnectionCenter : public engine::Component {
   void SetText(std::string_view path, const std::string& text);
   engine::GameObject* Child(std::string_view path) const;
 
+  /// A network failure's reason with what it means at the gate and where to change the address.
+  std::string Explain(const std::string& reason) const;
+
   bool _joining = false;
-  /// Game-clock time at which a refused entry (-50) logs in again; negative when none is due.
+  /// The log-in talks to the gate (from the connect to the queryEntry answer).
+  bool _atGate = false;
+  /// A log-in step's answer is being checked (its warning stays off the terminal).
+  bool _checkingLoginStep = false;
+  /// Game-clock time at which the log-in starts again; negative when none is due.
   double _reloginAt = -1;
   static ConnectionCenter* _instance;
   static std::unique_ptr<tb::pomelo::Client> _connection;

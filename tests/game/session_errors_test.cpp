@@ -68,10 +68,81 @@ TEST_F(SessionErrors, MatchOverIsSilentOnceTheMatchHasEnded) {
 
 TEST_F(SessionErrors, AnErrorResponseStopsItsHandler) {
   Start();
-  AcceptAndHandshake();
-  Respond(Expect("gate.gateHandler.getEntryByDevice"), {{"code", -300}});  // silent
-  EXPECT_TRUE(NoRequest("gate.gateHandler.queryEntry"));
+  LogIn();
+  Center()->SendChangeSkin([] { ADD_FAILURE() << "a refused change called its success"; }, nullptr);
+  Respond(Expect("city.cityHandler.useSkin"), {{"code", -300}});  // silent
+  Frames();
   EXPECT_FALSE(WarnShown());
+  // At log-in a refusal stops the chain too, but never silently (the log-in tests).
+  EXPECT_FALSE(Center()->_reLink);
+}
+
+TEST_F(SessionErrors, LostServersAreRetriedWithADoublingWaitAndOneTerminalLineEach) {
+  Start();
+  LogIn();
+  EXPECT_EQ(ConnectionCenter::OfflineFor(), 0);
+  Net()->PeerClose("connection reset by peer");
+  Frames();
+  EXPECT_TRUE(log.Contains("connection to the game server lost: connection reset by peer; logging in again in 1 s"));
+  EXPECT_EQ(ConnectionCenter::OfflineReason(), "connection reset by peer");
+  // Each later attempt finds no server: 2, 4 ... then at most 30 s.
+  const std::vector<double> waits = {2, 4, 8, 16, 30, 30};
+  double waited = 1;
+  for (double wait : waits) {
+    ConnectionCenter* before = Center();
+    world->RunFor(0.05);
+    EXPECT_EQ(Center(), before);
+    world->RunFor(waited);
+    ASSERT_NE(Center(), before) << "logs in again after " << waited;
+    log.Clear();
+    Net()->PeerClose("cannot connect to 10.1.2.3:3014: Connection refused");
+    Frames();
+    char line[80];
+    std::snprintf(line, sizeof line, "; logging in again in %g s", wait);
+    EXPECT_EQ(log.Count(line), 1) << wait;
+    // The first failure of a kind says what it means; later ones only that it goes on.
+    if (wait == 2) {
+      EXPECT_TRUE(log.Contains("no game server: cannot connect to 10.1.2.3:3014: Connection refused (nothing listens at the "
+                               "gate 10.1.2.3:3014): start the server (scripts/server start) or correct \"IP\" and \"PORT\" in "
+                               "Config.json"));
+    } else {
+      EXPECT_TRUE(log.Contains("still no game server; logging in again in"));
+    }
+    waited = wait;
+  }
+  EXPECT_GT(ConnectionCenter::OfflineFor(), 60);
+  // A log-in that gets through says so, resets the wait and ends the time without a server.
+  world->RunFor(waited + 0.1);
+  log.Clear();
+  LogIn();
+  EXPECT_TRUE(log.Contains("logged in again after "));
+  EXPECT_EQ(ConnectionCenter::OfflineFor(), 0);
+  EXPECT_EQ(ConnectionCenter::_reloginBackoff, 0);
+  Net()->PeerClose("end of stream");
+  Frames();
+  EXPECT_TRUE(log.Contains("logging in again in 1 s"));
+}
+
+TEST_F(SessionErrors, TheRetryButtonIsLabelledAndLogsInAgainAtOnce) {
+  Start();
+  Frames();
+  Center()->Logout("Wrong name or password");
+  EXPECT_EQ(TextAt("Warn/Di/Close/Label"), "OK");
+  Center()->HideLog();
+  LogIn();
+  Net()->PeerClose("connection reset by peer");
+  Frames();
+  EXPECT_EQ(TextAt("Warn/Di/Close/Label"), "Retry");
+  ConnectionCenter* first = Center();
+  Child("Warn/Di/Close")->GetComponent<engine::Button>()->Press();
+  Frames(2);
+  EXPECT_NE(Center(), first) << "no wait for the back-off";
+  EXPECT_TRUE(log.Contains("retry pressed"));
+  // The new controller's own warning panel starts closed, and no second retry is due.
+  EXPECT_FALSE(WarnShown());
+  ConnectionCenter* second = Center();
+  world->RunFor(1.5);
+  EXPECT_EQ(Center(), second);
 }
 
 TEST_F(SessionErrors, SessionExpiredReloadsTheLogInSceneWithANewControllerAndClient) {

@@ -67,6 +67,9 @@ class SessionTest : public ::testing::Test {
     UserInfo::Instance() = UserInfo{};
     VertionConfig::Instance() = VertionConfig{};
     ConnectionCenter::_reloginBackoff = 0;
+    ConnectionCenter::_offlineSince = 0;
+    ConnectionCenter::_offlineReason.clear();
+    ConnectionCenter::_everLoggedIn = false;
     Room::_roomId.clear();
     Logic::_posDic.clear();
     Logic::_condition = 0;

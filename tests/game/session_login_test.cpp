@@ -1,6 +1,8 @@
 // Start-up and the log-in chain of the session controller, over a scripted protocol transport.
 #include "session_fixture.h"
 
+#include <functional>
+
 #include "engine/Application.h"
 #include "session/LoginAniWait.h"
 
@@ -72,18 +74,66 @@ TEST_F(SessionLogin, ChainRunsGateConnectorCityPassingTheCredentialsOnAsReceived
   EXPECT_FALSE(WarnShown());
 }
 
-TEST_F(SessionLogin, AGateAnswerLackingAnyOfItsSixMembersEndsTheLogInSilently) {
+TEST_F(SessionLogin, ALogInStepThatCannotGoOnShowsItsReasonWithTheRetryAndLogsInAgain) {
+  struct StallCase {
+    const char* name;
+    std::function<void()> play;  ///< plays the servers up to the stall
+    const char* reason;                       ///< part of the warning's text
+  };
+  auto gateAnswer = [this](Json entry) {
+    return [this, entry] {
+      AcceptAndHandshake();
+      Respond(Expect("gate.gateHandler.getEntryByDevice"), entry);
+    };
+  };
+  std::vector<StallCase> cases;
   for (const char* missing : {"name", "password", "resServerHost", "resServerPort", "resPath", "versionPaht"}) {
-    SCOPED_TRACE(missing);
+    Json entry = EntryByDevice();
+    entry.erase(missing);
+    cases.push_back({missing, gateAnswer(entry), missing});
+  }
+  cases.push_back({"silent refusal at the gate", gateAnswer({{"code", -300}}), "getEntryByDevice refused: code -300"});
+  cases.push_back({"queryEntry without a connector",
+                   [this] {
+                     AcceptAndHandshake();
+                     Respond(Expect("gate.gateHandler.getEntryByDevice"), EntryByDevice());
+                     Respond(Expect("gate.gateHandler.queryEntry"), {{"code", 200}, {"uid", "10001"}});
+                   },
+                   "names no connector"});
+  cases.push_back({"entry refused with a table text",
+                   [this] {
+                     AcceptAndHandshake();
+                     Respond(Expect("gate.gateHandler.getEntryByDevice"), EntryByDevice());
+                     Respond(Expect("gate.gateHandler.queryEntry"), QueryEntry());
+                     Frames();
+                     AcceptAndHandshake();
+                     Respond(Expect("connector.entryHandler.entry"), {{"code", 500}});
+                   },
+                   "connector.entryHandler.entry refused: Request failed"});
+  cases.push_back({"account refused silently",
+                   [this] {
+                     LogInUpToPlayerInfo();
+                     Respond(Expect("city.cityHandler.getPlayerInfo"), {{"code", -300}});
+                   },
+                   "getPlayerInfo refused: code -300"});
+  for (const StallCase& c : cases) {
+    SCOPED_TRACE(c.name);
     transports.clear();
     pending.clear();
     Start();
-    AcceptAndHandshake();
-    Json entry = EntryByDevice();
-    entry.erase(missing);
-    Respond(Expect("gate.gateHandler.getEntryByDevice"), entry);
-    EXPECT_TRUE(NoRequest("gate.gateHandler.queryEntry"));
-    EXPECT_FALSE(WarnShown());
+    c.play();
+    Frames();
+    ASSERT_TRUE(WarnShown()) << "a stall with no message";
+    EXPECT_NE(TextAt("Warn/Di/Text").find("Network error, reason: "), std::string::npos) << TextAt("Warn/Di/Text");
+    EXPECT_NE(TextAt("Warn/Di/Text").find(c.reason), std::string::npos) << TextAt("Warn/Di/Text");
+    EXPECT_EQ(TextAt("Warn/Di/Close/Label"), "Retry");
+    EXPECT_TRUE(log.Contains("logging in again in 1 s"));
+    // Without a press of the retry the back-off logs in again, from the gate.
+    ConnectionCenter* stalled = Center();
+    world->RunFor(1.1);
+    EXPECT_NE(Center(), stalled);
+    EXPECT_EQ(Net()->Host(), "10.1.2.3");
+    EXPECT_TRUE(Net()->IsOpen());
     world.reset();
     ResetSingletons();
   }

@@ -294,6 +294,23 @@ TEST_F(PomeloClient, HeartbeatsAreTimedFromTheServersAndALinkWithoutThemDies) {
   EXPECT_EQ(client->GetState(), State::Disconnected);
 }
 
+TEST_F(PomeloClient, AServerThatAcceptsButNeverAnswersTheHandshakeEndsTheLinkAfterTheRequestTimeout) {
+  client->Connect("game.example", 3014, [] {});
+  net->AcceptConnection();
+  client->Poll();
+  client->Handshake(tb::Json::object(), [](const tb::Json&) { ADD_FAILURE() << "no answer came"; });
+  net->Advance(9900ms);
+  client->Poll();
+  EXPECT_TRUE(events.empty());
+  EXPECT_EQ(client->GetState(), State::Connected);
+  net->Advance(200ms);
+  client->Poll();
+  ASSERT_EQ(events.size(), 1u);
+  EXPECT_EQ(events[0].rfind("disconnect: handshake timeout: the server accepted the connection but did not answer within 10 s", 0), 0u)
+      << events[0];
+  EXPECT_EQ(client->GetState(), State::Disconnected);
+}
+
 TEST_F(PomeloClient, WithoutAHeartbeatIntervalNoHeartbeatsAreSentOrAwaited) {
   Open(R"({"code":200,"sys":{}})");
   net->TakeSent();

@@ -291,6 +291,44 @@ TEST_F(WindowScreens, MatchShowsTheLocalCharacterInItsSkinColourUnderTheMapsSkyA
   EXPECT_GT(changed, 20) << "clock pixels that changed in a second";
 }
 
+TEST_F(WindowScreens, OnceTheServerIsBackTheWarningPanelsRetryButtonLogsInAgain) {
+  // The panel is taken while the client waits 16 s for its next try, so the press comes first.
+  auto client = Client("win-retry", {{"warn.png", "log:logging in again in 16 s+0.5"}, {"back.png", "log:logged in again+2"}});
+  ASSERT_TRUE(client->WaitFor("Scene loaded: MainUI", 40)) << client->Log();
+  server->Stop();
+  Shot warn;
+  ASSERT_TRUE(client->Screenshot("warn.png", warn, 40)) << client->Log();
+  const Json* retry = warn.Find("buttons", "Warn/Di/Close");
+  ASSERT_NE(retry, nullptr) << warn.account.dump(1);
+  EXPECT_EQ((*retry)["text"], "Retry");
+  EXPECT_GT(warn.Count((*retry)["rect"], White), 40) << "the label is drawn on the button";
+  const Json* text = warn.Find("texts", "Warn/Di/Text");
+  ASSERT_NE(text, nullptr);
+  EXPECT_NE((*text)["text"].get<std::string>().find("Network error, reason: cannot connect to"), std::string::npos) << *text;
+
+  ASSERT_TRUE(server->Start()) << ReadFile(server->dir.str() + "/start.out");
+  // A person's click in the middle of the button, through the X server.
+  const Json& r = (*retry)["rect"];
+  const int x = static_cast<int>(r[0].get<float>() + r[2].get<float>() / 2), y = static_cast<int>(r[1].get<float>() + r[3].get<float>() / 2);
+  pid_t click = Spawn({"xdotool", "search", "--sync", "--name", "^tilebrawl$", "mousemove", "--window", "%1", std::to_string(x),
+                       std::to_string(y), "click", "1"},
+                      {"DISPLAY=" + display_->name}, client->base + "/xdotool.out");
+  ASSERT_EQ(WaitExit(click, 20s), 0) << ReadFile(client->base + "/xdotool.out");
+  ASSERT_TRUE(client->WaitFor("logged in again", 20)) << client->Log();
+  const std::string log = client->Log();
+  const size_t waiting = log.find("logging in again in 16 s"), pressed = log.find("retry pressed"), back = log.find("logged in again after");
+  ASSERT_NE(pressed, std::string::npos) << log;
+  EXPECT_LT(waiting, pressed);
+  EXPECT_LT(pressed, back);
+  EXPECT_EQ(log.find("logging in again in", waiting + 1), std::string::npos) << "the back-off did not have to try\n" << log;
+
+  // The panel is gone and the lobby is back.
+  Shot after;
+  ASSERT_TRUE(client->Screenshot("back.png", after, 20)) << client->Log();
+  EXPECT_EQ(after.Find("texts", "Warn/Di/Text"), nullptr) << after.account.dump(1);
+  EXPECT_TRUE(client->WaitFor("Scene loaded: MainUI", 20, 2)) << client->Log();
+}
+
 TEST_F(WindowScreens, ClosingTheWindowEndsTheRunCleanlyAndKeepsTheSettings) {
   auto client = Client("win-close", {});
   ASSERT_TRUE(client->WaitFor("Scene loaded: MainUI", 40)) << client->Log();

@@ -149,7 +149,7 @@ struct Message {
 
 /// Tuning of a client.
 struct ClientOptions {
-  std::chrono::milliseconds requestTimeout{10000};  ///< pending requests fail after this
+  std::chrono::milliseconds requestTimeout{10000};  ///< pending requests and an unanswered handshake fail after this
   std::size_t maxIncomingBody = 16u << 20;          ///< longer incoming packages close the link
   std::string clientType = "c++";                   ///< handshake sys.type
   std::string clientVersion = "0.1";                ///< handshake sys.version
@@ -271,6 +271,7 @@ private:
   std::uint32_t nextId_ = 1;
   std::function<void(const tb::Json&)> onHandshake_;
   std::optional<std::chrono::milliseconds> heartbeat_;
+  Transport::Clock::time_point handshakeDeadline_{};  // fail when the answer has not come by then
   Transport::Clock::time_point lastServerHeartbeat_{};
   std::optional<Transport::Clock::time_point> nextHeartbeat_;
   Transport::Clock::time_point nextTimeoutScan_{};

@@ -128,6 +128,7 @@ void Client::Handshake(const tb::Json& user, std::function<void(const tb::Json&)
   AppendPackage(bytes, PackageType::Handshake, Dump(hello));
   onHandshake_ = std::move(onDone);
   phase_ = Phase::HandshakeSent;
+  handshakeDeadline_ = transport_->Now() + options_.requestTimeout;
   transport_->Send(std::move(bytes));
 }
 
@@ -457,6 +458,13 @@ void Client::OnTick(std::uint64_t generation) {
   std::lock_guard lock(mutex_);
   if (generation != generation_) return;
   const auto now = transport_->Now();
+  // A server that accepts the connection but never answers (a stopped process) would hold the
+  // log-in for ever.
+  if (phase_ == Phase::HandshakeSent && now >= handshakeDeadline_) {
+    FailLocked("handshake timeout: the server accepted the connection but did not answer within " +
+               std::to_string(std::chrono::duration_cast<std::chrono::seconds>(options_.requestTimeout).count()) + " s");
+    return;
+  }
   if (phase_ == Phase::Working && heartbeat_) {
     if (now - lastServerHeartbeat_ > 2 * *heartbeat_) {
       FailLocked("heartbeat timeout: no heartbeat from the server for " +
