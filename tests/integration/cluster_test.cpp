@@ -203,17 +203,24 @@ class ClusterSuite : public ::testing::Test {
     ASSERT_TRUE(cluster->up) << ReadFile(cluster->dir.str() + "/up.out") << ReadFile(cluster->Data() + "/logs/master.out");
   }
 
-  /// A device whose uid the gate sends to a connector other than `other`'s (tried by logging
-  /// in without playing), "" when eight devices all went to that one.
-  std::string DeviceOnAnotherConnector(const Host& host, const std::string& otherConnector) {
-    for (int i = 0; i < 8; ++i) {
-      const std::string device = "it-cluster-b" + std::to_string(i);
-      HostClient probe(*cluster, host, device, {}, 30);
-      if (!probe.WaitFor(kAccountLine, 20s)) continue;
-      const std::string connector = cluster->ConnectorOf(probe.Uid());
-      if (!connector.empty() && connector != otherConnector) return device;
+  /// The connector the gate sends a device's uid to (found by logging in without playing), ""
+  /// when the log-in did not come through.
+  std::string ConnectorOfDevice(const Host& host, const std::string& device) {
+    HostClient probe(*cluster, host, device, {}, 30);
+    if (!probe.WaitFor(kAccountLine, 20s)) return "";
+    return cluster->ConnectorOf(probe.Uid());
+  }
+
+  /// Two devices, logging in from the first and second client host, whose uids the gate sends
+  /// to two different connectors (and so to two different room servers); empty when none was
+  /// found among eight.
+  std::pair<std::string, std::string> DevicesOnTwoConnectors(const std::string& prefix) {
+    const std::string a = prefix + "-a", first = ConnectorOfDevice(cluster->clients[0], a);
+    for (int i = 0; i < 8 && !first.empty(); ++i) {
+      const std::string b = prefix + "-b" + std::to_string(i), second = ConnectorOfDevice(cluster->clients[1], b);
+      if (!second.empty() && second != first) return {a, b};
     }
-    return "";
+    return {};
   }
 
   static inline Cluster* cluster = nullptr;
@@ -275,20 +282,10 @@ TEST_F(ClusterSuite, TheMasterRefusesAServerWithoutItsTokenAndAnAdminWithoutTheP
 }
 
 TEST_F(ClusterSuite, TwoClientsOnTwoClientHostsPlayWholeMatchesThroughConnectorsAndRoomServersOnTwoHosts) {
-  const Host& a = cluster->clients[0];
-  const Host& b = cluster->clients[1];
-  std::string connectorA;
-  {
-    HostClient probe(*cluster, a, "it-cluster-a", {}, 30);
-    ASSERT_TRUE(probe.WaitFor(kAccountLine, 20s)) << probe.Out();
-    connectorA = cluster->ConnectorOf(probe.Uid());
-    ASSERT_FALSE(connectorA.empty()) << cluster->Log("gate-server-1");
-  }
-  const std::string deviceB = DeviceOnAnotherConnector(b, connectorA);
-  ASSERT_FALSE(deviceB.empty()) << "eight devices in a row went to " << connectorA;
-
-  HostClient first(*cluster, a, "it-cluster-a", {"--autoplay", "--matches", "1"}, 90);
-  HostClient second(*cluster, b, deviceB, {"--autoplay", "--matches", "1"}, 90);
+  const auto [deviceA, deviceB] = DevicesOnTwoConnectors("it-cluster");
+  ASSERT_FALSE(deviceB.empty()) << cluster->Log("gate-server-1");
+  HostClient first(*cluster, cluster->clients[0], deviceA, {"--autoplay", "--matches", "1"}, 90);
+  HostClient second(*cluster, cluster->clients[1], deviceB, {"--autoplay", "--matches", "1"}, 90);
   EXPECT_EQ(first.Wait(100s), 0) << first.Out().substr(0, 3000);
   EXPECT_EQ(second.Wait(100s), 0) << second.Out().substr(0, 3000);
   EXPECT_EQ(Summaries(first.Out()), 1);
@@ -296,8 +293,7 @@ TEST_F(ClusterSuite, TwoClientsOnTwoClientHostsPlayWholeMatchesThroughConnectors
 
   // Through connectors on two hosts, to rooms of both room servers, each room's datagrams
   // through its own room server's relay.
-  const std::string connectorB = cluster->ConnectorOf(second.Uid());
-  EXPECT_EQ(cluster->ConnectorOf(first.Uid()), connectorA);
+  const std::string connectorA = cluster->ConnectorOf(first.Uid()), connectorB = cluster->ConnectorOf(second.Uid());
   ASSERT_NE(connectorB, connectorA);
   EXPECT_NE(cluster->Server(connectorA)["host"], cluster->Server(connectorB)["host"]);
   std::set<std::string> indexes;
@@ -312,6 +308,44 @@ TEST_F(ClusterSuite, TwoClientsOnTwoClientHostsPlayWholeMatchesThroughConnectors
     EXPECT_GT(cluster->RelayFigure(roomServer, "registered"), 0) << roomServer;
   }
   EXPECT_EQ(indexes, (std::set<std::string>{"1", "2"}));
+}
+
+// Last of the suite: it leaves one connector.
+TEST_F(ClusterSuite, AClientWhoseConnectorIsKilledMidMatchIsBackInTheLobbyThroughTheOtherWhileTheOtherMatchFinishes) {
+  const auto [deviceA, deviceB] = DevicesOnTwoConnectors("it-cluster-lost");
+  ASSERT_FALSE(deviceB.empty()) << cluster->Log("gate-server-1");
+  HostClient lost(*cluster, cluster->clients[0], deviceA, {"--autoplay", "--matches", "2"}, 120);
+  HostClient other(*cluster, cluster->clients[1], deviceB, {"--autoplay", "--matches", "1"}, 90);
+  ASSERT_TRUE(lost.WaitFor("Room released", 60s)) << lost.Out();
+  ASSERT_TRUE(other.WaitFor("Room released", 60s)) << other.Out();
+  const std::string uid = lost.Uid(), killed = cluster->ConnectorOf(uid);
+  ASSERT_FALSE(killed.empty());
+  ASSERT_GT(cluster->PidOf(killed), 0);
+  const std::string logBefore = lost.Log();
+  ASSERT_EQ(kill(cluster->PidOf(killed), SIGKILL), 0);
+  const auto at = std::chrono::steady_clock::now();
+
+  // Its client says so, logs in again through the gate to the connector that is left and is
+  // back in the lobby (an account line after the log-in again) within 30 s.
+  auto lobbyAgain = [&] {
+    const std::string log = lost.Log();
+    return log.size() > logBefore.size() && log.find(kAccountLine, logBefore.size()) != std::string::npos &&
+           lost.Out().find("logged in again after ") != std::string::npos;
+  };
+  EXPECT_TRUE(tbtest::WaitUntil(lobbyAgain, 30s, 100ms)) << lost.Out();
+  EXPECT_LT(std::chrono::steady_clock::now() - at, 30s);
+  EXPECT_NE(lost.Out().find("connection to the game server lost"), std::string::npos) << lost.Out();
+  const std::string now = cluster->ConnectorOf(uid);
+  EXPECT_FALSE(now.empty());
+  EXPECT_NE(now, killed);
+  const auto before = AccountIn(logBefore), after = AccountIn(lost.Log().substr(logBefore.size() - 1));
+  ASSERT_TRUE(before && after);
+  EXPECT_EQ(after->uid, before->uid);
+  EXPECT_EQ(after->gold, before->gold);  // the interrupted match credited nothing
+
+  // The other client's match, on the other connector and room server, goes on to its end.
+  EXPECT_EQ(other.Wait(90s), 0) << other.Out().substr(0, 3000);
+  EXPECT_EQ(Summaries(other.Out()), 1) << other.Out();
 }
 
 }  // namespace
