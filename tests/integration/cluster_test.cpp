@@ -348,4 +348,19 @@ TEST_F(ClusterSuite, AClientWhoseConnectorIsKilledMidMatchIsBackInTheLobbyThroug
   EXPECT_EQ(Summaries(other.Out()), 1) << other.Out();
 }
 
+// Without the right to make namespaces (as an ordinary user) up says so in one line and fails.
+TEST(ClusterScript, WithoutTheRightToMakeNamespacesUpSaysSoInOneLineAndFails) {
+  tbtest::TempDir dir;
+  std::vector<std::string> argv = {Cluster::Script(), "up", "--name", "tbnoroot", "--data", dir.str() + "/data"};
+  if (::geteuid() == 0) argv.insert(argv.begin(), {"setpriv", "--reuid=65534", "--regid=65534", "--clear-groups"});
+  const std::string out = dir.str() + "/out.txt";
+  pid_t pid = Spawn(argv, {}, out);
+  ASSERT_GT(pid, 0);
+  EXPECT_EQ(WaitExit(pid, 30s), 1);
+  const std::string text = ReadFile(out);
+  EXPECT_EQ(CountOf(text, "\n"), 1) << text;
+  EXPECT_EQ(text.rfind("scripts/cluster: cannot make network namespaces: run as root", 0), 0u) << text;
+  EXPECT_FALSE(std::filesystem::exists(dir.str() + "/data"));
+}
+
 }  // namespace
