@@ -130,7 +130,8 @@ class HostClient {
  public:
   HostClient(const Cluster& cluster, const Host& host, const std::string& device, const std::vector<std::string>& extra,
              double quitAfter) {
-    base = cluster.dir.str() + "/" + device;
+    static int runs = 0;  // a folder (log, stored data) per run
+    base = cluster.dir.str() + "/" + device + "-" + std::to_string(++runs);
     std::filesystem::create_directories(base + "/data");
     std::vector<std::string> args = {"ip", "netns", "exec", host.ns, TB_CLIENT_BINARY, "--headless", "--clock", "real",
                                      "--device-id", device, "--persistent-data", base + "/data", "--streaming-assets",
@@ -308,6 +309,42 @@ TEST_F(ClusterSuite, TwoClientsOnTwoClientHostsPlayWholeMatchesThroughConnectors
     EXPECT_GT(cluster->RelayFigure(roomServer, "registered"), 0) << roomServer;
   }
   EXPECT_EQ(indexes, (std::set<std::string>{"1", "2"}));
+}
+
+// It leaves one room server.
+TEST_F(ClusterSuite, AClientWhoseRoomServerIsKilledMidMatchIsBackInTheLobbyAndInARoomOfTheOtherWithItsGoldAsBefore) {
+  const std::string device = "it-cluster-room";
+  HostClient client(*cluster, cluster->clients[0], device, {"--autoplay", "--matches", "2"}, 100);
+  ASSERT_TRUE(client.WaitFor("Room released", 60s)) << client.Out();
+  const auto start = AccountIn(client.Log());
+  ASSERT_TRUE(start);
+  const std::set<std::string> rooms = RoomsOf(client.Log());
+  ASSERT_EQ(rooms.size(), 1u);
+  const std::string lostRoom = *rooms.begin(), killed = "room-server-" + lostRoom.substr(0, lostRoom.size() - 6);
+  const std::string logBefore = client.Log();
+  ASSERT_GT(cluster->PidOf(killed), 0);
+  ASSERT_EQ(kill(cluster->PidOf(killed), SIGKILL), 0);
+
+  // Its match ends (no winners) and it is in a room of the other room server soon after,
+  // without logging in again.
+  auto elsewhere = [&] {
+    for (const std::string& r : RoomsOf(client.Log()))
+      if (r.substr(0, r.size() - 6) != lostRoom.substr(0, lostRoom.size() - 6)) return r;
+    return std::string();
+  };
+  EXPECT_TRUE(tbtest::WaitUntil([&] { return !elsewhere().empty(); }, 30s, 100ms)) << client.Out();
+  EXPECT_NE(client.Log().find("OnGameEndCallBack", logBefore.size()), std::string::npos);
+  EXPECT_EQ(CountOf(client.Log(), kAccountLine), CountOf(logBefore, kAccountLine));
+
+  // The lost match credited nothing: the account holds the gold of before.
+  kill(client.pid, SIGTERM);
+  EXPECT_NE(client.Wait(20s), -1) << "the client did not end on SIGTERM";
+  HostClient after(*cluster, cluster->clients[0], device, {}, 30);
+  ASSERT_TRUE(after.WaitFor(kAccountLine, 20s)) << after.Out();
+  const auto now = AccountIn(after.Log());
+  ASSERT_TRUE(now);
+  EXPECT_EQ(now->uid, start->uid);
+  EXPECT_EQ(now->gold, start->gold);
 }
 
 // Last of the suite: it leaves one connector.
