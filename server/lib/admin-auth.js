@@ -67,4 +67,4 @@ function configure(app, dir) {
   app.set('adminAuthServerMonitor', (msg, env, cb) => cb(own ? own.token : null));
 }
 
-module.exports = { ensure, configure, SERVER_FILE, USER_FILE };
+module.exports = { ensure, configure };

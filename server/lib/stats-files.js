@@ -48,4 +48,4 @@ function answerTimes(dir, serverId) {
   };
 }
 
-module.exports = { writeEvery, answerTimes, bucketOf, FIRST_MS, STEP };
+module.exports = { writeEvery, answerTimes };

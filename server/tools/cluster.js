@@ -16,7 +16,7 @@
 const fs = require('fs');
 const path = require('path');
 const { spawn, spawnSync } = require('child_process');
-const { runPids, alive, whenGone } = require('../lib/run-files');
+const { alive, whenGone, failure, stopAll } = require('../lib/run-files');
 
 const SERVER_DIR = path.join(__dirname, '..');
 const ROOT = path.join(SERVER_DIR, '..');
@@ -185,12 +185,6 @@ function writeLayout(opts, hosts) {
   return { ...l, gate: { host: gate.clientHost, port: gate.clientPort }, assets };
 }
 
-function failure(runDir) {
-  let files = [];
-  try { files = fs.readdirSync(runDir).filter((f) => f.endsWith('.error')).sort(); } catch (_) { return null; }
-  return files.length ? fs.readFileSync(path.join(runDir, files[0]), 'utf8').trim() : null;
-}
-
 async function up(opts) {
   const old = readState(opts);
   if (old && [old.switch, ...old.servers.map((h) => h.ns)].some(namespaceExists)) {
@@ -232,7 +226,7 @@ async function up(opts) {
     cwd: SERVER_DIR, env, detached: true, stdio: ['ignore', out, out],
   });
   child.unref();
-  fs.writeFileSync(path.join(runDir, `${MASTER_ID}.pid.start`), String(child.pid));
+  fs.writeFileSync(path.join(runDir, 'master.pid.start'), String(child.pid));
   const ids = Object.values(l.servers).flat().map((s) => s.id);
   const deadline = Date.now() + 60000;
   let failed = null;
@@ -263,17 +257,7 @@ async function down(opts, quiet) {
   const hosts = readState(opts);
   if (!hosts) { if (!quiet) console.log(`scripts/cluster: cluster "${opts.name}" is not up`); return; }
   const runDir = path.join(opts.data, 'run');
-  const procs = runPids(runDir);
-  const startFile = path.join(runDir, `${MASTER_ID}.pid.start`);
-  if (fs.existsSync(startFile)) procs.push({ id: 'master(start)', pid: Number(fs.readFileSync(startFile, 'utf8')) });
-  const pids = procs.map((e) => e.pid).filter(alive);
-  // The master stops every server; whatever does not follow gets a SIGTERM of its own, then a SIGKILL.
-  const master = procs.find((e) => e.id === MASTER_ID);
-  if (master && alive(master.pid)) try { process.kill(master.pid, 'SIGTERM'); } catch (_) { /* gone */ }
-  for (const [sig, ms] of [[null, master ? 10000 : 0], ['SIGTERM', 3000], ['SIGKILL', 3000]]) {
-    if (sig) for (const pid of pids.filter(alive)) try { process.kill(pid, sig); } catch (_) { /* gone */ }
-    if (await whenGone(pids, ms)) break;
-  }
+  await stopAll(runDir);
   // Anything else still in the cluster's namespaces (clients started there) goes with them.
   const all = [...hosts.servers, ...hosts.clients].map((h) => h.ns);
   const rest = all.flatMap(namespacePids);
