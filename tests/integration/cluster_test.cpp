@@ -311,6 +311,38 @@ TEST_F(ClusterSuite, TwoClientsOnTwoClientHostsPlayWholeMatchesThroughConnectors
   EXPECT_EQ(indexes, (std::set<std::string>{"1", "2"}));
 }
 
+TEST_F(ClusterSuite, AServerHostCutOffMidMatchAndJoinedAgainHasItsClientBackInTheLobbyWhileTheOtherMatchFinishes) {
+  const auto [deviceA, deviceB] = DevicesOnTwoConnectors("it-cluster-cut");
+  ASSERT_FALSE(deviceB.empty()) << cluster->Log("gate-server-1");
+  HostClient cut(*cluster, cluster->clients[0], deviceA, {"--autoplay", "--matches", "2"}, 120);
+  HostClient other(*cluster, cluster->clients[1], deviceB, {"--autoplay", "--matches", "1"}, 90);
+  ASSERT_TRUE(cut.WaitFor("Room released", 60s)) << cut.Out();
+  ASSERT_TRUE(other.WaitFor("Room released", 60s)) << other.Out();
+  const std::string address = cluster->Server(cluster->ConnectorOf(cut.Uid()))["host"];
+  const Host* host = nullptr;
+  for (const Host& h : cluster->servers)
+    if (h.internal == address) host = &h;
+  ASSERT_TRUE(host);
+  auto onHost = [&](const std::string& what) {
+    pid_t pid = Spawn({Cluster::Script(), what, host->name, "--name", cluster->name, "--data", cluster->Data()}, {}, "");
+    return pid < 0 ? -1 : WaitExit(pid, 10s);
+  };
+  const std::string logBefore = cut.Log();
+  ASSERT_EQ(onHost("cut"), 0);
+  // Its client's heartbeats notice; the host joins again once they have.
+  const bool noticed = tbtest::WaitUntil([&] { return cut.Out().find("connection to the game server lost") != std::string::npos; }, 30s, 100ms);
+  ASSERT_EQ(onHost("join"), 0);
+  ASSERT_TRUE(noticed) << cut.Out();
+  auto lobbyAgain = [&] {
+    const std::string log = cut.Log();
+    return log.size() > logBefore.size() && log.find(kAccountLine, logBefore.size()) != std::string::npos &&
+           cut.Out().find("logged in again after ") != std::string::npos;
+  };
+  EXPECT_TRUE(tbtest::WaitUntil(lobbyAgain, 60s, 100ms)) << cut.Out();
+  EXPECT_EQ(other.Wait(90s), 0) << other.Out().substr(0, 3000);
+  EXPECT_EQ(Summaries(other.Out()), 1) << other.Out();
+}
+
 // It leaves one room server.
 TEST_F(ClusterSuite, AClientWhoseRoomServerIsKilledMidMatchIsBackInTheLobbyAndInARoomOfTheOtherWithItsGoldAsBefore) {
   const std::string device = "it-cluster-room";
