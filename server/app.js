@@ -46,7 +46,7 @@ function fatal(msg) {
 }
 app.set('fatal', fatal);
 
-// Servers of a layout on several hosts are started on their hosts' namespaces.
+// The servers of a layout on several hosts start in their hosts' namespaces.
 if (settings.layoutDir && app.getServerType() === 'master') require('./lib/hosts').startInNamespaces(settings.layoutDir, logger);
 
 // The master makes the admin secrets before it starts anyone; every server reads them.
