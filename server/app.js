@@ -9,6 +9,7 @@ const runFiles = require('./lib/run-files');
 let settings;
 try {
   settings = settingsLib.get();
+  if (settings.layoutDir) require('./lib/hosts').useLayout(settings.layoutDir);
   require('./lib/ports').apply(settings.portBase);
 } catch (e) {
   console.error(`tilebrawl server: ${e.message}`);
@@ -17,6 +18,7 @@ try {
 process.env.TB_LOG_DIR = process.env.TB_LOG_DIR || path.join(settings.dataDir, 'logs');
 fs.mkdirSync(process.env.TB_LOG_DIR, { recursive: true });
 const runDir = path.join(settings.dataDir, 'run');
+const statsDir = path.join(settings.dataDir, 'stats');
 fs.mkdirSync(runDir, { recursive: true });
 
 const pomelo = require('pomelo');
@@ -25,6 +27,8 @@ const content = require('./lib/content');
 const { TicketStore, LoginStore } = require('./lib/tickets');
 const routes = require('./lib/routes');
 const limits = require('./lib/limits');
+const adminAuth = require('./lib/admin-auth');
+const statsFiles = require('./lib/stats-files');
 
 const app = pomelo.createApp();
 app.set('name', 'tilebrawl');
@@ -41,6 +45,19 @@ function fatal(msg) {
   setTimeout(() => process.exit(1), 200);
 }
 app.set('fatal', fatal);
+
+// The servers of a layout on several hosts start in their hosts' namespaces.
+if (settings.layoutDir && app.getServerType() === 'master') require('./lib/hosts').startInNamespaces(settings.layoutDir, logger);
+
+// The master makes the admin secrets before it starts anyone; every server reads them.
+try {
+  const adminDir = path.join(settings.dataDir, 'admin');
+  if (app.getServerType() === 'master') adminAuth.ensure(adminDir, Object.keys(app.get('servers')));
+  adminAuth.configure(app, adminDir);
+} catch (e) {
+  fatal(`${serverId} cannot read its admin secrets: ${e.message}`);
+  throw e;
+}
 
 const listenFailed = (e) => e && (e.syscall === 'listen' || e.syscall === 'bind');
 const cannotListen = (e) => `${serverId} cannot listen on ${e.address}:${e.port} (${e.code}); another process may hold the port`;
@@ -94,13 +111,15 @@ process.on('SIGTERM', shutdown);
 process.on('SIGINT', shutdown);
 
 const frontend = {
+  // Clients connect on the layout's client host only (loopback in the development layout, the
+  // clients' network in a layout of several hosts), not on the internal host Pomelo would take.
   connector: (port, host, opts) => require('./lib/heartbeats').limitHeartbeats(
-    pomelo.connectors.hybridconnector(port, host, opts), { burst: settings.heartbeatDropBurst, log: (m) => logger.warn(m) }),
+    pomelo.connectors.hybridconnector(port, app.getCurServer().clientHost || host, opts),
+    { burst: settings.heartbeatDropBurst, log: (m) => logger.warn(m) }),
+  distinctHost: true,
   heartbeat: settings.heartbeatSeconds,
   setNoDelay: true, // pushes and answers are small and must not wait for the client's ACK
   useDict: true,
-  // The development layout is for one machine: listen on its loopback host only.
-  distinctHost: app.get('env') === 'development',
   // A malformed data package (an empty body, say) throws inside the decoder and would wedge
   // the connection; drop it instead.
   decode(msg) {
@@ -122,6 +141,7 @@ app.configure('all', 'gate|connector', () => {
   const times = require('./lib/request-times').start(app, runDir);
   app.globalBefore(times);
   app.globalAfter(times);
+  app.globalFilter(statsFiles.answerTimes(statsDir, serverId));
   app.globalBefore(limits.requestFilter(app, settings, (m) => logger.warn(m)));
 });
 
@@ -134,6 +154,7 @@ app.configure('all', 'gate', () => {
 
 app.configure('all', 'connector', () => {
   app.set('tickets', new TicketStore(settings.ticketSeconds * 1000));
+  require('./lib/lost-rooms').watch(app, log);
 });
 
 app.configure('all', 'city', () => {
@@ -143,13 +164,16 @@ app.configure('all', 'city', () => {
   const accounts = new Accounts(settings.dataDir, c, settings);
   app.set('accounts', accounts);
   process.on('exit', () => accounts.close());
-  require('./lib/collector').start(accounts.db, settings, app.getCurServer().host, log);
+  // Clients post their events here: on the clients' network where the layout names one.
+  const cur = app.getCurServer();
+  require('./lib/collector').start(accounts.db, settings, cur.clientHost || cur.host, log);
 });
 
 app.configure('all', 'room', () => {
   const c = loadContent();
   app.set('content', c);
   require('./lib/room-server').setup(app, c, settings, log);
+  statsFiles.writeEvery(statsDir, serverId, () => ({ relay: app.get('relayFigures')() }));
 });
 
 app.start((e) => { if (e) fatal(listenFailed(e) ? cannotListen(e) : `${serverId} cannot start: ${e.message || e}`); });

@@ -5,9 +5,10 @@
 //  - city: one server owns the account database; with several, accounts would be split by uid.
 const crypto = require('crypto');
 
+// By id, so every server picks the same one for a uid whatever order it learnt the others in.
 function pickByUid(list, uid) {
   const h = crypto.createHash('md5').update(String(uid || '')).digest().readUInt32BE(0);
-  return list[h % list.length];
+  return list.slice().sort((a, b) => (a.id < b.id ? -1 : 1))[h % list.length];
 }
 
 function roomIdOf(session, msg) {

@@ -38,4 +38,38 @@ function whenGone(pids, timeoutMs) {
   });
 }
 
-module.exports = { runPids, alive, whenGone };
+/// The message the first server that failed left in runDir ("<server id>.error"), or null.
+function failure(runDir) {
+  let files = [];
+  try { files = fs.readdirSync(runDir).filter((f) => f.endsWith('.error')).sort(); } catch (_) { return null; }
+  return files.length ? fs.readFileSync(path.join(runDir, files[0]), 'utf8').trim() : null;
+}
+
+/// Stops the processes of runDir's pid files and of master.pid.start (the master as started):
+/// a SIGTERM to the master, which stops the others; whatever does not follow gets a SIGTERM of
+/// its own, then a SIGKILL. Resolves how many were running.
+/// [{id, pid}] of the recorded processes that still run, the master while it starts included,
+/// kept only when `keep(pid)` holds.
+function runningProcesses(runDir, keep = () => true) {
+  const procs = runPids(runDir);
+  const start = path.join(runDir, 'master.pid.start');
+  if (fs.existsSync(start)) procs.push({ id: 'master(start)', pid: Number(fs.readFileSync(start, 'utf8')) });
+  return procs.filter((e) => alive(e.pid) && keep(e.pid));
+}
+
+/// Stops the recorded processes `keep` admits: the master's stop first, then SIGTERM and SIGKILL
+/// for what did not follow. Resolves to how many there were.
+async function stopAll(runDir, keep) {
+  const running = runningProcesses(runDir, keep);
+  if (!running.length) return 0;
+  const master = running.find((e) => e.id.startsWith('master'));
+  try { process.kill((master || running[0]).pid, 'SIGTERM'); } catch (_) { /* gone */ }
+  const pids = running.map((e) => e.pid);
+  for (const [sig, ms] of [[null, 10000], ['SIGTERM', 3000], ['SIGKILL', 3000]]) {
+    if (sig) for (const pid of pids.filter(alive)) try { process.kill(pid, sig); } catch (_) { /* gone */ }
+    if (await whenGone(pids, ms)) break;
+  }
+  return running.length;
+}
+
+module.exports = { runPids, alive, whenGone, failure, runningProcesses, stopAll };

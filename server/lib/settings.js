@@ -28,6 +28,9 @@ function load(env = process.env, file = FILE) {
   out.dataDir = path.resolve(env.TB_DATA_DIR || path.join(__dirname, '..', 'data'));
   out.contentDir = path.resolve(env.TB_CONTENT_DIR || path.join(__dirname, '..', '..', 'content'));
   out.portBase = env.TB_PORT_BASE ? Number(env.TB_PORT_BASE) : 3000;
+  // A layout made for the hosts of this run (scripts/cluster): its servers.json, master.json and
+  // hosts.json take the place of the layouts of the same names in config/.
+  out.layoutDir = env.TB_LAYOUT_DIR ? path.resolve(env.TB_LAYOUT_DIR) : null;
   return out;
 }
 

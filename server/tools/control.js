@@ -11,7 +11,7 @@
 const fs = require('fs');
 const path = require('path');
 const { spawn } = require('child_process');
-const { runPids, alive, whenGone } = require('../lib/run-files');
+const { alive, failure, runningProcesses, stopAll } = require('../lib/run-files');
 
 const SERVER_DIR = path.join(__dirname, '..');
 const DATA_ROOT = path.join(SERVER_DIR, 'data');
@@ -63,11 +63,7 @@ function ours(pid, data) {
 
 // The processes of this data folder that still run: its servers, and the master while it starts.
 function ownProcesses(opts) {
-  const runDir = path.join(opts.data, 'run');
-  const procs = runPids(runDir);
-  const masterStart = path.join(runDir, 'master.pid.start');
-  if (fs.existsSync(masterStart)) procs.push({ id: 'master(start)', pid: Number(fs.readFileSync(masterStart, 'utf8')) });
-  return procs.filter((e) => alive(e.pid) && ours(e.pid, opts.data));
+  return runningProcesses(path.join(opts.data, 'run'), (pid) => ours(pid, opts.data));
 }
 
 // Earlier versions kept the accounts of every port base in server/data itself: they become
@@ -87,13 +83,6 @@ function adoptOldLayout(opts) {
 }
 
 const sleep = (ms) => new Promise((r) => setTimeout(r, ms));
-
-// The first message a server left on failing, if any.
-function failure(runDir) {
-  let files = [];
-  try { files = fs.readdirSync(runDir).filter((f) => f.endsWith('.error')).sort(); } catch (_) { return null; }
-  return files.length ? fs.readFileSync(path.join(runDir, files[0]), 'utf8').trim() : null;
-}
 
 function expectedServers() {
   const layout = JSON.parse(fs.readFileSync(path.join(SERVER_DIR, 'config', 'servers.json'), 'utf8')).development;
@@ -153,18 +142,9 @@ function gateLine(portBase) {
 
 async function stop(opts, quiet) {
   const runDir = path.join(opts.data, 'run');
-  const procs = ownProcesses(opts);
-  if (!procs.length) { if (!quiet) console.log('scripts/server: not running'); cleanup(runDir); return; }
-  const master = procs.find((e) => e.id.startsWith('master'));
-  try { process.kill((master || procs[0]).pid, 'SIGTERM'); } catch (_) { /* gone */ }
-  const pids = procs.map((e) => e.pid);
-  // Whatever did not follow the master's stop gets a SIGTERM of its own, then a SIGKILL.
-  for (const [sig, ms] of [[null, 10000], ['SIGTERM', 3000], ['SIGKILL', 3000]]) {
-    if (sig) for (const pid of pids.filter(alive)) try { process.kill(pid, sig); } catch (_) { /* gone */ }
-    if (await whenGone(pids, ms)) break;
-  }
+  const stopped = await stopAll(runDir, (pid) => ours(pid, opts.data));
   cleanup(runDir);
-  if (!quiet) console.log('scripts/server: stopped');
+  if (!quiet) console.log(stopped ? 'scripts/server: stopped' : 'scripts/server: not running');
 }
 
 function cleanup(runDir) {
