@@ -515,7 +515,7 @@ def write_map_parts():
     write_json(os.path.join(mapdir, "Grass.json"), grass_template("Grass", False))
     write_json(os.path.join(mapdir, "Grass_Multy.json"), grass_template("Grass_Multy", True))
     write_json(os.path.join(mapdir, "WallHit.json"), {
-        "name": "WallHit", "components": [map_look("Sphere", "hit", [0.6, 0.6, 0.6], [0, 0.8, 0])]})
+        "name": "WallHit", "components": [map_look("Sphere", "hit", [0.6, 0.6, 0.6], [0, 0.8, 0]), life_time(0.4)]})
     write_json(os.path.join(mapdir, "Wall_Break.json"), {
         "name": "Wall_Break", "layer": "SCENEOBJ",
         "components": [{"type": "BrokenWall", "_hitEffect": "DynamicLoad/Map/WallHit"},
@@ -675,6 +675,11 @@ ITEM_TINT = {"thrown": (0.55, 0.35, 0.2, 1), "placed": (0.9, 0.8, 0.3, 1), "inst
              "held": (0.3, 0.6, 1, 1)}
 
 
+def life_time(seconds):
+    """The component that ends an effect object `seconds` after its first frame."""
+    return {"type": "DestroyMe", "_lifeTime": seconds}
+
+
 def look(mesh, size, color, center=(0, 0, 0), glow=0.0):
     node = renderer(mesh, size, center, color=color, skinned=False)
     if glow:
@@ -801,9 +806,14 @@ def write_items():
                            look("Cylinder", (0.5, 0.1, 0.5), colour, (0, 0.3, 0), glow=0.3)]})
         write_json(os.path.join(item_dir, f"Show_{coin}.json"), {
             "name": f"Show_{coin}", "components": [look("Cylinder", (0.4, 0.08, 0.4), colour, glow=0.5)]})
+        # The pick-up flash ends by itself; its "Fx/Sound" source is enabled for the local player
+        # only and then plays the pick-up sound on the effects channel.
         write_json(os.path.join(item_dir, "Effect_2.0", f"eat_{coin}.json"), {
-            "name": f"eat_{coin}", "components": [look("Sphere", (0.6, 0.6, 0.6), colour[:3] + (0.5,), (0, 1, 0))],
-            "children": [{"name": "Fx", "children": [{"name": "Sound"}]}]})
+            "name": f"eat_{coin}",
+            "components": [look("Sphere", (0.6, 0.6, 0.6), colour[:3] + (0.5,), (0, 1, 0)), life_time(0.5)],
+            "children": [{"name": "Fx", "children": [{"name": "Sound", "components": [
+                {"type": "AudioSource", "enabled": False, "clip": "pick_gold", "playOnAwake": True},
+                {"type": "SoundCom", "_sound": "Fx/Sound", "_idSound": True}]}]}]})
     write_json(os.path.join(item_dir, "GaSoLine.json"), {
         "name": "GaSoLine", "layer": "SCENEOBJ",
         "components": [{"type": "GaSoLine"}, box((1, 1.2, 1), True, (0, 0.6, 0))],

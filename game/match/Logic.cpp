@@ -34,6 +34,7 @@
 #include "session/Records.h"
 #include "session/UserInfo.h"
 #include "ui/RankingList.h"
+#include "ui/SoundCom.h"
 
 using MessageBody::Has;
 using MessageBody::IntOf;
@@ -314,7 +315,11 @@ void Logic::EatMoney(Person* per, int moneyNum) {
                      : moneyNum == ToolManager::SILVERNUM ? "Item_2.0/Effect_2.0/eat_silver"
                      : moneyNum == ToolManager::COPPERNUM ? "Item_2.0/Effect_2.0/eat_copper"
                                                           : nullptr;
-  if (!path) return;
+  // A coin of another value (a dropped single coin) shows no effect; its taker still hears it.
+  if (!path) {
+    if (local) SoundCom::PlayEffect("PickGold");
+    return;
+  }
   const engine::Template* effect = IOCom::Instace().LoadResource(path);
   if (!effect) return;
   engine::GameObject* go = engine::Instantiate(*effect, per->transform()->position(), engine::Quaternion::identity());

@@ -22,6 +22,7 @@
 #include "session/UserInfo.h"
 #include "support/EngineTest.h"
 #include "support/GameReset.h"
+#include "support/Sounds.h"
 #include "ui/RankingList.h"
 
 using namespace engine;
@@ -136,6 +137,21 @@ TEST_F(HudTest, TheStartSignalCountsDownThreeToZeroAndTheClockStartsAtTheServers
     EXPECT_EQ(Active("War_ItemBtn1"), s.panels);
   }
   EXPECT_EQ(hud->TIMEUSED(), 125);
+}
+
+TEST_F(HudTest, TheCountdownSoundsOnceFromItsFirstNumberToTheGo) {
+  room->_gameTime = 30;
+  const double start = Time::time();
+  room->GameStart();
+  // The clip holds the three ticks and the go; it starts with "3" and is not started again.
+  for (double at : {0.2, 1.5, 2.5, 3.5}) {
+    world->RunUntil([&] { return Time::time() - start >= at; }, 200);
+    SCOPED_TRACE(at);
+    EXPECT_EQ(tbtest::PlayingClips(), std::vector<std::string>{"countdown"});
+    EXPECT_EQ(GameObject::Find("Countdown") ? 1 : 0, 1);
+  }
+  world->RunUntil([&] { return Time::time() - start >= 4.5; }, 200);
+  EXPECT_EQ(tbtest::Playing("countdown"), 0);
 }
 
 TEST_F(HudTest, ClockColoursAndSeparators) {
@@ -314,6 +330,28 @@ TEST_F(HudTest, EndScreenShowsUpToSixPlayersWithTheirOffsetsAndCreditsTheLocalGo
     EXPECT_FALSE(Active("Win"));
     EXPECT_FALSE(hud->CAMERA()->blur);
     EXPECT_EQ(Child("End")->GetComponent<Animator>()->GetInteger("state"), 1);
+  }
+}
+
+TEST_F(HudTest, TheEndSoundsAWinForAPodiumPlaceAndALossOtherwise) {
+  struct Case {
+    int selfAt;  // -1: not among the records
+    const char* heard;
+  };
+  for (const Case& c : std::vector<Case>{{0, "end_win"}, {2, "end_win"}, {3, "end_lose"}, {5, "end_lose"}, {-1, "end_lose"}}) {
+    SCOPED_TRACE(c.selfAt);
+    Destroy(canvas);
+    world->Frame();
+    canvas = Instantiate(*Resources::LoadTemplate("DynamicLoad/UI_2.0/FightUI"));
+    hud = canvas->GetComponent<FightUI>();
+    world->Frame();
+    std::vector<Logic::STUPlayerInfo> list;
+    for (int i = 0; i < 6; ++i) list.push_back({i == c.selfAt ? "me" : "p" + std::to_string(i), 0, "", 60 - i});
+    hud->ShowEnd(list, {});
+    world->Frame();
+    EXPECT_EQ(tbtest::PlayingClips(), std::vector<std::string>{c.heard});
+    world->RunFor(2.5);
+    EXPECT_EQ(tbtest::PlayingClips(), std::vector<std::string>{});
   }
 }
 

@@ -12,6 +12,7 @@
 #include "room/Room.h"
 #include "session/ConnectionCenter.h"
 #include "ui/RankingList.h"
+#include "ui/SoundCom.h"
 
 using engine::GameObject;
 using engine::Transform;
@@ -145,6 +146,8 @@ void FightUI::ShowNum(int num) {
   }
   shown->transform()->SetLocalPosition({});
   if (auto* rect = shown->GetComponent<engine::RectTransform>()) rect->SetAnchoredPosition({});
+  // One clip holds the whole count: a tick a second from the first number, and the go.
+  if (num == static_cast<int>(_numShow.size()) - 1) SoundCom::PlayEffect("Countdown");
   engine::Ref<GameObject> ref(shown);
   After(1, [ref](FightUI&) {
     if (ref) engine::Destroy(ref.get());

@@ -11,6 +11,7 @@
 #include "room/Room.h"
 #include "session/ConnectionCenter.h"
 #include "session/UserInfo.h"
+#include "ui/SoundCom.h"
 
 using engine::GameObject;
 using engine::Transform;
@@ -87,6 +88,8 @@ void FightUI::ShowEnd(const std::vector<Logic::STUPlayerInfo>& info, std::functi
     shown->transform()->SetLocalScale(engine::Vector3::one() * kModelScale);
     shown->transform()->SetLocalRotation(engine::Quaternion::identity());
   }
+  // A place on the podium sounds as a win.
+  SoundCom::PlayEffect(rank >= 1 && rank <= 3 ? "Win" : "Lose");
   if (rank <= 3) {
     if (engine::Camera* cam = CAMERA()) cam->blur = true;
     if (GameObject* win = _cameraWin.get()) {
