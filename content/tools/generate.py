@@ -806,13 +806,13 @@ def write_items():
                            look("Cylinder", (0.5, 0.1, 0.5), colour, (0, 0.3, 0), glow=0.3)]})
         write_json(os.path.join(item_dir, f"Show_{coin}.json"), {
             "name": f"Show_{coin}", "components": [look("Cylinder", (0.4, 0.08, 0.4), colour, glow=0.5)]})
-        # The pick-up flash ends by itself; its "Fx/Sound" source is enabled for the local player
-        # only and then plays the pick-up sound on the effects channel.
+        # The pick-up flash ends by itself; its "Fx/Sound" source is enabled and played for the
+        # local player only.
         write_json(os.path.join(item_dir, "Effect_2.0", f"eat_{coin}.json"), {
             "name": f"eat_{coin}",
             "components": [look("Sphere", (0.6, 0.6, 0.6), colour[:3] + (0.5,), (0, 1, 0)), life_time(0.5)],
             "children": [{"name": "Fx", "children": [{"name": "Sound", "components": [
-                {"type": "AudioSource", "enabled": False, "clip": "pick_gold", "playOnAwake": True},
+                {"type": "AudioSource", "enabled": False, "clip": "pick_gold"},
                 {"type": "SoundCom", "_sound": "Fx/Sound", "_idSound": True}]}]}]})
     write_json(os.path.join(item_dir, "GaSoLine.json"), {
         "name": "GaSoLine", "layer": "SCENEOBJ",

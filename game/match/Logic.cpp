@@ -327,7 +327,10 @@ void Logic::EatMoney(Person* per, int moneyNum) {
   if (!local || go->transform()->childCount() == 0) return;
   engine::Transform* first = go->transform()->GetChild(0);
   if (first->childCount() == 0) return;
-  if (auto* sound = first->GetChild(0)->gameObject()->GetComponent<engine::AudioSource>()) sound->SetEnabled(true);
+  engine::GameObject* fx = first->GetChild(0)->gameObject();
+  if (auto* sound = fx->GetComponent<engine::AudioSource>()) sound->SetEnabled(true);
+  // Played through its channel: at the effect volume, and not at all while effects are off.
+  if (auto* channel = fx->GetComponent<SoundCom>()) channel->Play();
 }
 
 void Logic::SetObjInfo(const std::string& uuid, float x, float z, float rx, float ry, float rz, float rw) {

@@ -18,6 +18,12 @@ bool SoundCom::ChannelOn() const {
   return _idSound ? set.HAVESOUND() : set.HAVEMUSIC();
 }
 
+void SoundCom::Awake() {
+  // A source that plays on awake is stopped before anything can hear it when its channel is off.
+  engine::AudioSource* source = _sound.get();
+  if (source && source->isPlaying() && !ChannelOn()) source->Stop();
+}
+
 void SoundCom::Start() {
   engine::AudioSource* source = _sound.get();
   SoundSet& set = SoundSet::Instance();

@@ -17,6 +17,7 @@ class SoundCom : public engine::Component {
   /// missing template is logged. Returns the object (owned by the scene; do not keep) or null.
   static engine::GameObject* PlayEffect(const std::string& name);
 
+  void Awake() override;
   void Start() override;
   void Update() override;
   static void Reflect(engine::TypeBuilder<SoundCom>& t);

@@ -320,3 +320,143 @@ TEST_F(WindowScreens, WithoutADisplayTheClientSaysSoOnceAndRunsHeadless) {
   EXPECT_NE(log.find("Scene loaded: Login"), std::string::npos);
   EXPECT_NE(log.find("Quit on SIGTERM"), std::string::npos) << log;
 }
+
+// ------------------------------------------------------------------ sound
+
+namespace {
+
+/// The sound a client's device played, as SDL's disk driver wrote it: 16-bit stereo frames.
+struct Capture {
+  int rate = 0;
+  std::vector<int16_t> samples;
+
+  bool Load(const std::string& file, int frameRate) {
+    std::string bytes = ReadFile(file);
+    rate = frameRate;
+    samples.resize(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return !samples.empty();
+  }
+  double Seconds() const { return rate ? samples.size() / 2.0 / rate : 0; }
+  /// The loudest sample between `from` and `to` seconds of output.
+  int Peak(double from, double to) const {
+    size_t a = std::min(samples.size(), static_cast<size_t>(std::max(0.0, from) * rate) * 2);
+    size_t b = std::min(samples.size(), static_cast<size_t>(std::max(0.0, to) * rate) * 2);
+    int peak = 0;
+    for (size_t i = a; i < b; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    return peak;
+  }
+};
+
+/// A client's "Sound: CLIP at OUT s of output, game GAME s" lines.
+struct Heard {
+  std::string clip;
+  double output, game;
+};
+std::vector<Heard> HeardIn(const std::string& log) {
+  static const std::regex line(R"(Sound: (\S+) at ([0-9.]+) s of output, game ([0-9.]+) s)");
+  std::vector<Heard> out;
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+    out.push_back({(*it)[1], std::stod((*it)[2]), std::stod((*it)[3])});
+  return out;
+}
+
+/// One window client of a whole autoplayed match whose device is SDL's disk writer, with the
+/// given stored sound switches.
+class SoundClient : public LiveClient {
+ public:
+  SoundClient(LocalServer& server, const std::string& display, const std::string& device, bool effects)
+      : LiveClient(server, "sound", {"DISPLAY=" + display, "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + Raw(server, device)},
+                   [&](const std::string& folder, const std::string& log) {
+                     // Music stays off so that what the file holds is the effects alone.
+                     std::ofstream(folder + "/data/playerprefs.json")
+                         << R"({"SOUND": 0.8, "MUSIC": 0.5, "HAVESOUND": )" << (effects ? 1 : 2) << R"(, "HAVEMUSIC": 2})";
+                     return std::vector<std::string>{TB_CLIENT_BINARY, "--clock", "real", "--device-id", device,
+                                                     "--persistent-data", folder + "/data", "--streaming-assets",
+                                                     server.StreamingAssets(), "--log", log, "--window", "640x360",
+                                                     "--autoplay", "--autoplay-players", "2", "--matches", "1",
+                                                     "--quit-after", "120", "--record", folder + "/trace.jsonl"};
+                   }),
+        raw(Raw(server, device)),
+        trace(base + "/trace.jsonl") {}
+  static std::string Raw(LocalServer& server, const std::string& device) { return server.dir.str() + "/" + device + ".raw"; }
+  std::string raw, trace;
+};
+
+class WindowSound : public ServerSuite<WindowSound> {
+ public:
+  static std::vector<std::string> ServerSettings() { return {"TB_MATCH_SECONDS=30"}; }
+
+ protected:
+  static void SetUpTestSuite() {
+    ServerSuite::SetUpTestSuite();
+    display_ = new Display;
+    displayUp_ = display_->Start(server->dir.str());
+  }
+  static void TearDownTestSuite() {
+    delete display_;
+    ServerSuite::TearDownTestSuite();
+  }
+  static inline Display* display_ = nullptr;
+  static inline bool displayUp_ = false;
+};
+
+}  // namespace
+
+TEST_F(WindowSound, AMatchSoundsAtTheCountdownAndTheLocalCoinPickUpsAndIsSilentWithSoundOff) {
+  ASSERT_TRUE(displayUp_);
+  SoundClient loud(*server, display_->name, "sound-on", true);
+  SoundClient quiet(*server, display_->name, "sound-off", false);
+  for (SoundClient* c : {&loud, &quiet}) {
+    EXPECT_EQ(WaitExit(c->pid, 150s), 0) << c->Log().substr(0, 3000);
+    c->pid = -1;
+  }
+  const std::string log = loud.Log();
+  std::smatch rate;
+  ASSERT_TRUE(std::regex_search(log, rate, std::regex("Window: sound through disk at ([0-9]+) Hz"))) << log.substr(0, 3000);
+  Capture on, off;
+  ASSERT_TRUE(on.Load(loud.raw, std::stoi(rate[1])));
+  ASSERT_TRUE(off.Load(quiet.raw, std::stoi(rate[1])));
+
+  // Every start the client logged is heard in the file at that place, and the file is silent
+  // where nothing sounded (music is off), so sound and moment belong together.
+  const std::vector<Heard> heard = HeardIn(log);
+  ASSERT_FALSE(heard.empty()) << log.substr(0, 3000);
+  constexpr int kAudible = 1000, kSilent = 8;
+  EXPECT_LE(on.Peak(0, heard.front().output - 0.05), kSilent) << "before the first sound";
+  for (const Heard& h : heard) {
+    // The run ends right after its match: a sound started in its last moment is cut short.
+    if (h.output + 0.2 > on.Seconds()) continue;
+    EXPECT_GT(on.Peak(h.output, h.output + 0.15), kAudible) << h.clip << " at " << h.output;
+  }
+
+  // The countdown: started once, as the fight scene counts 3, before it counts 2.
+  const size_t three = log.find("countdown 3"), two = log.find("countdown 2"), sound = log.find("Sound: countdown ");
+  ASSERT_NE(sound, std::string::npos) << log.substr(0, 3000);
+  EXPECT_LT(log.find("Scene loaded: FightScene"), sound);
+  EXPECT_LT(three, sound);
+  EXPECT_LT(sound, two);
+  EXPECT_EQ(CountOf(log, "Sound: countdown "), 1);
+
+  // Coin pick-ups: each coin record the local player sent has a pick-up sound at its moment.
+  const std::string uid = AccountIn(log) ? AccountIn(log)->uid : "";
+  std::vector<double> taken;
+  std::ifstream in(loud.trace);
+  for (std::string line; std::getline(in, line);) {
+    Json j = Json::parse(line, nullptr, false);
+    if (j.is_discarded() || j["k"] != "tx" || j["u"] != uid) continue;
+    const std::string record = j["x"];
+    if (std::regex_match(record, std::regex("e\\|[^|]*\\|1\\|" + uid + "\\|.*"))) taken.push_back(j["t"].get<double>());
+  }
+  ASSERT_FALSE(taken.empty()) << "the local player took no coin in its match";
+  for (double t : taken) {
+    bool at = false;
+    for (const Heard& h : heard) at = at || (h.clip == "pick_gold" && std::fabs(h.game - t) < 0.1);
+    EXPECT_TRUE(at) << "no pick-up sound for the coin taken at " << t;
+  }
+
+  // With sound off the device ran just as long, and played nothing.
+  EXPECT_GT(off.Seconds(), 20);
+  EXPECT_EQ(off.Peak(0, off.Seconds()), 0);
+  EXPECT_TRUE(HeardIn(quiet.Log()).empty()) << quiet.Log().substr(0, 2000);
+}
