@@ -881,6 +881,12 @@ def write_catalogues():
             sprites[f"DynamicLoad/Number_2.0/time_{tint}_{n}"] = {"size": [64, 96], "color": list(colour)}
     for name in ("ghost", "ghost_head", "marker_arrow", "loading_cover", "coin"):
         sprites[f"DynamicLoad/UIPicture_2.0/{name}"] = {"size": [128, 128]}
+    # The HUD's and panels' own pictures (white or gold, so they sit on any theme colour).
+    for name, size in (("joystick_base", [128, 128]), ("joystick_knob", [128, 128]), ("crown", [128, 128]),
+                       ("bar_fill", [128, 32]), ("slot_empty", [128, 128]), ("btn_out", [128, 128]),
+                       ("toggle_on", [128, 128]), ("toggle_off", [128, 128]), ("btn_retry", [128, 128]),
+                       ("use_pip", [32, 32])):
+        sprites[f"DynamicLoad/UIPicture_2.0/{name}"] = {"size": size}
     write_json(os.path.join(RES, "Sprites.json"), {"sprites": sprites})
 
     materials = {}

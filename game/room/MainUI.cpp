@@ -592,6 +592,7 @@ void MainUI::UI_CloseDown() {
 // ------------------------------------------------------------------------------ panels
 
 void MainUI::ShowShop() {
+  engine::Log::Info("ShowShop");
   if (engine::GameObject* warn = Warn()) {
     SetState(warn, 0);
     warn->SetActive(true);
@@ -615,6 +616,7 @@ void MainUI::HideShop() {
 }
 
 void MainUI::ShowSet() {
+  engine::Log::Info("ShowSet");
   if (!_setWin) return;
   if (auto* rect = _setWin->GetComponent<engine::RectTransform>()) rect->SetAnchoredPosition({0, 0});
   engine::Vector3 p = _setWin->transform()->localPosition();
