@@ -125,7 +125,8 @@ TEST_F(HudTest, TheStartSignalCountsDownThreeToZeroAndTheClockStartsAtTheServers
   const std::vector<Step> steps = {
       {0.5, {"Count3"}, "g:0205", false}, {1.5, {"Count2"}, "g:0204", false}, {2.5, {"Count1"}, "g:0203", false},
       {3.5, {"Count0"}, "g:0202", false}, {4.5, {}, "g:0201", true},          {35.5, {}, "y:0130", true},
-      {95.5, {}, "r:0030", true},        {124.5, {}, "r:0001", true},          {130, {}, "r:0001", true},
+      {95.5, {}, "r:0030", true},        {124.5, {}, "r:0001", true},          {125.5, {}, "r:0000", true},
+      {130, {}, "r:0000", true},
   };
   for (const Step& s : steps) {
     world->RunUntil([&] { return Time::time() - start >= s.at; }, 200);
@@ -252,6 +253,32 @@ TEST_F(HudTest, ReversedControlsPanelFadesItsFrameInAndOut) {
   world->RunFor(1.6);
   EXPECT_FALSE(Active("MoveBack"));
   EXPECT_FALSE(hud->_showRebound);
+}
+
+TEST_F(HudTest, TheReversedControlsPanelStaysWhileControlsStayReversed) {
+  struct Case {
+    const char* name;
+    double hiddenFor;  // seconds between the hide and the show again
+  };
+  for (const Case& c : std::vector<Case>{{"refreshed while shown", -1}, {"shown again while fading out", 0.5}}) {
+    SCOPED_TRACE(c.name);
+    hud->ShowMoveBack(true);
+    world->RunFor(1.6);
+    if (c.hiddenFor >= 0) {
+      hud->ShowMoveBack(false);
+      world->RunFor(c.hiddenFor);
+    }
+    hud->ShowMoveBack(true);
+    // Nothing blanks: every pair stays on screen at once, and the earlier close timer passes.
+    for (double t : {0.0, 2.0}) {
+      world->RunFor(t);
+      EXPECT_TRUE(Active("MoveBack"));
+      for (int i = 1; i <= 6; ++i) EXPECT_TRUE(Active("MoveBack/" + std::to_string(i))) << i << " after " << t;
+    }
+    hud->ShowMoveBack(false);
+    world->RunFor(1.6);
+    EXPECT_FALSE(Active("MoveBack"));
+  }
 }
 
 // ------------------------------------------------------------------ end screen
@@ -428,6 +455,25 @@ TEST_F(HudTest, OffScreenCharactersGetMarkersOnTheInnerBorderTowardsThem) {
     room->_personDic.erase(c.name);
     Destroy(other->gameObject());
   }
+}
+
+TEST_F(HudTest, AMarkerParkedOffTheCanvasIsHiddenUntilItIsPlacedAgain) {
+  AddCharacter("me", {0, 0, 0}, true);
+  hud->InitShow();
+  Person* other = AddCharacter("far", {-60, 3, 0});
+  world->RunFor(1.2);
+  ASSERT_EQ(hud->_sighDic.size(), 1u);
+  GameObject* mark = hud->_sighDic[0].mark->gameObject();
+  EXPECT_TRUE(mark->activeSelf());
+  EXPECT_LT(std::fabs(mark->transform()->localPosition().x), kW / 2.0f) << "on the border";
+  other->_dead = true;  // a character out of play has its marker parked
+  world->RunFor(0.2);
+  EXPECT_FLOAT_EQ(mark->transform()->localPosition().x, FightUI::kPark);
+  EXPECT_FALSE(mark->activeSelf());
+  other->_dead = false;
+  world->RunFor(0.2);
+  EXPECT_TRUE(mark->activeSelf());
+  EXPECT_LT(std::fabs(mark->transform()->localPosition().x), kW / 2.0f);
 }
 
 TEST_F(HudTest, MarkersFollowGhostsAndSkipCharactersThatCannotBeSeen) {
