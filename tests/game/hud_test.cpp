@@ -382,13 +382,32 @@ TEST_F(HudTest, TheEndSoundsAWinForAPodiumPlaceAndALossOtherwise) {
   }
 }
 
+TEST_F(HudTest, EndCardsShowTheRoomsNamesAndEveryPlace) {
+  room->_personDic["r7"] = Room::STUUIPERSONINFO(nullptr, 0, 101, true, "Robot7", 1, nullptr);
+  room->_personDic["me"] = Room::STUUIPERSONINFO(nullptr, 0, 101, true, "Player9", 0, nullptr);
+  hud->ShowEnd({{"r7", 0, "", 9}, {"me", 0, "", 5}, {"gone", 0, "", 1}}, {});
+  const std::vector<std::string> names = {"Robot7", "Player9", "gone"}, places = {"1st", "2nd", "3rd"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const std::string slot = "End/People/" + std::to_string(i);
+    EXPECT_EQ(Child(slot + "/Name/Text")->GetComponent<Text>()->text, names[i]);
+    EXPECT_TRUE(Active(slot + "/Place"));
+    EXPECT_EQ(Child(slot + "/Place/Text")->GetComponent<Text>()->text, places[i]);
+    // The name's rectangle ends before the add-friend button starts.
+    const Rect name = Child(slot + "/Name")->GetComponent<RectTransform>()->GetScreenRect();
+    const Rect add = Child(slot + "/Bnt_Add")->GetComponent<RectTransform>()->GetScreenRect();
+    EXPECT_LE(name.x + name.width, add.x);
+  }
+}
+
 TEST_F(HudTest, EndScreenWithoutAModelStillShowsNameAndGold) {
   room->_personDic["p1"] = Room::STUUIPERSONINFO(nullptr, 0, 999, true, "p1", 0, nullptr);  // no such skin
+  const int parts = Child("End/People/0")->transform()->childCount();
   hud->ShowEnd({{"p1", 0, "", 7}, {"stranger", 0, "", 3}}, {});
   for (int i : {0, 1}) {
     const std::string slot = "End/People/" + std::to_string(i);
     EXPECT_TRUE(Active(slot));
-    EXPECT_EQ(Child(slot)->transform()->childCount(), 6) << "no model under slot " << i;
+    EXPECT_EQ(Child(slot)->transform()->childCount(), parts) << "no model under slot " << i;
   }
   EXPECT_EQ(Child("End/People/1/Money/Text")->GetComponent<Text>()->text, "3");
 }

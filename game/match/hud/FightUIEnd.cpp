@@ -45,6 +45,13 @@ const engine::Template* ResultModel(const std::string& uid, bool& missing) {
   return model;
 }
 
+/// The player's name as the room knows it; the uid for a player the room does not know.
+std::string RoomName(const std::string& uid) {
+  Room* room = Room::Instance();
+  auto it = room ? room->_personDic.find(uid) : decltype(room->_personDic)::iterator{};
+  return room && it != room->_personDic.end() && !it->second.name.empty() ? it->second.name : uid;
+}
+
 }  // namespace
 
 void FightUI::ShowEnd(const std::vector<Logic::STUPlayerInfo>& info, std::function<void()> endfun) {
@@ -62,7 +69,7 @@ void FightUI::ShowEnd(const std::vector<Logic::STUPlayerInfo>& info, std::functi
     }
     const Logic::STUPlayerInfo& record = info[i];
     slot->gameObject()->SetActive(true);
-    SetText(slot, "Name/Text", record.uid);
+    SetText(slot, "Name/Text", RoomName(record.uid));
     SetText(slot, "Money/Text", std::to_string(record.gold));
     if (record.uid == self) {
       Show(slot, "Me", true);
