@@ -37,7 +37,10 @@ std::string PathOf(const engine::GameObject& go) {
 class Account {
  public:
   Account(int height, gl::Viewport view, const std::map<const engine::Text*, engine::Rect>& inked)
-      : height_(height), view_(view), inked_(inked) {}
+      : height_(height), view_(view), inked_(inked) {
+    for (engine::Canvas* canvas : engine::UI::RootCanvases())
+      for (engine::Graphic* g : engine::UI::GraphicsInDrawOrder(*canvas)) order_.emplace(g, static_cast<int>(order_.size()));
+  }
 
   void Walk(engine::GameObject& go) {
     if (!go.activeInHierarchy()) return;
@@ -76,18 +79,20 @@ class Account {
         if (auto ink = inked_.find(text); ink != inked_.end()) {
           const engine::Rect& r = ink->second;
           std::ostringstream o;
-          o << ", \"ink\": [" << view_.x + r.x << ", " << height_ - (view_.y + r.y + r.height) << ", " << r.width << ", " << r.height << "]}";
-          element.replace(element.size() - 1, 1, o.str());
+          o << "\"ink\": [" << view_.x + r.x << ", " << height_ - (view_.y + r.y + r.height) << ", " << r.width << ", " << r.height << "]";
+          Add(element, o.str());
         }
-        texts_.push_back(element);
+        texts_.push_back(Ordered(element, text));
       }
-      if (image && image->isActiveAndEnabled() && image->sprite()) images_.push_back(Element(go, *rt, "sprite", image->spriteName));
+      if (image && image->isActiveAndEnabled() && image->sprite())
+        images_.push_back(Ordered(Element(go, *rt, "sprite", image->spriteName), image));
       // An image without a picture is drawn as a plain rectangle of its colour.
       if (image && image->isActiveAndEnabled() && !image->sprite() && image->color.a > 0) {
         std::string element = Element(go, *rt, "sprite", image->spriteName);
         std::ostringstream o;
-        o << ", \"color\": [" << image->color.r << ", " << image->color.g << ", " << image->color.b << ", " << image->color.a << "]}";
-        plain_.push_back(element.replace(element.size() - 1, 1, o.str()));
+        o << "\"color\": [" << image->color.r << ", " << image->color.g << ", " << image->color.b << ", " << image->color.a << "]";
+        Add(element, o.str());
+        plain_.push_back(Ordered(element, image));
       }
       // Models under UI elements are placed by the canvas, not by the camera.
       if (go.GetComponent<engine::Canvas>()) return;
@@ -103,6 +108,14 @@ class Account {
     o << "{\"path\": " << Quoted(PathOf(go)) << ", \"rect\": [" << view_.x + r.x << ", " << height_ - (view_.y + r.y + r.height)
       << ", " << r.width << ", " << r.height << "], \"" << key << "\": " << Quoted(value) << "}";
     return o.str();
+  }
+
+  /// Adds `member` ("name": value) to the JSON object `element`.
+  static void Add(std::string& element, const std::string& member) { element.insert(element.size() - 1, ", " + member); }
+  /// `element` with "order": its graphic's place in the drawing (later ones are drawn over earlier ones).
+  std::string Ordered(std::string element, const engine::Graphic* g) const {
+    if (auto at = order_.find(g); at != order_.end()) Add(element, "\"order\": " + std::to_string(at->second));
+    return element;
   }
 
   std::string Json(int width) const {
@@ -131,6 +144,7 @@ class Account {
   int height_;
   gl::Viewport view_;
   const std::map<const engine::Text*, engine::Rect>& inked_;
+  std::map<const engine::Graphic*, int> order_;
   const int ground_ = engine::LayerMask::NameToLayer("GROUND");
   float arena_[4] = {1e9f, 1e9f, -1e9f, -1e9f};
   std::vector<std::string> bodies_, buttons_, texts_, images_, plain_;

@@ -6,6 +6,11 @@
 #include <stb_image.h>
 
 #include <nlohmann/json.hpp>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 
 #include "integration/support/SessionRig.h"
@@ -459,4 +464,206 @@ TEST_F(WindowSound, AMatchSoundsAtTheCountdownAndTheLocalCoinPickUpsAndIsSilentW
   EXPECT_GT(off.Seconds(), 20);
   EXPECT_EQ(off.Peak(0, off.Seconds()), 0);
   EXPECT_TRUE(HeardIn(quiet.Log()).empty()) << quiet.Log().substr(0, 2000);
+}
+
+// ------------------------------------------------------------------ screenshot tour
+
+namespace {
+
+/// Input as a person gives it: xdotool clicks and keys on the suite's X display.
+class Person {
+ public:
+  explicit Person(std::string display) : display_(std::move(display)) {}
+  /// A quick click (press and release at once) at the middle of `element`'s rectangle.
+  bool Click(const Json& element) const {
+    const Json& r = element["rect"];
+    const int x = static_cast<int>(r[0].get<float>() + r[2].get<float>() / 2), y = static_cast<int>(r[1].get<float>() + r[3].get<float>() / 2);
+    return Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+  }
+  bool Key(const std::string& key) const { return Run({"xdotool", "key", key}); }
+
+ private:
+  bool Run(const std::vector<std::string>& args) const {
+    pid_t pid = Spawn(args, {"DISPLAY=" + display_}, "");
+    return pid > 0 && WaitExit(pid, 10s) == 0;
+  }
+  std::string display_;
+};
+
+bool Overlap(const Json& a, const Json& b) {
+  const float ax = a[0].get<float>(), ay = a[1].get<float>(), aw = a[2].get<float>(), ah = a[3].get<float>();
+  const float bx = b[0].get<float>(), by = b[1].get<float>(), bw = b[2].get<float>(), bh = b[3].get<float>();
+  // Touching edges and a pixel of anti-aliasing are no overlap.
+  return std::min(ax + aw, bx + bw) - std::max(ax, bx) > 1 && std::min(ay + ah, by + bh) - std::max(ay, by) > 1;
+}
+
+/// A panel (a picture at least four times the text's size) drawn after the text over all of it.
+bool Covered(const Shot& shot, const Json& text) {
+  const Json& ink = text["ink"];
+  const float x = ink[0].get<float>(), y = ink[1].get<float>(), w = ink[2].get<float>(), h = ink[3].get<float>();
+  for (const Json& image : shot.account["images"]) {
+    if (!image.contains("order") || image["order"].get<int>() < text.value("order", 0)) continue;
+    const Json& r = image["rect"];
+    const float rx = r[0].get<float>(), ry = r[1].get<float>(), rw = r[2].get<float>(), rh = r[3].get<float>();
+    if (rx <= x && ry <= y && rx + rw >= x + w && ry + rh >= y + h && rw * rh >= 4 * w * h) return true;
+  }
+  return false;
+}
+
+/// What a person would object to on any screen: a picture the catalogue names but the content
+/// lacks, a plain white box where a picture belongs, texts running into each other or out of
+/// their rectangles, markers off the window.
+void CheckReadable(const Shot& shot, const std::string& name) {
+  SCOPED_TRACE(name);
+  static const Json sprites = Content("Resources/Sprites.json")["sprites"];
+  for (const Json& image : shot.account["images"]) {
+    const std::string sprite = image["sprite"];
+    EXPECT_TRUE(sprites.contains(sprite)) << image["path"] << " " << sprite;
+    EXPECT_TRUE(std::filesystem::exists(std::string(TB_SOURCE_ROOT) + "/content/Resources/" + sprite + ".png")) << sprite;
+  }
+  for (const Json& plain : shot.account["plain"]) {
+    const Json& c = plain["color"];
+    const bool whiteBox = c[0] > 0.85f && c[1] > 0.85f && c[2] > 0.85f && c[3] > 0.6f;
+    const float area = plain["rect"][2].get<float>() * plain["rect"][3].get<float>();
+    EXPECT_FALSE(whiteBox && area > 100) << "a white box without a picture: " << plain.dump();
+  }
+  // Texts a panel drawn later covers whole are out of sight (a window open over the lobby).
+  std::vector<Json> texts;
+  for (const Json& t : shot.account["texts"])
+    if (t.contains("ink") && !Covered(shot, t)) texts.push_back(t);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const Json& t = texts[i];
+    EXPECT_LE(t["ink"][2].get<float>(), t["rect"][2].get<float>() + 1) << "wider than its rectangle: " << t.dump();
+    EXPECT_LE(t["ink"][3].get<float>(), t["rect"][3].get<float>() * 1.35f + 2) << "taller than its rectangle: " << t.dump();
+    for (size_t j = i + 1; j < texts.size(); ++j) {
+      EXPECT_FALSE(Overlap(t["ink"], texts[j]["ink"])) << t.dump() << "\n" << texts[j].dump();
+    }
+  }
+  for (const Json& image : shot.account["images"]) {
+    if (image["path"].get<std::string>().find("Marker") == std::string::npos) continue;
+    const Json& r = image["rect"];
+    EXPECT_TRUE(r[0] >= -1 && r[1] >= -1 && r[0].get<float>() + r[2].get<float>() <= shot.width + 1 &&
+                r[1].get<float>() + r[3].get<float>() <= shot.height + 1)
+        << "a marker off the window: " << image.dump();
+  }
+}
+
+std::vector<std::string> TextsUnder(const Shot& shot, const std::string& part) {
+  std::vector<std::string> out;
+  for (const Json& t : shot.account["texts"])
+    if (t["path"].get<std::string>().find(part) != std::string::npos) out.push_back(t["text"]);
+  return out;
+}
+
+class WindowTour : public ServerSuite<WindowTour> {
+ public:
+  static std::vector<std::string> ServerSettings() { return {"TB_MATCH_SECONDS=20"}; }
+
+ protected:
+  static void SetUpTestSuite() {
+    ServerSuite::SetUpTestSuite();
+    display_ = new Display;
+    displayUp_ = display_->Start(server->dir.str());
+  }
+  static void TearDownTestSuite() {
+    delete display_;
+    ServerSuite::TearDownTestSuite();
+  }
+  static inline Display* display_ = nullptr;
+  static inline bool displayUp_ = false;
+};
+
+}  // namespace
+
+TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
+  ASSERT_TRUE(displayUp_);
+  const std::vector<std::pair<std::string, std::string>> stops = {
+      {"login.png", "Login+0.5"},          {"lobby.png", "MainUI+1.5"},
+      {"shop.png", "log:ShowShop+0.8"},    {"skins.png", "log:SetShopPerson+0.8"},
+      {"settings.png", "log:ShowSet+0.8"}, {"room.png", "log:ShowRoomWin+1.5"},
+      {"start.png", "log:Room released+0.2"}, {"match.png", "log:Room released+6"},
+      {"end.png", "log:OnGameEndCallBack+1"}};
+  WindowClient client(*server, display_->name, "tour", stops, {});
+  Person person(display_->name);
+  std::map<std::string, Shot> shots;
+  auto take = [&](const std::string& name, double seconds) {
+    EXPECT_TRUE(client.Screenshot(name, shots[name], seconds)) << name << "\n" << client.Log().substr(0, 3000);
+    return !HasFailure();
+  };
+  // Presses `element` (or a key) until the log shows `effect`: an animation may still hold the
+  // screen for a moment, as a person would find and press again.
+  auto until = [&](const std::function<void()>& press, const std::string& effect) {
+    for (int i = 0; i < 10; ++i) {
+      press();
+      if (client.WaitFor(effect, 1)) return true;
+    }
+    ADD_FAILURE() << "never saw " << effect << "\n" << client.Log().substr(0, 3000);
+    return false;
+  };
+  auto button = [&](const std::string& shot, const std::string& path) {
+    const Json* b = shots[shot].Find("buttons", path);
+    EXPECT_NE(b, nullptr) << path << " in " << shot;
+    return b ? *b : Json();
+  };
+
+  ASSERT_TRUE(take("login.png", 30));
+  ASSERT_TRUE(take("lobby.png", 40));
+  const Json shop = button("lobby.png", "Main/Shop"), play = button("lobby.png", "Main/Play");
+  ASSERT_TRUE(until([&] { person.Click(shop); }, "ShowShop"));
+  ASSERT_TRUE(take("shop.png", 10));
+  const Json go = button("shop.png", "Warn/Go");
+  ASSERT_TRUE(until([&] { person.Click(go); }, "SetShopPerson"));
+  ASSERT_TRUE(take("skins.png", 10));
+  const Json close = button("skins.png", "ShopWin/Close");
+  ASSERT_TRUE(person.Click(close));
+  ASSERT_TRUE(until([&] { person.Key("Escape"); }, "ShowSet"));
+  ASSERT_TRUE(take("settings.png", 10));
+  ASSERT_TRUE(person.Key("Escape"));
+  ASSERT_TRUE(until([&] { person.Click(play); }, "ShowRoomWin"));
+  ASSERT_TRUE(take("room.png", 10));
+  const Json ready = button("room.png", "RoomWin/Ready");
+  ASSERT_TRUE(until([&] { person.Click(ready); }, "Ready confirmed"));
+  ASSERT_TRUE(take("start.png", 60));
+  ASSERT_TRUE(take("match.png", 15));
+  ASSERT_TRUE(take("end.png", 40));
+  EXPECT_EQ(client.Quit(), 0);
+
+  for (auto& [name, shot] : shots) CheckReadable(shot, name);
+
+  // The lobby: the player's gold beside the coin picture.
+  EXPECT_NE(shots["lobby.png"].Find("images", "Main/Coin"), nullptr);
+  // Settings: both rows are labelled, and each toggle shows its state picture.
+  const Shot& settings = shots["settings.png"];
+  for (const char* row : {"Di/Sound/", "Di/Music/"}) {
+    EXPECT_EQ(TextsUnder(settings, std::string(row) + "Label").size(), 1u) << row;
+    const Json* state = settings.Find("images", std::string(row) + "On");
+    ASSERT_NE(state, nullptr) << row;
+    EXPECT_EQ((*state)["sprite"], "DynamicLoad/UIPicture_2.0/toggle_on");
+  }
+  // The skin page: six named skins, prices of those on sale beside coins.
+  const Shot& skins = shots["skins.png"];
+  std::vector<std::string> names;
+  for (int i = 1; i <= 6; ++i) {
+    auto name = TextsUnder(skins, "Middle/Color" + std::to_string(i) + "/Name");
+    names.insert(names.end(), name.begin(), name.end());
+    EXPECT_NE(skins.Find("images", "Middle/Color" + std::to_string(i) + "/Head"), nullptr) << i;
+  }
+  EXPECT_EQ(names.size(), 6u);
+  EXPECT_FALSE(TextsUnder(skins, "/Price/Text").empty());
+  // The room: the local player's stand is named.
+  EXPECT_FALSE(TextsUnder(shots["room.png"], "OutStands/0/name").empty());
+  // The match start: the arena is in the middle of the window, not off to a side.
+  const Shot& start = shots["start.png"];
+  ASSERT_TRUE(start.account["arena"].is_array()) << start.account.dump(1).substr(0, 2000);
+  const Json& arena = start.account["arena"];
+  const float cx = arena[0].get<float>() + arena[2].get<float>() / 2, cy = arena[1].get<float>() + arena[3].get<float>() / 2;
+  EXPECT_NEAR(cx, start.width / 2.0f, start.width * 0.2f);
+  EXPECT_NEAR(cy, start.height / 2.0f, start.height * 0.2f);
+  // The end: every card has its place and a name as the room knows it.
+  const Shot& end = shots["end.png"];
+  const auto places = TextsUnder(end, "/Place/Text");
+  const auto cardNames = TextsUnder(end, "/Name/Text");
+  EXPECT_FALSE(places.empty());
+  EXPECT_EQ(places.size(), cardNames.size());
+  for (const std::string& n : cardNames) EXPECT_TRUE(n.starts_with("Robot") || n.starts_with("Player")) << n;
 }
