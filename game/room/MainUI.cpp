@@ -630,6 +630,8 @@ void MainUI::HideSet() { SetState(_setWin.get(), 1); }
 void MainUI::ShowTip() { SetActive(_mainUI.get(), "Tips", true); }
 
 void MainUI::OnClickNotice() {
+  // The notice takes the first-run tip's place instead of opening over it.
+  SetActive(_mainUI.get(), "Tips1", false);
   ShowTip();
   SetState(Child(_mainUI.get(), "Tips"), 0);
 }
