@@ -326,6 +326,22 @@ TEST_F(WindowScreens, WithoutADisplayTheClientSaysSoOnceAndRunsHeadless) {
   EXPECT_NE(log.find("Quit on SIGTERM"), std::string::npos) << log;
 }
 
+TEST_F(WindowScreens, WithoutASoundCardTheWindowSaysSoInOneLineAndRunsSilent) {
+  // ALSA on a card no machine has: the device search fails as on a machine without sound.
+  LiveClient client(*server, "nosound", {"DISPLAY=" + display_->name, "SDL_AUDIODRIVER=alsa", "AUDIODEV=hw:99,0"},
+                    [&](const std::string& folder, const std::string& log) {
+                      return std::vector<std::string>{TB_CLIENT_BINARY, "--quit-after", "60", "--window", "640x360",
+                                                      "--persistent-data", folder + "/data", "--log", log,
+                                                      "--streaming-assets", server->StreamingAssets()};
+                    });
+  ASSERT_TRUE(client.WaitFor("Scene loaded: MainUI", 40)) << client.Log();
+  EXPECT_EQ(client.Quit(), 0);
+  const std::string log = client.Log(), terminal = ReadFile(client.base + "/stderr.txt");
+  EXPECT_EQ(CountOf(log, "Window: no sound card, running silent"), 1) << log.substr(0, 3000);
+  EXPECT_EQ(CountOf(terminal, "no sound card"), 1) << terminal;
+  EXPECT_EQ(CountOf(terminal, "ALSA lib"), 0) << terminal;
+}
+
 // ------------------------------------------------------------------ sound
 
 namespace {
