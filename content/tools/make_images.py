@@ -3,7 +3,7 @@
 (Resources/<name>.png), where the window front end looks for it.
 
 Icons are round badges with the item's pictogram, heads are the animal's face in its role colour
-ringed in the skin's colour tag, numbers are digits (the clock's in red or green), and the themed pictures (backgrounds,
+ringed in the skin's colour tag, numbers are digits of rounded segments (the clock's in its green, yellow and red), and the themed pictures (backgrounds,
 buttons, panels, frames, tabs, title bars) are drawn in their catalogue colour, which is one of
 the four theme colours. Python 3 standard library only; run it after the sprite catalogue
 changes and commit what it writes.
@@ -210,6 +210,31 @@ def draw_icon(c, key):
         c.text(key[:1].upper(), c.w / 2, c.h / 2, c.h * 0.5, WHITE)
 
 
+# The segments lit for each digit: top, upper left, upper right, middle, lower left, lower right, bottom.
+SEGMENTS = {"0": "1110111", "1": "0010010", "2": "1011101", "3": "1011011", "4": "0111010",
+            "5": "1101011", "6": "1101111", "7": "1010010", "8": "1111111", "9": "1111011"}
+
+
+def draw_digit(c, glyph, ink):
+    """A digit of rounded segments with a dark rim, so it reads on any background; "sep" is a colon."""
+    w, h = c.w, c.h
+    t = w * 0.16  # segment thickness
+    x0, x1, y0, ym, y1 = w * 0.18, w * 0.82, h * 0.1, h * 0.5, h * 0.9
+    if glyph == "sep":
+        bars = [(w / 2 - t / 2, h * 0.3 - t / 2, w / 2 + t / 2, h * 0.3 + t / 2),
+                (w / 2 - t / 2, h * 0.7 - t / 2, w / 2 + t / 2, h * 0.7 + t / 2)]
+    else:
+        horizontal = lambda y: (x0 + t * 0.6, y - t / 2, x1 - t * 0.6, y + t / 2)
+        vertical = lambda x, ya, yb: (x - t / 2, ya + t * 0.6, x + t / 2, yb - t * 0.6)
+        segments = [horizontal(y0 + t / 2), vertical(x0 + t / 2, y0, ym), vertical(x1 - t / 2, y0, ym), horizontal(ym),
+                    vertical(x0 + t / 2, ym, y1), vertical(x1 - t / 2, ym, y1), horizontal(y1 - t / 2)]
+        bars = [seg for seg, on in zip(segments, SEGMENTS[glyph]) if on == "1"]
+    rim = max(1.5, t * 0.22)
+    for grow, colour in ((rim, shade(ink, 0.3)), (0, ink)):
+        for bx0, by0, bx1, by1 in bars:
+            c.rounded(bx0 - grow, by0 - grow, bx1 + grow, by1 + grow, t / 2 + grow, colour)
+
+
 def draw_head(c, kind, role, tag):
     face = ROLE_COLOURS.get(role, hue(role))
     ring = TAG_COLOURS.get(tag, (1, 1, 1))
@@ -330,10 +355,8 @@ def draw(name, entry):
         tags = list(TAG_COLOURS)
         draw_head(c, head.group(1), head.group(2), tags[(int(head.group(3)) - 1) % len(tags)])
     elif folder == "Number_2.0":
-        # "num_7" white, "time_r_7" red, "time_g_7" green; "sep" is the clock's colon.
-        ink = (1, 0.3, 0.25) if "_r_" in key else (0.35, 1, 0.4) if "_g_" in key else (1, 1, 1)
-        glyph = key.split("_")[-1]
-        c.text(":" if glyph == "sep" else glyph, w / 2, h / 2, h * 0.8, ink)
+        # "num_7" white; the clock's "time_<g|y|r>_7" in its catalogue colour; "sep" is its colon.
+        draw_digit(c, key.split("_")[-1], colour)
     elif themed:
         draw_themed(c, themed.group(1), colour)
     else:
