@@ -386,7 +386,7 @@ std::vector<Heard> HeardIn(const std::string& log) {
 /// given stored sound switches.
 class SoundClient : public LiveClient {
  public:
-  SoundClient(LocalServer& server, const std::string& display, const std::string& device, bool effects)
+  SoundClient(LocalServer& server, const std::string& display, const std::string& device, bool effects, int matches)
       : LiveClient(server, "sound", {"DISPLAY=" + display, "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + Raw(server, device)},
                    [&](const std::string& folder, const std::string& log) {
                      // Music stays off so that what the file holds is the effects alone.
@@ -395,8 +395,9 @@ class SoundClient : public LiveClient {
                      return std::vector<std::string>{TB_CLIENT_BINARY, "--clock", "real", "--device-id", device,
                                                      "--persistent-data", folder + "/data", "--streaming-assets",
                                                      server.StreamingAssets(), "--log", log, "--window", "640x360",
-                                                     "--autoplay", "--autoplay-players", "2", "--matches", "1",
-                                                     "--quit-after", "120", "--record", folder + "/trace.jsonl"};
+                                                     "--autoplay", "--autoplay-players", "2", "--matches",
+                                                     std::to_string(matches), "--quit-after", "300", "--record",
+                                                     folder + "/trace.jsonl"};
                    }),
         raw(Raw(server, device)),
         trace(base + "/trace.jsonl") {}
@@ -426,15 +427,24 @@ class WindowSound : public ServerSuite<WindowSound> {
 
 TEST_F(WindowSound, AMatchSoundsAtTheCountdownAndTheLocalCoinPickUpsAndIsSilentWithSoundOff) {
   ASSERT_TRUE(displayUp_);
-  SoundClient loud(*server, display_->name, "sound-on", true);
-  SoundClient quiet(*server, display_->name, "sound-off", false);
-  for (SoundClient* c : {&loud, &quiet}) {
-    EXPECT_EQ(WaitExit(c->pid, 150s), 0) << c->Log().substr(0, 3000);
-    c->pid = -1;
-  }
-  const std::string log = loud.Log();
+  // The quiet one plays one match; the loud one plays on until its player has taken a coin (a
+  // ghost takes none, so a match may pass without one), at most three matches.
+  SoundClient loud(*server, display_->name, "sound-on", true, 3);
+  SoundClient quiet(*server, display_->name, "sound-off", false, 1);
+  EXPECT_EQ(WaitExit(quiet.pid, 150s), 0) << quiet.Log().substr(0, 3000);
+  quiet.pid = -1;
+  EXPECT_TRUE(loud.WaitFor("Sound: pick_gold", 250)) << "the local player took no coin in three matches";
   std::smatch rate;
-  ASSERT_TRUE(std::regex_search(log, rate, std::regex("Window: sound through disk at ([0-9]+) Hz"))) << log.substr(0, 3000);
+  const std::string started = loud.Log();
+  ASSERT_TRUE(std::regex_search(started, rate, std::regex("Window: sound through disk at ([0-9]+) Hz"))) << started.substr(0, 3000);
+  // Half a second more of output (16-bit stereo frames), so the pick-up sound is in the file whole.
+  for (const Heard& h : HeardIn(started)) {
+    if (h.clip != "pick_gold") continue;
+    EXPECT_TRUE(tbtest::WaitUntil(
+        [&] { return std::filesystem::file_size(loud.raw) >= (h.output + 0.5) * std::stoi(rate[1]) * 4; }, 10s));
+  }
+  EXPECT_EQ(loud.Quit(), 0);
+  const std::string log = loud.Log();
   Capture on, off;
   ASSERT_TRUE(on.Load(loud.raw, std::stoi(rate[1])));
   ASSERT_TRUE(off.Load(quiet.raw, std::stoi(rate[1])));
@@ -446,7 +456,7 @@ TEST_F(WindowSound, AMatchSoundsAtTheCountdownAndTheLocalCoinPickUpsAndIsSilentW
   constexpr int kAudible = 1000, kSilent = 8;
   EXPECT_LE(on.Peak(0, heard.front().output - 0.05), kSilent) << "before the first sound";
   for (const Heard& h : heard) {
-    // The run ends right after its match: a sound started in its last moment is cut short.
+    // The run ends on a signal: a sound started in its last moment is cut short.
     if (h.output + 0.2 > on.Seconds()) continue;
     EXPECT_GT(on.Peak(h.output, h.output + 0.15), kAudible) << h.clip << " at " << h.output;
   }
@@ -457,7 +467,7 @@ TEST_F(WindowSound, AMatchSoundsAtTheCountdownAndTheLocalCoinPickUpsAndIsSilentW
   EXPECT_LT(log.find("Scene loaded: FightScene"), sound);
   EXPECT_LT(three, sound);
   EXPECT_LT(sound, two);
-  EXPECT_EQ(CountOf(log, "Sound: countdown "), 1);
+  EXPECT_EQ(CountOf(log, "Sound: countdown "), CountOf(log, "Scene loaded: FightScene")) << "one countdown a match";
 
   // Coin pick-ups: each coin record the local player sent has a pick-up sound at its moment.
   const std::string uid = AccountIn(log) ? AccountIn(log)->uid : "";
@@ -469,7 +479,7 @@ TEST_F(WindowSound, AMatchSoundsAtTheCountdownAndTheLocalCoinPickUpsAndIsSilentW
     const std::string record = j["x"];
     if (std::regex_match(record, std::regex("e\\|[^|]*\\|1\\|" + uid + "\\|.*"))) taken.push_back(j["t"].get<double>());
   }
-  ASSERT_FALSE(taken.empty()) << "the local player took no coin in its match";
+  ASSERT_FALSE(taken.empty()) << "the local player took no coin";
   for (double t : taken) {
     bool at = false;
     for (const Heard& h : heard) at = at || (h.clip == "pick_gold" && std::fabs(h.game - t) < 0.1);
