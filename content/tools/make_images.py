@@ -218,18 +218,18 @@ SEGMENTS = {"0": "1110111", "1": "0010010", "2": "1011101", "3": "1011011", "4":
 def draw_digit(c, glyph, ink):
     """A digit of rounded segments with a dark rim, so it reads on any background; "sep" is a colon."""
     w, h = c.w, c.h
-    t = w * 0.16  # segment thickness
+    t = w * 0.2  # segment thickness
     x0, x1, y0, ym, y1 = w * 0.18, w * 0.82, h * 0.1, h * 0.5, h * 0.9
     if glyph == "sep":
-        bars = [(w / 2 - t / 2, h * 0.3 - t / 2, w / 2 + t / 2, h * 0.3 + t / 2),
-                (w / 2 - t / 2, h * 0.7 - t / 2, w / 2 + t / 2, h * 0.7 + t / 2)]
+        bars = [(w / 2 - t * 0.7, h * 0.3 - t * 0.7, w / 2 + t * 0.7, h * 0.3 + t * 0.7),
+                (w / 2 - t * 0.7, h * 0.7 - t * 0.7, w / 2 + t * 0.7, h * 0.7 + t * 0.7)]
     else:
-        horizontal = lambda y: (x0 + t * 0.6, y - t / 2, x1 - t * 0.6, y + t / 2)
-        vertical = lambda x, ya, yb: (x - t / 2, ya + t * 0.6, x + t / 2, yb - t * 0.6)
+        horizontal = lambda y: (x0 + t * 0.55, y - t / 2, x1 - t * 0.55, y + t / 2)
+        vertical = lambda x, ya, yb: (x - t / 2, ya + t * 0.55, x + t / 2, yb - t * 0.55)
         segments = [horizontal(y0 + t / 2), vertical(x0 + t / 2, y0, ym), vertical(x1 - t / 2, y0, ym), horizontal(ym),
                     vertical(x0 + t / 2, ym, y1), vertical(x1 - t / 2, ym, y1), horizontal(y1 - t / 2)]
         bars = [seg for seg, on in zip(segments, SEGMENTS[glyph]) if on == "1"]
-    rim = max(1.5, t * 0.22)
+    rim = max(1.0, t * 0.12)
     for grow, colour in ((rim, shade(ink, 0.3)), (0, ink)):
         for bx0, by0, bx1, by1 in bars:
             c.rounded(bx0 - grow, by0 - grow, bx1 + grow, by1 + grow, t / 2 + grow, colour)

@@ -395,9 +395,8 @@ class SoundClient : public LiveClient {
                      return std::vector<std::string>{TB_CLIENT_BINARY, "--clock", "real", "--device-id", device,
                                                      "--persistent-data", folder + "/data", "--streaming-assets",
                                                      server.StreamingAssets(), "--log", log, "--window", "640x360",
-                                                     "--autoplay", "--autoplay-players", "2", "--matches",
-                                                     std::to_string(matches), "--quit-after", "300", "--record",
-                                                     folder + "/trace.jsonl"};
+                                                     "--autoplay", "--matches", std::to_string(matches),
+                                                     "--quit-after", "300", "--record", folder + "/trace.jsonl"};
                    }),
         raw(Raw(server, device)),
         trace(base + "/trace.jsonl") {}
@@ -560,7 +559,7 @@ void CheckReadable(const Shot& shot, const std::string& name) {
   for (size_t i = 0; i < texts.size(); ++i) {
     const Json& t = texts[i];
     EXPECT_LE(t["ink"][2].get<float>(), t["rect"][2].get<float>() + 1) << "wider than its rectangle: " << t.dump();
-    EXPECT_LE(t["ink"][3].get<float>(), t["rect"][3].get<float>() * 1.35f + 2) << "taller than its rectangle: " << t.dump();
+    EXPECT_LE(t["ink"][3].get<float>(), t["rect"][3].get<float>() + 2) << "taller than its rectangle: " << t.dump();
     for (size_t j = i + 1; j < texts.size(); ++j) {
       EXPECT_FALSE(Overlap(t["ink"], texts[j]["ink"])) << t.dump() << "\n" << texts[j].dump();
     }
