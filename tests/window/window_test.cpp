@@ -675,15 +675,42 @@ TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
   }
   EXPECT_EQ(names.size(), 6u);
   EXPECT_FALSE(TextsUnder(skins, "/Price/Text").empty());
-  // The room: the local player's stand is named.
-  EXPECT_FALSE(TextsUnder(shots["room.png"], "OutStands/0/name").empty());
-  // The match start: the arena is in the middle of the window, not off to a side.
+  // The room: the local player's stand is named, and the skin heads of the own stand show,
+  // the selected one too (its frame does not cover it).
+  const Shot& room = shots["room.png"];
+  EXPECT_FALSE(TextsUnder(room, "OutStands/0/name").empty());
+  int heads = 0;
+  for (const Json& image : room.account["images"]) {
+    const std::string path = image["path"], sprite = image["sprite"];
+    if (path.find("SelfStand/Color/") == std::string::npos || !sprite.starts_with("DynamicLoad/Head_2.0/")) continue;
+    int w = 0, h = 0, n = 0;
+    unsigned char* png = stbi_load((std::string(TB_SOURCE_ROOT) + "/content/Resources/" + sprite + ".png").c_str(), &w, &h, &n, 4);
+    ASSERT_NE(png, nullptr) << sprite;
+    const unsigned char* p = png + (static_cast<size_t>(h / 2) * w + w / 2) * 4;
+    const Rgb face{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+    stbi_image_free(png);
+    const Json& r = image["rect"];
+    const Rgb drawn = room.At(static_cast<int>(r[0].get<float>() + r[2].get<float>() / 2), static_cast<int>(r[1].get<float>() + r[3].get<float>() / 2));
+    EXPECT_TRUE(SameHue(face, drawn, 0.99f)) << path << " covered: " << drawn.r << " " << drawn.g << " " << drawn.b;
+    ++heads;
+  }
+  EXPECT_EQ(heads, 6) << "one head per skin slot";
+  // The match start: the camera looks at the local player on the arena, so the middle of the
+  // window lies on the arena, and the arena is clear of the ranking list on the left.
   const Shot& start = shots["start.png"];
   ASSERT_TRUE(start.account["arena"].is_array()) << start.account.dump(1).substr(0, 2000);
   const Json& arena = start.account["arena"];
-  const float cx = arena[0].get<float>() + arena[2].get<float>() / 2, cy = arena[1].get<float>() + arena[3].get<float>() / 2;
-  EXPECT_NEAR(cx, start.width / 2.0f, start.width * 0.2f);
-  EXPECT_NEAR(cy, start.height / 2.0f, start.height * 0.2f);
+  const float ax = arena[0].get<float>(), ay = arena[1].get<float>(), aw = arena[2].get<float>(), ah = arena[3].get<float>();
+  EXPECT_GT(start.width / 2.0f, ax + aw * 0.05f) << arena;
+  EXPECT_LT(start.width / 2.0f, ax + aw * 0.95f) << arena;
+  EXPECT_GT(start.height / 2.0f, ay - ah * 0.05f) << arena;
+  EXPECT_LT(start.height / 2.0f, ay + ah * 1.05f) << arena;
+  float listRight = 0;
+  for (const Json& image : start.account["images"])
+    if (image["path"].get<std::string>().find("Ranking List/Head") != std::string::npos)
+      listRight = std::max(listRight, image["rect"][0].get<float>() + image["rect"][2].get<float>());
+  EXPECT_GT(listRight, 0) << "the ranking list is shown";
+  EXPECT_GT(ax + aw / 2, listRight) << "the arena's middle is under the ranking list";
   // The end: every card has its place and a name as the room knows it.
   const Shot& end = shots["end.png"];
   const auto places = TextsUnder(end, "/Place/Text");
