@@ -705,6 +705,18 @@ TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
   EXPECT_LT(start.width / 2.0f, ax + aw * 0.95f) << arena;
   EXPECT_GT(start.height / 2.0f, ay - ah * 0.05f) << arena;
   EXPECT_LT(start.height / 2.0f, ay + ah * 1.05f) << arena;
+  // No dark outline around every tile: the outline pass draws the outline layer only. Lines a
+  // quarter of the tiles' brightness in the tiles' own hue are what such an outline leaves.
+  const Rgb tile = ColourOf(Content("Resources/Materials.json")["materials"]["DynamicLoad/Map/tile"]["color"]);
+  auto length = [](Rgb c) { return std::sqrt(c.r * c.r + c.g * c.g + c.b * c.b); };
+  for (const char* name : {"start.png", "match.png"}) {
+    const Shot& shot = shots[name];
+    if (!shot.account["arena"].is_array()) continue;
+    const Json& a = shot.account["arena"];
+    Json around = {a[0].get<float>() - 30, a[1].get<float>() - 30, a[2].get<float>() + 60, a[3].get<float>() + 60};
+    const int lines = shot.Count(around, [&](Rgb c) { return SameHue(c, tile) && length(c) < 0.35f * length(tile); });
+    EXPECT_LT(lines, 50) << name << ": dark tile-coloured outline pixels";
+  }
   float listRight = 0;
   for (const Json& image : start.account["images"])
     if (image["path"].get<std::string>().find("Ranking List/Head") != std::string::npos)
