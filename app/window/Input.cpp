@@ -121,8 +121,8 @@ bool Input::Pump() {
 }
 
 void Input::Key(SDL_Keycode key) {
-  if (key >= SDLK_1 && key <= SDLK_3) {
-    // The item buttons of the fight screen ("Btn1", "War_ItemBtn1"...).
+  if (key == SDLK_1 || key == SDLK_2) {
+    // The two item buttons of the fight screen ("War_ItemBtn1", "War_ItemBtn2").
     std::string suffix = "Btn" + std::to_string(key - SDLK_0);
     ClickOn(events(), FindActive([&](const engine::GameObject& go) {
               return go.name.ends_with(suffix) && go.GetComponent<engine::RectTransform>();

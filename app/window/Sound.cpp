@@ -2,7 +2,10 @@
 
 #include <SDL.h>
 #include <SDL_mixer.h>
+#include <dlfcn.h>
 
+#include <atomic>
+#include <cstdio>
 #include <vector>
 
 #include "engine/Application.h"
@@ -20,24 +23,48 @@ void FindSources(engine::GameObject& go, std::vector<engine::AudioSource*>& out)
 
 int MixVolume(float v) { return static_cast<int>(engine::Clamp01(v) * MIX_MAX_VOLUME + 0.5f); }
 
+// ALSA writes every step of a failed device search to stderr; the player logs the outcome once.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+void SilenceAlsaErrors() {
+  using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+  // SDL opens the same library later and so shares its error handler.
+  if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_LOCAL))
+    if (auto set = reinterpret_cast<int (*)(Handler)>(dlsym(alsa, "snd_lib_error_set_handler"))) set(QuietAlsa);
+}
+
+// Sample frames the mixer has handed to the device (written on the audio thread).
+std::atomic<std::uint64_t> mixedFrames{0};
+int frameBytes = 4;
+void CountMixed(void*, Uint8*, int bytes) { mixedFrames += static_cast<std::uint64_t>(bytes / frameBytes); }
+
 }  // namespace
 
 SoundPlayer::SoundPlayer() {
+  SilenceAlsaErrors();
   bool opened = false;
   {
     engine::StderrToLogFile chatter;  // ALSA tells stderr about every device it probes
     opened = SDL_InitSubSystem(SDL_INIT_AUDIO) == 0 && Mix_OpenAudio(44100, AUDIO_S16SYS, 2, 1024) == 0;
   }
   if (!opened) {
-    engine::Log::Warning(std::string("Window: no sound (") + Mix_GetError() + ")");
+    engine::Log::Warning(std::string("Window: no sound card, running silent (") + Mix_GetError() + ")");
     return;
   }
+  Mix_Init(MIX_INIT_OGG);
+  int channels = 2;
+  Uint16 format = AUDIO_S16SYS;
+  Mix_QuerySpec(&rate_, &format, &channels);
+  frameBytes = channels * static_cast<int>(SDL_AUDIO_BITSIZE(format) / 8);
+  mixedFrames = 0;
+  Mix_SetPostMix(CountMixed, nullptr);
   Mix_AllocateChannels(32);
   open_ = true;
+  engine::Log::Info(std::string("Window: sound through ") + SDL_GetCurrentAudioDriver() + " at " + std::to_string(rate_) + " Hz");
 }
 
 SoundPlayer::~SoundPlayer() {
   if (!open_) return;
+  Mix_SetPostMix(nullptr, nullptr);
   Mix_HaltChannel(-1);
   for (auto& [name, chunk] : chunks_)
     if (chunk) Mix_FreeChunk(chunk);
@@ -48,7 +75,7 @@ SoundPlayer::~SoundPlayer() {
 Mix_Chunk* SoundPlayer::Chunk(const std::string& clip) {
   auto found = chunks_.find(clip);
   if (found != chunks_.end()) return found->second;
-  std::string file = engine::Application::contentPath() + "/Resources/Audio/" + clip + ".wav";
+  std::string file = engine::Application::contentPath() + "/Resources/Audio/" + clip + ".ogg";
   Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
   if (!chunk) engine::Log::Warning("Window: no sound file for clip \"" + clip + "\" (" + Mix_GetError() + ")");
   return chunks_[clip] = chunk;
@@ -65,18 +92,28 @@ void SoundPlayer::Follow(engine::AudioSource& s, Voice& v) {
   }
   // A clip joins from its start; one already well under way when first seen stays silent.
   if (wanted && v.channel < 0 && (s.loop || s.time() < 0.1f)) {
-    if (Mix_Chunk* c = Chunk(s.clip)) v.channel = Mix_PlayChannel(-1, c, s.loop ? -1 : 0);
+    if (Mix_Chunk* c = Chunk(s.clip)) v.channel = Start(c, s.clip, s.loop);
   }
   if (v.channel >= 0) Mix_Volume(v.channel, MixVolume(s.volume));
   v.lastTime = s.time();
 
   if (s.oneShotCount() > v.oneShots && s.isActiveAndEnabled() && !s.mute) {
     if (Mix_Chunk* c = Chunk(s.lastOneShot())) {
-      int ch = Mix_PlayChannel(-1, c, 0);
+      int ch = Start(c, s.lastOneShot(), false);
       if (ch >= 0) Mix_Volume(ch, MixVolume(s.volume));
     }
   }
   v.oneShots = s.oneShotCount();
+}
+
+int SoundPlayer::Start(Mix_Chunk* chunk, const std::string& clip, bool loop) {
+  int channel = Mix_PlayChannel(-1, chunk, loop ? -1 : 0);
+  // Where in the device's output the clip starts, so a capture can be matched to the game.
+  char line[160];
+  std::snprintf(line, sizeof line, "Sound: %s at %.3f s of output, game %.3f s", clip.c_str(),
+                static_cast<double>(mixedFrames.load()) / rate_, engine::Time::time());
+  engine::Log::Debug(line);
+  return channel;
 }
 
 void SoundPlayer::Update() {

@@ -2,7 +2,8 @@
 // Sound through SDL2_mixer: mirrors the engine's audio sources every frame. A source whose
 // main clip plays is heard on a channel of its own at its volume (looping when it loops),
 // a stopped, paused, muted or vanished source is silenced, and each new one-shot is played
-// once. Clips are Resources/Audio/<clip>.wav below the content folder.
+// once. Clips are Resources/Audio/<clip>.ogg below the content folder; each start is logged
+// (debug) with its place in the device's output.
 #include <map>
 #include <memory>
 #include <string>
@@ -34,9 +35,12 @@ class SoundPlayer {
     int oneShots = 0;    // one-shots already played
   };
   Mix_Chunk* Chunk(const std::string& clip);
+  /// Plays `chunk` on a free channel (-1: none free) and logs where it starts.
+  int Start(Mix_Chunk* chunk, const std::string& clip, bool loop);
   void Follow(engine::AudioSource& s, Voice& v);
 
   bool open_ = false;
+  int rate_ = 44100;  // of the device, frames per second
   std::map<std::string, Mix_Chunk*> chunks_;  // null: no file for the clip
   std::map<const engine::AudioSource*, Voice> voices_;
 };

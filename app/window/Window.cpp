@@ -119,7 +119,7 @@ class Screenshots {
       }
       if (!due) return false;
       if (!pixels) pixels = renderer.ReadPixels(width, height);
-      WriteScreenshot(r.file, *pixels, width, height, view);
+      WriteScreenshot(r.file, *pixels, width, height, view, renderer.ui().drawnTexts());
       return true;
     });
   }

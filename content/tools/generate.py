@@ -515,7 +515,7 @@ def write_map_parts():
     write_json(os.path.join(mapdir, "Grass.json"), grass_template("Grass", False))
     write_json(os.path.join(mapdir, "Grass_Multy.json"), grass_template("Grass_Multy", True))
     write_json(os.path.join(mapdir, "WallHit.json"), {
-        "name": "WallHit", "components": [map_look("Sphere", "hit", [0.6, 0.6, 0.6], [0, 0.8, 0])]})
+        "name": "WallHit", "components": [map_look("Sphere", "hit", [0.6, 0.6, 0.6], [0, 0.8, 0]), life_time(0.4)]})
     write_json(os.path.join(mapdir, "Wall_Break.json"), {
         "name": "Wall_Break", "layer": "SCENEOBJ",
         "components": [{"type": "BrokenWall", "_hitEffect": "DynamicLoad/Map/WallHit"},
@@ -675,6 +675,11 @@ ITEM_TINT = {"thrown": (0.55, 0.35, 0.2, 1), "placed": (0.9, 0.8, 0.3, 1), "inst
              "held": (0.3, 0.6, 1, 1)}
 
 
+def life_time(seconds):
+    """The component that ends an effect object `seconds` after its first frame."""
+    return {"type": "DestroyMe", "_lifeTime": seconds}
+
+
 def look(mesh, size, color, center=(0, 0, 0), glow=0.0):
     node = renderer(mesh, size, center, color=color, skinned=False)
     if glow:
@@ -801,9 +806,14 @@ def write_items():
                            look("Cylinder", (0.5, 0.1, 0.5), colour, (0, 0.3, 0), glow=0.3)]})
         write_json(os.path.join(item_dir, f"Show_{coin}.json"), {
             "name": f"Show_{coin}", "components": [look("Cylinder", (0.4, 0.08, 0.4), colour, glow=0.5)]})
+        # The pick-up flash ends by itself; its "Fx/Sound" source is enabled and played for the
+        # local player only.
         write_json(os.path.join(item_dir, "Effect_2.0", f"eat_{coin}.json"), {
-            "name": f"eat_{coin}", "components": [look("Sphere", (0.6, 0.6, 0.6), colour[:3] + (0.5,), (0, 1, 0))],
-            "children": [{"name": "Fx", "children": [{"name": "Sound"}]}]})
+            "name": f"eat_{coin}",
+            "components": [look("Sphere", (0.6, 0.6, 0.6), colour[:3] + (0.5,), (0, 1, 0)), life_time(0.5)],
+            "children": [{"name": "Fx", "children": [{"name": "Sound", "components": [
+                {"type": "AudioSource", "enabled": False, "clip": "pick_gold"},
+                {"type": "SoundCom", "_sound": "Fx/Sound", "_idSound": True}]}]}]})
     write_json(os.path.join(item_dir, "GaSoLine.json"), {
         "name": "GaSoLine", "layer": "SCENEOBJ",
         "components": [{"type": "GaSoLine"}, box((1, 1.2, 1), True, (0, 0.6, 0))],
@@ -871,6 +881,12 @@ def write_catalogues():
             sprites[f"DynamicLoad/Number_2.0/time_{tint}_{n}"] = {"size": [64, 96], "color": list(colour)}
     for name in ("ghost", "ghost_head", "marker_arrow", "loading_cover", "coin"):
         sprites[f"DynamicLoad/UIPicture_2.0/{name}"] = {"size": [128, 128]}
+    # The HUD's and panels' own pictures (white or gold, so they sit on any theme colour).
+    for name, size in (("joystick_base", [128, 128]), ("joystick_knob", [128, 128]), ("crown", [128, 128]),
+                       ("bar_fill", [128, 32]), ("slot_empty", [128, 128]), ("btn_out", [128, 128]),
+                       ("toggle_on", [128, 128]), ("toggle_off", [128, 128]), ("btn_retry", [128, 128]),
+                       ("use_pip", [32, 32])):
+        sprites[f"DynamicLoad/UIPicture_2.0/{name}"] = {"size": size}
     write_json(os.path.join(RES, "Sprites.json"), {"sprites": sprites})
 
     materials = {}

@@ -32,6 +32,7 @@
 #include "room/Room.h"
 #include "session/ConnectionCenter.h"
 #include "ui/RankingList.h"
+#include "ui/SoundCom.h"
 
 using engine::GameObject;
 using engine::Vector3;
@@ -543,6 +544,7 @@ void Person::AnimalSkill() {
 // ---------------------------------------------------------------- out and back
 
 void Person::SetDead(int state, Vector3 direction) {
+  if (!_dead && (state == 0 || state == 2)) SoundCom::PlayEffect(state == 0 ? "Fall" : "BlowAway");
   if (state != 1) {
     ++_lifeLostNum;
     if (engine::SphereCollider* trigger = Trigger()) trigger->SetEnabled(false);
@@ -652,6 +654,7 @@ void Person::BeHite(GameObject*, int hurtnum, Vector3 forward) {
     });
     timers->StartTimer(id);
   }
+  SoundCom::PlayEffect("Hit");
   _lifeNum -= hurtnum;
   if (_lifeNum <= 0) SetDead(2, forward);
 }
@@ -685,6 +688,7 @@ void Person::AfterReLife(bool changepos) {
 void Person::SetGhost(bool isGhost) {
   if (isGhost == _isGhost) return;
   engine::Log::Info(_uid + " ---------------SetGhost " + (isGhost ? "True" : "False"));
+  if (isGhost) SoundCom::PlayEffect("GhostChange");
   ++_lifeLostNum;
   ClearAllEffectTimer();
   _touchOtherList.clear();

@@ -1,6 +1,7 @@
 #include "items/Jiasu.h"
 
 #include "character/Person.h"
+#include "fx/AfterImage.h"
 #include "items/SlowPerson.h"
 
 TB_REGISTER_COMPONENT(Jiasu)
@@ -23,11 +24,13 @@ void Jiasu::Start() {
   Person* user = Owner();
   if (!Valid() || !user) return;
   SlowPerson::RefreshOrAdd(user, _speedPercent, _stopTime, HolderKiller());
+  if (!user->GetComponent<AfterImage>()) user->gameObject()->AddComponent<AfterImage>();
   if (engine::GameObject* panel = user->_isSelf ? Panel() : nullptr) panel->SetActive(true);
 }
 
 void Jiasu::OnDestroy() {
   Person* user = Owner();
   if (engine::GameObject* panel = user && user->_isSelf ? Panel() : nullptr) panel->SetActive(false);
+  if (AfterImage* trail = user ? user->GetComponent<AfterImage>() : nullptr) engine::Destroy(trail);
   StatusItem::OnDestroy();
 }

@@ -37,6 +37,7 @@
 #include "session/Records.h"
 #include "session/UserInfo.h"
 #include "ui/RankingList.h"
+#include "ui/SoundCom.h"
 
 using MessageBody::Has;
 using MessageBody::IntOf;
@@ -335,7 +336,11 @@ void Logic::EatMoney(Person* per, int moneyNum) {
                      : moneyNum == ToolManager::SILVERNUM ? "Item_2.0/Effect_2.0/eat_silver"
                      : moneyNum == ToolManager::COPPERNUM ? "Item_2.0/Effect_2.0/eat_copper"
                                                           : nullptr;
-  if (!path) return;
+  // A coin of another value (a dropped single coin) shows no effect; its taker still hears it.
+  if (!path) {
+    if (local) SoundCom::PlayEffect("PickGold");
+    return;
+  }
   const engine::Template* effect = IOCom::Instace().LoadResource(path);
   if (!effect) return;
   engine::GameObject* go = engine::Instantiate(*effect, per->transform()->position(), engine::Quaternion::identity());
@@ -343,7 +348,10 @@ void Logic::EatMoney(Person* per, int moneyNum) {
   if (!local || go->transform()->childCount() == 0) return;
   engine::Transform* first = go->transform()->GetChild(0);
   if (first->childCount() == 0) return;
-  if (auto* sound = first->GetChild(0)->gameObject()->GetComponent<engine::AudioSource>()) sound->SetEnabled(true);
+  engine::GameObject* fx = first->GetChild(0)->gameObject();
+  if (auto* sound = fx->GetComponent<engine::AudioSource>()) sound->SetEnabled(true);
+  // Played through its channel: at the effect volume, and not at all while effects are off.
+  if (auto* channel = fx->GetComponent<SoundCom>()) channel->Play();
 }
 
 void Logic::SetObjInfo(const std::string& uuid, float x, float z, float rx, float ry, float rz, float rw) {

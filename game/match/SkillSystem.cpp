@@ -8,6 +8,7 @@
 #include "engine/World.h"
 #include "items/ItemTime.h"
 #include "resources/IOCom.h"
+#include "ui/SoundCom.h"
 
 TB_REGISTER_COMPONENT(SkillSystem)
 
@@ -30,6 +31,7 @@ void SkillSystem::UseSkill(Person* person, int itemId, const std::string& uuid) 
     return;
   }
   if (!person) return;
+  SoundCom::PlayEffect("UseItem");
   STUItemConfig row = ItemConfig::Instance().GetItem(itemId);
   STUTIMEINFO info{uuid, row.path, person, FollowsUser(itemId) ? 1 : 2, person->LIFELOSTNUM()};
   engine::Ref<SkillSystem> self = this;

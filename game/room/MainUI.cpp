@@ -592,6 +592,7 @@ void MainUI::UI_CloseDown() {
 // ------------------------------------------------------------------------------ panels
 
 void MainUI::ShowShop() {
+  engine::Log::Info("ShowShop");
   if (engine::GameObject* warn = Warn()) {
     SetState(warn, 0);
     warn->SetActive(true);
@@ -615,6 +616,7 @@ void MainUI::HideShop() {
 }
 
 void MainUI::ShowSet() {
+  engine::Log::Info("ShowSet");
   if (!_setWin) return;
   if (auto* rect = _setWin->GetComponent<engine::RectTransform>()) rect->SetAnchoredPosition({0, 0});
   engine::Vector3 p = _setWin->transform()->localPosition();
@@ -628,6 +630,8 @@ void MainUI::HideSet() { SetState(_setWin.get(), 1); }
 void MainUI::ShowTip() { SetActive(_mainUI.get(), "Tips", true); }
 
 void MainUI::OnClickNotice() {
+  // The notice takes the first-run tip's place instead of opening over it.
+  SetActive(_mainUI.get(), "Tips1", false);
   ShowTip();
   SetState(Child(_mainUI.get(), "Tips"), 0);
 }

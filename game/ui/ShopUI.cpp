@@ -4,6 +4,8 @@
 
 #include "config/SkinConfig.h"
 #include "engine/Log.h"
+#include "engine/UI.h"
+#include "resources/IOCom.h"
 #include "room/MainUI.h"
 #include "session/ConnectionCenter.h"
 #include "session/UserInfo.h"
@@ -73,6 +75,24 @@ void ShopUI::OnClickNextPerson() {
   ShowThree(InitMiddleSkin());
 }
 
+void ShopUI::ShowSlotSkin(engine::Transform* slot, const STUIdMat* skin) {
+  if (!slot) return;
+  // The slot's face, name and price; a slot the role has no skin for stays empty.
+  for (const char* part : {"Head", "Name", "Price"})
+    if (engine::Transform* t = slot->Find(part)) t->gameObject()->SetActive(skin != nullptr);
+  if (!skin) return;
+  if (engine::Transform* head = slot->Find("Head"))
+    if (auto* image = head->gameObject()->GetComponent<engine::Image>()) image->SetSprite(IOCom::Instace().LoadSprite(skin->head));
+  auto text = [&](const char* path, const std::string& value) {
+    engine::Transform* t = slot->Find(path);
+    if (auto* label = t ? t->gameObject()->GetComponent<engine::Text>() : nullptr) label->SetText(value);
+  };
+  text("Name", skin->skinname);
+  // Only skins on sale have a price.
+  text("Price/Text", skin->type == 1 ? std::to_string(skin->sellNum) : "");
+  if (engine::Transform* coin = slot->Find("Price/Coin")) coin->gameObject()->SetActive(skin->type == 1);
+}
+
 int ShopUI::InitMiddleSkin() {
   const SkinConfig& table = SkinConfig::Instance();
   static const std::vector<STUIdMat> noSkins;
@@ -82,6 +102,7 @@ int ShopUI::InitMiddleSkin() {
   const std::vector<int>& owned = ownedPtr ? *ownedPtr : noneOwned;
   for (size_t i = 0; i < _selectSkin.size(); ++i) {
     engine::Transform* slot = _selectSkin[i].get();
+    ShowSlotSkin(slot, i < skins.size() ? &skins[i] : nullptr);
     engine::Transform* buy = slot ? slot->Find("Buy") : nullptr;
     if (!buy) continue;
     buy->gameObject()->SetActive(false);

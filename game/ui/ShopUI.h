@@ -46,6 +46,8 @@ class ShopUI : public engine::Component {
   STUIdMat _selectedSkin;
 
  private:
+  /// Shows `skin`'s head, name and price in its slot of the middle role; null empties the slot.
+  void ShowSlotSkin(engine::Transform* slot, const STUIdMat* skin);
   void ShowThree(int middleSkin);
   engine::Ref<engine::GameObject>& Place(int posLMR);
 };

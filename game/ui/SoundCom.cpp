@@ -1,6 +1,11 @@
 #include "ui/SoundCom.h"
 
+#include <algorithm>
+
+#include "engine/Log.h"
+#include "engine/Template.h"
 #include "engine/World.h"
+#include "resources/IOCom.h"
 #include "ui/SoundSet.h"
 
 void SoundCom::Reflect(engine::TypeBuilder<SoundCom>& t) {
@@ -13,12 +18,41 @@ bool SoundCom::ChannelOn() const {
   return _idSound ? set.HAVESOUND() : set.HAVEMUSIC();
 }
 
+void SoundCom::Awake() {
+  // A source that plays on awake is stopped before anything can hear it when its channel is off.
+  engine::AudioSource* source = _sound.get();
+  if (source && source->isPlaying() && !ChannelOn()) source->Stop();
+}
+
 void SoundCom::Start() {
   engine::AudioSource* source = _sound.get();
   SoundSet& set = SoundSet::Instance();
   _id = _idSound ? set.RegSound(source) : set.RegMusic(source);
-  // A source that plays on awake must not be heard on a channel that is off.
-  if (source && !ChannelOn() && source->isPlaying()) source->Stop();
+  if (!source || !source->isPlaying()) return;
+  // A source that plays on awake must not be heard on a channel that is off, and on one that is
+  // on it plays at the channel's volume.
+  if (!ChannelOn()) source->Stop();
+  else source->SetVolume(_idSound ? set.SOUND() : set.MUSIC());
+}
+
+engine::GameObject* SoundCom::PlayEffect(const std::string& name) {
+  if (!SoundSet::Instance().HAVESOUND()) return nullptr;
+  const engine::Template* sound = IOCom::Instace().LoadResource("Sound/" + name);
+  if (!sound) {
+    engine::Log::Warning("No sound template Sound/" + name);
+    return nullptr;
+  }
+  engine::GameObject* go = engine::Instantiate(*sound);
+  auto* com = go->GetComponent<SoundCom>();
+  engine::AudioSource* source = com ? com->_sound.get() : nullptr;
+  if (!source) {
+    engine::Log::Warning("Sound/" + name + " has no audio source with a SoundCom");
+    engine::Destroy(go);
+    return nullptr;
+  }
+  com->Play();
+  engine::Destroy(go, source->clipLength() / std::max(0.1f, source->pitch) + 0.1f);
+  return go;
 }
 
 void SoundCom::Play() {

@@ -2,6 +2,8 @@
 // table or map hands out resolves to a template, sprite or material.
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -221,3 +223,50 @@ TEST_F(ShippedContent, ASecondLoaderFindsTheTablesLoadedAndReadsNothing) {
 }
 
 }  // namespace
+
+namespace {
+
+/// Seconds of an Ogg Vorbis file: the last page's granule position over the rate of the
+/// identification header; -1 when the file is no Ogg Vorbis stream.
+double OggSeconds(const std::string& bytes) {
+  auto le = [&](size_t at, int n) {
+    std::uint64_t v = 0;
+    for (int i = n - 1; i >= 0; --i) v = v << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return v;
+  };
+  size_t head = bytes.find("\x01vorbis");
+  size_t last = bytes.rfind("OggS");
+  if (bytes.rfind("OggS", 0) != 0 || head == std::string::npos || last == std::string::npos || last + 14 > bytes.size())
+    return -1;
+  const std::uint64_t rate = le(head + 12, 4);
+  return rate ? static_cast<double>(le(last + 6, 8)) / static_cast<double>(rate) : -1;
+}
+
+}  // namespace
+
+TEST_F(ShippedContent, EverySoundTemplateHasACataloguedClipWhoseFileLastsItsCataloguedLength) {
+  tb::Json clips = ReadJson(kContent + "/Resources/Audio.json")["clips"];
+  ASSERT_TRUE(clips.is_object());
+  std::set<std::string> used;
+  for (const auto& entry : std::filesystem::directory_iterator(kContent + "/Resources/DynamicLoad/Sound")) {
+    tb::Json t = ReadJson(entry.path().string());
+    SCOPED_TRACE(entry.path().filename().string());
+    std::string clip;
+    bool loop = false;
+    for (const tb::Json& c : t["components"])
+      if (c["type"] == "AudioSource") {
+        clip = c["clip"].get<std::string>();
+        loop = c.value("loop", false);
+      }
+    ASSERT_TRUE(clips.contains(clip)) << clip;
+    used.insert(clip);
+    const double catalogued = clips[clip]["length"].get<double>();
+    const double seconds = OggSeconds(tbtest::ReadFile(kContent + "/Resources/Audio/" + clip + ".ogg"));
+    EXPECT_NEAR(seconds, catalogued, 0.001) << clip;
+    // Music repeats: a loop long enough not to be heard as one.
+    if (loop) {
+      EXPECT_GE(seconds, 30.0) << clip;
+    }
+  }
+  for (const auto& [clip, entry] : clips.items()) EXPECT_TRUE(used.count(clip)) << clip << " is played by no template";
+}

@@ -22,6 +22,7 @@
 #include "session/UserInfo.h"
 #include "support/EngineTest.h"
 #include "support/GameReset.h"
+#include "support/Sounds.h"
 #include "ui/RankingList.h"
 
 using namespace engine;
@@ -124,7 +125,8 @@ TEST_F(HudTest, TheStartSignalCountsDownThreeToZeroAndTheClockStartsAtTheServers
   const std::vector<Step> steps = {
       {0.5, {"Count3"}, "g:0205", false}, {1.5, {"Count2"}, "g:0204", false}, {2.5, {"Count1"}, "g:0203", false},
       {3.5, {"Count0"}, "g:0202", false}, {4.5, {}, "g:0201", true},          {35.5, {}, "y:0130", true},
-      {95.5, {}, "r:0030", true},        {124.5, {}, "r:0001", true},          {130, {}, "r:0001", true},
+      {95.5, {}, "r:0030", true},        {124.5, {}, "r:0001", true},          {125.5, {}, "r:0000", true},
+      {130, {}, "r:0000", true},
   };
   for (const Step& s : steps) {
     world->RunUntil([&] { return Time::time() - start >= s.at; }, 200);
@@ -136,6 +138,21 @@ TEST_F(HudTest, TheStartSignalCountsDownThreeToZeroAndTheClockStartsAtTheServers
     EXPECT_EQ(Active("War_ItemBtn1"), s.panels);
   }
   EXPECT_EQ(hud->TIMEUSED(), 125);
+}
+
+TEST_F(HudTest, TheCountdownSoundsOnceFromItsFirstNumberToTheGo) {
+  room->_gameTime = 30;
+  const double start = Time::time();
+  room->GameStart();
+  // The clip holds the three ticks and the go; it starts with "3" and is not started again.
+  for (double at : {0.2, 1.5, 2.5, 3.5}) {
+    world->RunUntil([&] { return Time::time() - start >= at; }, 200);
+    SCOPED_TRACE(at);
+    EXPECT_EQ(tbtest::PlayingClips(), std::vector<std::string>{"countdown"});
+    EXPECT_EQ(GameObject::Find("Countdown") ? 1 : 0, 1);
+  }
+  world->RunUntil([&] { return Time::time() - start >= 4.5; }, 200);
+  EXPECT_EQ(tbtest::Playing("countdown"), 0);
 }
 
 TEST_F(HudTest, ClockColoursAndSeparators) {
@@ -238,6 +255,32 @@ TEST_F(HudTest, ReversedControlsPanelFadesItsFrameInAndOut) {
   EXPECT_FALSE(hud->_showRebound);
 }
 
+TEST_F(HudTest, TheReversedControlsPanelStaysWhileControlsStayReversed) {
+  struct Case {
+    const char* name;
+    double hiddenFor;  // seconds between the hide and the show again
+  };
+  for (const Case& c : std::vector<Case>{{"refreshed while shown", -1}, {"shown again while fading out", 0.5}}) {
+    SCOPED_TRACE(c.name);
+    hud->ShowMoveBack(true);
+    world->RunFor(1.6);
+    if (c.hiddenFor >= 0) {
+      hud->ShowMoveBack(false);
+      world->RunFor(c.hiddenFor);
+    }
+    hud->ShowMoveBack(true);
+    // Nothing blanks: every pair stays on screen at once, and the earlier close timer passes.
+    for (double t : {0.0, 2.0}) {
+      world->RunFor(t);
+      EXPECT_TRUE(Active("MoveBack"));
+      for (int i = 1; i <= 6; ++i) EXPECT_TRUE(Active("MoveBack/" + std::to_string(i))) << i << " after " << t;
+    }
+    hud->ShowMoveBack(false);
+    world->RunFor(1.6);
+    EXPECT_FALSE(Active("MoveBack"));
+  }
+}
+
 // ------------------------------------------------------------------ end screen
 
 TEST_F(HudTest, RankingSortsMostGoldFirst) {
@@ -317,13 +360,54 @@ TEST_F(HudTest, EndScreenShowsUpToSixPlayersWithTheirOffsetsAndCreditsTheLocalGo
   }
 }
 
+TEST_F(HudTest, TheEndSoundsAWinForAPodiumPlaceAndALossOtherwise) {
+  struct Case {
+    int selfAt;  // -1: not among the records
+    const char* heard;
+  };
+  for (const Case& c : std::vector<Case>{{0, "end_win"}, {2, "end_win"}, {3, "end_lose"}, {5, "end_lose"}, {-1, "end_lose"}}) {
+    SCOPED_TRACE(c.selfAt);
+    Destroy(canvas);
+    world->Frame();
+    canvas = Instantiate(*Resources::LoadTemplate("DynamicLoad/UI_2.0/FightUI"));
+    hud = canvas->GetComponent<FightUI>();
+    world->Frame();
+    std::vector<Logic::STUPlayerInfo> list;
+    for (int i = 0; i < 6; ++i) list.push_back({i == c.selfAt ? "me" : "p" + std::to_string(i), 0, "", 60 - i});
+    hud->ShowEnd(list, {});
+    world->Frame();
+    EXPECT_EQ(tbtest::PlayingClips(), std::vector<std::string>{c.heard});
+    world->RunFor(2.5);
+    EXPECT_EQ(tbtest::PlayingClips(), std::vector<std::string>{});
+  }
+}
+
+TEST_F(HudTest, EndCardsShowTheRoomsNamesAndEveryPlace) {
+  room->_personDic["r7"] = Room::STUUIPERSONINFO(nullptr, 0, 101, true, "Robot7", 1, nullptr);
+  room->_personDic["me"] = Room::STUUIPERSONINFO(nullptr, 0, 101, true, "Player9", 0, nullptr);
+  hud->ShowEnd({{"r7", 0, "", 9}, {"me", 0, "", 5}, {"gone", 0, "", 1}}, {});
+  const std::vector<std::string> names = {"Robot7", "Player9", "gone"}, places = {"1st", "2nd", "3rd"};
+  for (int i = 0; i < 3; ++i) {
+    SCOPED_TRACE(i);
+    const std::string slot = "End/People/" + std::to_string(i);
+    EXPECT_EQ(Child(slot + "/Name/Text")->GetComponent<Text>()->text, names[i]);
+    EXPECT_TRUE(Active(slot + "/Place"));
+    EXPECT_EQ(Child(slot + "/Place/Text")->GetComponent<Text>()->text, places[i]);
+    // The name's rectangle ends before the add-friend button starts.
+    const Rect name = Child(slot + "/Name")->GetComponent<RectTransform>()->GetScreenRect();
+    const Rect add = Child(slot + "/Bnt_Add")->GetComponent<RectTransform>()->GetScreenRect();
+    EXPECT_LE(name.x + name.width, add.x);
+  }
+}
+
 TEST_F(HudTest, EndScreenWithoutAModelStillShowsNameAndGold) {
   room->_personDic["p1"] = Room::STUUIPERSONINFO(nullptr, 0, 999, true, "p1", 0, nullptr);  // no such skin
+  const int parts = Child("End/People/0")->transform()->childCount();
   hud->ShowEnd({{"p1", 0, "", 7}, {"stranger", 0, "", 3}}, {});
   for (int i : {0, 1}) {
     const std::string slot = "End/People/" + std::to_string(i);
     EXPECT_TRUE(Active(slot));
-    EXPECT_EQ(Child(slot)->transform()->childCount(), 6) << "no model under slot " << i;
+    EXPECT_EQ(Child(slot)->transform()->childCount(), parts) << "no model under slot " << i;
   }
   EXPECT_EQ(Child("End/People/1/Money/Text")->GetComponent<Text>()->text, "3");
 }
@@ -390,6 +474,25 @@ TEST_F(HudTest, OffScreenCharactersGetMarkersOnTheInnerBorderTowardsThem) {
     room->_personDic.erase(c.name);
     Destroy(other->gameObject());
   }
+}
+
+TEST_F(HudTest, AMarkerParkedOffTheCanvasIsHiddenUntilItIsPlacedAgain) {
+  AddCharacter("me", {0, 0, 0}, true);
+  hud->InitShow();
+  Person* other = AddCharacter("far", {-60, 3, 0});
+  world->RunFor(1.2);
+  ASSERT_EQ(hud->_sighDic.size(), 1u);
+  GameObject* mark = hud->_sighDic[0].mark->gameObject();
+  EXPECT_TRUE(mark->activeSelf());
+  EXPECT_LT(std::fabs(mark->transform()->localPosition().x), kW / 2.0f) << "on the border";
+  other->_dead = true;  // a character out of play has its marker parked
+  world->RunFor(0.2);
+  EXPECT_FLOAT_EQ(mark->transform()->localPosition().x, FightUI::kPark);
+  EXPECT_FALSE(mark->activeSelf());
+  other->_dead = false;
+  world->RunFor(0.2);
+  EXPECT_TRUE(mark->activeSelf());
+  EXPECT_LT(std::fabs(mark->transform()->localPosition().x), kW / 2.0f);
 }
 
 TEST_F(HudTest, MarkersFollowGhostsAndSkipCharactersThatCannotBeSeen) {

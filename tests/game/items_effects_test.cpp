@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "fx/AfterImage.h"
 #include "items/BlowPerson.h"
 #include "engine/Physics.h"
 #include "items/Effect.h"
@@ -226,3 +227,19 @@ TEST_F(ItemHazardsTest, AFuelBarrelBurstsAfterFourDistinctItemsAndTakesTheGround
 }
 
 }  // namespace
+
+TEST_F(ItemEffectsTest, SpeedUpLeavesAnAfterImageTrailWhileItLasts) {
+  Scene s = Build(kUser, "", {3, 0, 0});
+  s.ss->UseSkill(s.user, 13, "speed1");  // Jiasu, one second
+  ASSERT_GE(RunUntil([&] { return s.user->GetComponent<AfterImage>() != nullptr; }, 1), 0) << "no trail";
+  AfterImage* trail = s.user->GetComponent<AfterImage>();
+  world->RunFor(0.5);
+  EXPECT_FALSE(trail->_meshGoList.empty()) << "copies are left behind";
+  std::vector<engine::Ref<GameObject>> copies;
+  for (auto& group : trail->_meshGoList) copies.insert(copies.end(), group.begin(), group.end());
+  // Over with the speed: the trail and every copy are gone.
+  EXPECT_GE(RunUntil([&] { return s.user->GetComponent<AfterImage>() == nullptr; }, 2), 0);
+  world->RunFrames(1);
+  for (auto& copy : copies) EXPECT_FALSE(copy) << "a copy outlived the trail";
+  EXPECT_FLOAT_EQ(s.user->OUTSPEED(), 0);
+}

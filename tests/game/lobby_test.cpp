@@ -104,6 +104,15 @@ TEST_F(LobbyTest, TheFirstRunTipShowsOnlyAtTheFirstLobbyOfARun) {
   EXPECT_FALSE(tip->gameObject()->activeSelf());
 }
 
+TEST_F(LobbyTest, TheNoticeOpensInPlaceOfTheFirstRunTipNotOverIt) {
+  EnterLobby();
+  ASSERT_TRUE(Lobby("Main/Tips1")->activeSelf());
+  MainUI::Instance()->OnClickNotice();
+  Frames();
+  EXPECT_TRUE(Lobby("Main/Tips")->activeSelf());
+  EXPECT_FALSE(Lobby("Main/Tips1")->activeSelf()) << "two tips stacked";
+}
+
 TEST_F(LobbyTest, TheWarningPanelIsDrawnAndHitAboveTheLobbyAndItsCloseReloadsLogIn) {
   EnterLobby();
   JoinRoom(Json::array({Player("10001", 0, 102)}));

@@ -78,3 +78,25 @@ TEST_F(ShopTest, AMissingModelWarnsAndLeavesThePlaceEmpty) {
   EXPECT_EQ(MainUI::ShowPerson(7, ui->transform(), {}, {1, 1, 1}, "People_2.0/nothing"), nullptr);
   EXPECT_EQ(TextAt("Warn/Di/Text"), " Load error  7 ");
 }
+
+TEST_F(ShopTest, EverySlotShowsItsSkinsHeadNameAndThePriceOfASkinOnSale) {
+  ShopUI* shop = Open();
+  for (int role : {0, 3}) {
+    shop->_currentMiddlePerson = role;
+    shop->InitMiddleSkin();
+    const auto& skins = SkinConfig::Instance().GetItem(role);
+    for (size_t i = 0; i < shop->_selectSkin.size(); ++i) {
+      SCOPED_TRACE("role " + std::to_string(role) + " slot " + std::to_string(i + 1));
+      engine::Transform* slot = shop->_selectSkin[i].get();
+      auto text = [&](const char* path) { return slot->Find(path)->gameObject()->GetComponent<engine::Text>()->text; };
+      ASSERT_LT(i, skins.size());
+      const STUIdMat& skin = skins[i];
+      EXPECT_EQ(slot->Find("Head")->gameObject()->GetComponent<engine::Image>()->spriteName, "DynamicLoad/" + skin.head);
+      EXPECT_EQ(text("Name"), skin.skinname);
+      EXPECT_FALSE(skin.skinname.empty());
+      const bool onSale = skin.type == 1;
+      EXPECT_EQ(text("Price/Text"), onSale ? std::to_string(skin.sellNum) : "");
+      EXPECT_EQ(slot->Find("Price/Coin")->gameObject()->activeSelf(), onSale);
+    }
+  }
+}

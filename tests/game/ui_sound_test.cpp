@@ -14,6 +14,8 @@
 #include "engine/UI.h"
 #include "support/EngineTest.h"
 #include "support/GameReset.h"
+#include "support/Sounds.h"
+#include "ui/ClickSound.h"
 #include "ui/SoundCom.h"
 #include "ui/SoundManager.h"
 #include "ui/SoundSet.h"
@@ -144,7 +146,7 @@ TEST_F(SoundTest, ChannelChangesReachEveryLiveSourceOfThatChannelOnly) {
   set.SOUND(0.3f);
   EXPECT_EQ(set.Sounds().size(), 2u) << "the destroyed source is dropped";
   for (auto* s : effects) EXPECT_FLOAT_EQ(s->volume, 0.3f);
-  for (auto* s : musics) EXPECT_FLOAT_EQ(s->volume, 1.0f);
+  for (auto* s : musics) EXPECT_FLOAT_EQ(s->volume, 0.5f) << "music keeps the volume its channel gave it at its start";
 
   set.MUSIC(0.8f);
   for (auto* s : musics) EXPECT_FLOAT_EQ(s->volume, 0.8f);
@@ -313,4 +315,37 @@ TEST_F(SoundPanelTest, MusicSwitchedOffIsStoredSilentAndTheNextPanelShowsItSo) {
   EXPECT_FLOAT_EQ(SliderOf("Music")->value, 0.7f);
   EXPECT_FLOAT_EQ(prefs::GetFloat("MUSIC"), 0.7f);
   EXPECT_EQ(prefs::GetInt("HAVEMUSIC"), 1);
+}
+
+TEST_F(SoundTest, EveryButtonAndToggleBelowTheCanvasClicksAndNoneWithEffectsOff) {
+  GameObject* canvas = GameObject::Create("Canvas");
+  canvas->AddComponent<ClickSound>();
+  GameObject* panel = GameObject::Create("Panel");
+  panel->transform()->SetParent(canvas->transform());
+  panel->SetActive(false);  // a closed panel's controls click once it opens
+  GameObject* b = GameObject::Create("Button");
+  b->transform()->SetParent(panel->transform());
+  auto* button = b->AddComponent<Button>();
+  GameObject* t = GameObject::Create("Toggle");
+  t->transform()->SetParent(canvas->transform());
+  auto* toggle = t->AddComponent<Toggle>();
+  world->Frame();
+  panel->SetActive(true);
+
+  struct Case {
+    const char* name;
+    std::function<void()> click;
+  };
+  const std::vector<Case> cases = {{"button", [&] { button->Press(); }}, {"toggle", [&] { toggle->SetIsOn(!toggle->isOn); }}};
+  for (bool on : {true, false}) {
+    SoundSet::Instance().HAVESOUND(on);
+    for (const Case& c : cases) {
+      SCOPED_TRACE(std::string(c.name) + (on ? ", effects on" : ", effects off"));
+      c.click();
+      world->Frame();
+      EXPECT_EQ(tbtest::Playing("ui_click"), on ? 1 : 0);
+      world->RunFor(0.5);
+      EXPECT_EQ(tbtest::Playing("ui_click"), 0) << "the click is over";
+    }
+  }
 }

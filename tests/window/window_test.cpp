@@ -6,6 +6,11 @@
 #include <stb_image.h>
 
 #include <nlohmann/json.hpp>
+#include <cstring>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <map>
 #include <regex>
 
 #include "integration/support/SessionRig.h"
@@ -403,4 +408,410 @@ TEST_F(WindowScreens, WithoutADisplayTheClientSaysSoOnceAndRunsHeadless) {
   EXPECT_EQ(CountOf(log, "running headless"), 1) << log;
   EXPECT_NE(log.find("Scene loaded: Login"), std::string::npos);
   EXPECT_NE(log.find("Quit on SIGTERM"), std::string::npos) << log;
+}
+
+TEST_F(WindowScreens, WithoutASoundCardTheWindowSaysSoInOneLineAndRunsSilent) {
+  // ALSA on a card no machine has: the device search fails as on a machine without sound.
+  LiveClient client(*server, "nosound", {"DISPLAY=" + display_->name, "SDL_AUDIODRIVER=alsa", "AUDIODEV=hw:99,0"},
+                    [&](const std::string& folder, const std::string& log) {
+                      return std::vector<std::string>{TB_CLIENT_BINARY, "--quit-after", "60", "--window", "640x360",
+                                                      "--persistent-data", folder + "/data", "--log", log,
+                                                      "--streaming-assets", server->StreamingAssets()};
+                    });
+  ASSERT_TRUE(client.WaitFor("Scene loaded: MainUI", 40)) << client.Log();
+  EXPECT_EQ(client.Quit(), 0);
+  const std::string log = client.Log(), terminal = ReadFile(client.base + "/stderr.txt");
+  EXPECT_EQ(CountOf(log, "Window: no sound card, running silent"), 1) << log.substr(0, 3000);
+  EXPECT_EQ(CountOf(terminal, "no sound card"), 1) << terminal;
+  EXPECT_EQ(CountOf(terminal, "ALSA lib"), 0) << terminal;
+}
+
+// ------------------------------------------------------------------ sound
+
+namespace {
+
+/// The sound a client's device played, as SDL's disk driver wrote it: 16-bit stereo frames.
+struct Capture {
+  int rate = 0;
+  std::vector<int16_t> samples;
+
+  bool Load(const std::string& file, int frameRate) {
+    std::string bytes = ReadFile(file);
+    rate = frameRate;
+    samples.resize(bytes.size() / 2);
+    std::memcpy(samples.data(), bytes.data(), samples.size() * 2);
+    return !samples.empty();
+  }
+  double Seconds() const { return rate ? samples.size() / 2.0 / rate : 0; }
+  /// The loudest sample between `from` and `to` seconds of output.
+  int Peak(double from, double to) const {
+    size_t a = std::min(samples.size(), static_cast<size_t>(std::max(0.0, from) * rate) * 2);
+    size_t b = std::min(samples.size(), static_cast<size_t>(std::max(0.0, to) * rate) * 2);
+    int peak = 0;
+    for (size_t i = a; i < b; ++i) peak = std::max(peak, std::abs(static_cast<int>(samples[i])));
+    return peak;
+  }
+};
+
+/// A client's "Sound: CLIP at OUT s of output, game GAME s" lines.
+struct Heard {
+  std::string clip;
+  double output, game;
+};
+std::vector<Heard> HeardIn(const std::string& log) {
+  static const std::regex line(R"(Sound: (\S+) at ([0-9.]+) s of output, game ([0-9.]+) s)");
+  std::vector<Heard> out;
+  for (auto it = std::sregex_iterator(log.begin(), log.end(), line); it != std::sregex_iterator(); ++it)
+    out.push_back({(*it)[1], std::stod((*it)[2]), std::stod((*it)[3])});
+  return out;
+}
+
+/// One window client of a whole autoplayed match whose device is SDL's disk writer, with the
+/// given stored sound switches.
+class SoundClient : public LiveClient {
+ public:
+  SoundClient(LocalServer& server, const std::string& display, const std::string& device, bool effects, int matches)
+      : LiveClient(server, "sound", {"DISPLAY=" + display, "SDL_AUDIODRIVER=disk", "SDL_DISKAUDIOFILE=" + Raw(server, device)},
+                   [&](const std::string& folder, const std::string& log) {
+                     // Music stays off so that what the file holds is the effects alone.
+                     std::ofstream(folder + "/data/playerprefs.json")
+                         << R"({"SOUND": 0.8, "MUSIC": 0.5, "HAVESOUND": )" << (effects ? 1 : 2) << R"(, "HAVEMUSIC": 2})";
+                     return std::vector<std::string>{TB_CLIENT_BINARY, "--clock", "real", "--device-id", device,
+                                                     "--persistent-data", folder + "/data", "--streaming-assets",
+                                                     server.StreamingAssets(), "--log", log, "--window", "640x360",
+                                                     "--autoplay", "--matches", std::to_string(matches),
+                                                     "--quit-after", "300", "--record", folder + "/trace.jsonl"};
+                   }),
+        raw(Raw(server, device)),
+        trace(base + "/trace.jsonl") {}
+  static std::string Raw(LocalServer& server, const std::string& device) { return server.dir.str() + "/" + device + ".raw"; }
+  std::string raw, trace;
+};
+
+class WindowSound : public ServerSuite<WindowSound> {
+ public:
+  static std::vector<std::string> ServerSettings() { return {"TB_MATCH_SECONDS=30"}; }
+
+ protected:
+  static void SetUpTestSuite() {
+    ServerSuite::SetUpTestSuite();
+    display_ = new Display;
+    displayUp_ = display_->Start(server->dir.str());
+  }
+  static void TearDownTestSuite() {
+    delete display_;
+    ServerSuite::TearDownTestSuite();
+  }
+  static inline Display* display_ = nullptr;
+  static inline bool displayUp_ = false;
+};
+
+}  // namespace
+
+TEST_F(WindowSound, AMatchSoundsAtTheCountdownAndTheLocalCoinPickUpsAndIsSilentWithSoundOff) {
+  ASSERT_TRUE(displayUp_);
+  // The quiet one plays one match; the loud one plays on until its player has taken a coin (a
+  // ghost takes none, so a match may pass without one), at most three matches.
+  SoundClient loud(*server, display_->name, "sound-on", true, 3);
+  SoundClient quiet(*server, display_->name, "sound-off", false, 1);
+  EXPECT_EQ(WaitExit(quiet.pid, 150s), 0) << quiet.Log().substr(0, 3000);
+  quiet.pid = -1;
+  EXPECT_TRUE(loud.WaitFor("Sound: pick_gold", 250)) << "the local player took no coin in three matches";
+  std::smatch rate;
+  const std::string started = loud.Log();
+  ASSERT_TRUE(std::regex_search(started, rate, std::regex("Window: sound through disk at ([0-9]+) Hz"))) << started.substr(0, 3000);
+  // Half a second more of output (16-bit stereo frames), so the pick-up sound is in the file whole.
+  for (const Heard& h : HeardIn(started)) {
+    if (h.clip != "pick_gold") continue;
+    EXPECT_TRUE(tbtest::WaitUntil(
+        [&] { return std::filesystem::file_size(loud.raw) >= (h.output + 0.5) * std::stoi(rate[1]) * 4; }, 10s));
+  }
+  EXPECT_EQ(loud.Quit(), 0);
+  const std::string log = loud.Log();
+  Capture on, off;
+  ASSERT_TRUE(on.Load(loud.raw, std::stoi(rate[1])));
+  ASSERT_TRUE(off.Load(quiet.raw, std::stoi(rate[1])));
+
+  // Every start the client logged is heard in the file at that place, and the file is silent
+  // where nothing sounded (music is off), so sound and moment belong together.
+  const std::vector<Heard> heard = HeardIn(log);
+  ASSERT_FALSE(heard.empty()) << log.substr(0, 3000);
+  constexpr int kAudible = 1000, kSilent = 8;
+  EXPECT_LE(on.Peak(0, heard.front().output - 0.05), kSilent) << "before the first sound";
+  for (const Heard& h : heard) {
+    // The run ends on a signal: a sound started in its last moment is cut short.
+    if (h.output + 0.2 > on.Seconds()) continue;
+    EXPECT_GT(on.Peak(h.output, h.output + 0.15), kAudible) << h.clip << " at " << h.output;
+  }
+
+  // The countdown: started once, as the fight scene counts 3, before it counts 2.
+  const size_t three = log.find("countdown 3"), two = log.find("countdown 2"), sound = log.find("Sound: countdown ");
+  ASSERT_NE(sound, std::string::npos) << log.substr(0, 3000);
+  EXPECT_LT(log.find("Scene loaded: FightScene"), sound);
+  EXPECT_LT(three, sound);
+  EXPECT_LT(sound, two);
+  EXPECT_EQ(CountOf(log, "Sound: countdown "), CountOf(log, "Scene loaded: FightScene")) << "one countdown a match";
+
+  // Coin pick-ups: each coin record the local player sent has a pick-up sound at its moment.
+  const std::string uid = AccountIn(log) ? AccountIn(log)->uid : "";
+  std::vector<double> taken;
+  std::ifstream in(loud.trace);
+  for (std::string line; std::getline(in, line);) {
+    Json j = Json::parse(line, nullptr, false);
+    if (j.is_discarded() || j["k"] != "tx" || j["u"] != uid) continue;
+    const std::string record = j["x"];
+    if (std::regex_match(record, std::regex("e\\|[^|]*\\|1\\|" + uid + "\\|.*"))) taken.push_back(j["t"].get<double>());
+  }
+  ASSERT_FALSE(taken.empty()) << "the local player took no coin";
+  for (double t : taken) {
+    bool at = false;
+    for (const Heard& h : heard) at = at || (h.clip == "pick_gold" && std::fabs(h.game - t) < 0.1);
+    EXPECT_TRUE(at) << "no pick-up sound for the coin taken at " << t;
+  }
+
+  // With sound off the device ran just as long, and played nothing.
+  EXPECT_GT(off.Seconds(), 20);
+  EXPECT_EQ(off.Peak(0, off.Seconds()), 0);
+  EXPECT_TRUE(HeardIn(quiet.Log()).empty()) << quiet.Log().substr(0, 2000);
+}
+
+// ------------------------------------------------------------------ screenshot tour
+
+namespace {
+
+/// Input as a person gives it: xdotool clicks and keys on the suite's X display.
+class Person {
+ public:
+  explicit Person(std::string display) : display_(std::move(display)) {}
+  /// A quick click (press and release at once) at the middle of `element`'s rectangle.
+  bool Click(const Json& element) const {
+    const Json& r = element["rect"];
+    const int x = static_cast<int>(r[0].get<float>() + r[2].get<float>() / 2), y = static_cast<int>(r[1].get<float>() + r[3].get<float>() / 2);
+    return Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+  }
+  bool Key(const std::string& key) const { return Run({"xdotool", "key", key}); }
+
+ private:
+  bool Run(const std::vector<std::string>& args) const {
+    pid_t pid = Spawn(args, {"DISPLAY=" + display_}, "");
+    return pid > 0 && WaitExit(pid, 10s) == 0;
+  }
+  std::string display_;
+};
+
+bool Overlap(const Json& a, const Json& b) {
+  const float ax = a[0].get<float>(), ay = a[1].get<float>(), aw = a[2].get<float>(), ah = a[3].get<float>();
+  const float bx = b[0].get<float>(), by = b[1].get<float>(), bw = b[2].get<float>(), bh = b[3].get<float>();
+  // Touching edges and a pixel of anti-aliasing are no overlap.
+  return std::min(ax + aw, bx + bw) - std::max(ax, bx) > 1 && std::min(ay + ah, by + bh) - std::max(ay, by) > 1;
+}
+
+/// A panel (a picture at least four times the text's size) drawn after the text over all of it.
+bool Covered(const Shot& shot, const Json& text) {
+  const Json& ink = text["ink"];
+  const float x = ink[0].get<float>(), y = ink[1].get<float>(), w = ink[2].get<float>(), h = ink[3].get<float>();
+  for (const Json& image : shot.account["images"]) {
+    if (!image.contains("order") || image["order"].get<int>() < text.value("order", 0)) continue;
+    const Json& r = image["rect"];
+    const float rx = r[0].get<float>(), ry = r[1].get<float>(), rw = r[2].get<float>(), rh = r[3].get<float>();
+    if (rx <= x && ry <= y && rx + rw >= x + w && ry + rh >= y + h && rw * rh >= 4 * w * h) return true;
+  }
+  return false;
+}
+
+/// What a person would object to on any screen: a picture the catalogue names but the content
+/// lacks, a plain white box where a picture belongs, texts running into each other or out of
+/// their rectangles, markers off the window.
+void CheckReadable(const Shot& shot, const std::string& name) {
+  SCOPED_TRACE(name);
+  static const Json sprites = Content("Resources/Sprites.json")["sprites"];
+  for (const Json& image : shot.account["images"]) {
+    const std::string sprite = image["sprite"];
+    EXPECT_TRUE(sprites.contains(sprite)) << image["path"] << " " << sprite;
+    EXPECT_TRUE(std::filesystem::exists(std::string(TB_SOURCE_ROOT) + "/content/Resources/" + sprite + ".png")) << sprite;
+  }
+  for (const Json& plain : shot.account["plain"]) {
+    const Json& c = plain["color"];
+    const bool whiteBox = c[0] > 0.85f && c[1] > 0.85f && c[2] > 0.85f && c[3] > 0.6f;
+    const float area = plain["rect"][2].get<float>() * plain["rect"][3].get<float>();
+    EXPECT_FALSE(whiteBox && area > 100) << "a white box without a picture: " << plain.dump();
+  }
+  // Texts a panel drawn later covers whole are out of sight (a window open over the lobby).
+  std::vector<Json> texts;
+  for (const Json& t : shot.account["texts"])
+    if (t.contains("ink") && !Covered(shot, t)) texts.push_back(t);
+  for (size_t i = 0; i < texts.size(); ++i) {
+    const Json& t = texts[i];
+    EXPECT_LE(t["ink"][2].get<float>(), t["rect"][2].get<float>() + 1) << "wider than its rectangle: " << t.dump();
+    EXPECT_LE(t["ink"][3].get<float>(), t["rect"][3].get<float>() + 2) << "taller than its rectangle: " << t.dump();
+    for (size_t j = i + 1; j < texts.size(); ++j) {
+      EXPECT_FALSE(Overlap(t["ink"], texts[j]["ink"])) << t.dump() << "\n" << texts[j].dump();
+    }
+  }
+  for (const Json& image : shot.account["images"]) {
+    if (image["path"].get<std::string>().find("Marker") == std::string::npos) continue;
+    const Json& r = image["rect"];
+    EXPECT_TRUE(r[0] >= -1 && r[1] >= -1 && r[0].get<float>() + r[2].get<float>() <= shot.width + 1 &&
+                r[1].get<float>() + r[3].get<float>() <= shot.height + 1)
+        << "a marker off the window: " << image.dump();
+  }
+}
+
+std::vector<std::string> TextsUnder(const Shot& shot, const std::string& part) {
+  std::vector<std::string> out;
+  for (const Json& t : shot.account["texts"])
+    if (t["path"].get<std::string>().find(part) != std::string::npos) out.push_back(t["text"]);
+  return out;
+}
+
+class WindowTour : public ServerSuite<WindowTour> {
+ public:
+  static std::vector<std::string> ServerSettings() { return {"TB_MATCH_SECONDS=20"}; }
+
+ protected:
+  static void SetUpTestSuite() {
+    ServerSuite::SetUpTestSuite();
+    display_ = new Display;
+    displayUp_ = display_->Start(server->dir.str());
+  }
+  static void TearDownTestSuite() {
+    delete display_;
+    ServerSuite::TearDownTestSuite();
+  }
+  static inline Display* display_ = nullptr;
+  static inline bool displayUp_ = false;
+};
+
+}  // namespace
+
+TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
+  ASSERT_TRUE(displayUp_);
+  const std::vector<std::pair<std::string, std::string>> stops = {
+      {"login.png", "Login+0.5"},          {"lobby.png", "MainUI+1.5"},
+      {"shop.png", "log:ShowShop+0.8"},    {"skins.png", "log:SetShopPerson+0.8"},
+      {"settings.png", "log:ShowSet+0.8"}, {"room.png", "log:ShowRoomWin+1.5"},
+      {"start.png", "log:Room released+0.2"}, {"match.png", "log:Room released+6"},
+      {"end.png", "log:OnGameEndCallBack+1"}};
+  WindowClient client(*server, display_->name, "tour", stops, {});
+  Person person(display_->name);
+  std::map<std::string, Shot> shots;
+  auto take = [&](const std::string& name, double seconds) {
+    EXPECT_TRUE(client.Screenshot(name, shots[name], seconds)) << name << "\n" << client.Log().substr(0, 3000);
+    return !HasFailure();
+  };
+  // Presses `element` (or a key) until the log shows `effect`: an animation may still hold the
+  // screen for a moment, as a person would find and press again.
+  auto until = [&](const std::function<void()>& press, const std::string& effect) {
+    for (int i = 0; i < 10; ++i) {
+      press();
+      if (client.WaitFor(effect, 1)) return true;
+    }
+    ADD_FAILURE() << "never saw " << effect << "\n" << client.Log().substr(0, 3000);
+    return false;
+  };
+  auto button = [&](const std::string& shot, const std::string& path) {
+    const Json* b = shots[shot].Find("buttons", path);
+    EXPECT_NE(b, nullptr) << path << " in " << shot;
+    return b ? *b : Json();
+  };
+
+  ASSERT_TRUE(take("login.png", 30));
+  ASSERT_TRUE(take("lobby.png", 40));
+  const Json shop = button("lobby.png", "Main/Shop"), play = button("lobby.png", "Main/Play");
+  ASSERT_TRUE(until([&] { person.Click(shop); }, "ShowShop"));
+  ASSERT_TRUE(take("shop.png", 10));
+  const Json go = button("shop.png", "Warn/Go");
+  ASSERT_TRUE(until([&] { person.Click(go); }, "SetShopPerson"));
+  ASSERT_TRUE(take("skins.png", 10));
+  const Json close = button("skins.png", "ShopWin/Close");
+  ASSERT_TRUE(person.Click(close));
+  ASSERT_TRUE(until([&] { person.Key("Escape"); }, "ShowSet"));
+  ASSERT_TRUE(take("settings.png", 10));
+  ASSERT_TRUE(person.Key("Escape"));
+  ASSERT_TRUE(until([&] { person.Click(play); }, "ShowRoomWin"));
+  ASSERT_TRUE(take("room.png", 10));
+  const Json ready = button("room.png", "RoomWin/Ready");
+  ASSERT_TRUE(until([&] { person.Click(ready); }, "Ready confirmed"));
+  ASSERT_TRUE(take("start.png", 60));
+  ASSERT_TRUE(take("match.png", 15));
+  ASSERT_TRUE(take("end.png", 40));
+  EXPECT_EQ(client.Quit(), 0);
+
+  for (auto& [name, shot] : shots) CheckReadable(shot, name);
+
+  // The lobby: the player's gold beside the coin picture.
+  EXPECT_NE(shots["lobby.png"].Find("images", "Main/Coin"), nullptr);
+  // Settings: both rows are labelled, and each toggle shows its state picture.
+  const Shot& settings = shots["settings.png"];
+  for (const char* row : {"Di/Sound/", "Di/Music/"}) {
+    EXPECT_EQ(TextsUnder(settings, std::string(row) + "Label").size(), 1u) << row;
+    const Json* state = settings.Find("images", std::string(row) + "On");
+    ASSERT_NE(state, nullptr) << row;
+    EXPECT_EQ((*state)["sprite"], "DynamicLoad/UIPicture_2.0/toggle_on");
+  }
+  // The skin page: six named skins, prices of those on sale beside coins.
+  const Shot& skins = shots["skins.png"];
+  std::vector<std::string> names;
+  for (int i = 1; i <= 6; ++i) {
+    auto name = TextsUnder(skins, "Middle/Color" + std::to_string(i) + "/Name");
+    names.insert(names.end(), name.begin(), name.end());
+    EXPECT_NE(skins.Find("images", "Middle/Color" + std::to_string(i) + "/Head"), nullptr) << i;
+  }
+  EXPECT_EQ(names.size(), 6u);
+  EXPECT_FALSE(TextsUnder(skins, "/Price/Text").empty());
+  // The room: the local player's stand is named, and the skin heads of the own stand show,
+  // the selected one too (its frame does not cover it).
+  const Shot& room = shots["room.png"];
+  EXPECT_FALSE(TextsUnder(room, "OutStands/0/name").empty());
+  int heads = 0;
+  for (const Json& image : room.account["images"]) {
+    const std::string path = image["path"], sprite = image["sprite"];
+    if (path.find("SelfStand/Color/") == std::string::npos || !sprite.starts_with("DynamicLoad/Head_2.0/")) continue;
+    int w = 0, h = 0, n = 0;
+    unsigned char* png = stbi_load((std::string(TB_SOURCE_ROOT) + "/content/Resources/" + sprite + ".png").c_str(), &w, &h, &n, 4);
+    ASSERT_NE(png, nullptr) << sprite;
+    const unsigned char* p = png + (static_cast<size_t>(h / 2) * w + w / 2) * 4;
+    const Rgb face{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+    stbi_image_free(png);
+    const Json& r = image["rect"];
+    const Rgb drawn = room.At(static_cast<int>(r[0].get<float>() + r[2].get<float>() / 2), static_cast<int>(r[1].get<float>() + r[3].get<float>() / 2));
+    EXPECT_TRUE(SameHue(face, drawn, 0.99f)) << path << " covered: " << drawn.r << " " << drawn.g << " " << drawn.b;
+    ++heads;
+  }
+  EXPECT_EQ(heads, 6) << "one head per skin slot";
+  // The match start: the camera looks at the local player on the arena, so the middle of the
+  // window lies on the arena, and the arena is clear of the ranking list on the left.
+  const Shot& start = shots["start.png"];
+  ASSERT_TRUE(start.account["arena"].is_array()) << start.account.dump(1).substr(0, 2000);
+  const Json& arena = start.account["arena"];
+  const float ax = arena[0].get<float>(), ay = arena[1].get<float>(), aw = arena[2].get<float>(), ah = arena[3].get<float>();
+  EXPECT_GT(start.width / 2.0f, ax + aw * 0.05f) << arena;
+  EXPECT_LT(start.width / 2.0f, ax + aw * 0.95f) << arena;
+  EXPECT_GT(start.height / 2.0f, ay - ah * 0.05f) << arena;
+  EXPECT_LT(start.height / 2.0f, ay + ah * 1.05f) << arena;
+  // No dark outline around every tile: the outline pass draws the outline layer only. Lines a
+  // quarter of the tiles' brightness in the tiles' own hue are what such an outline leaves.
+  const Rgb tile = ColourOf(Content("Resources/Materials.json")["materials"]["DynamicLoad/Map/tile"]["color"]);
+  auto length = [](Rgb c) { return std::sqrt(c.r * c.r + c.g * c.g + c.b * c.b); };
+  for (const char* name : {"start.png", "match.png"}) {
+    const Shot& shot = shots[name];
+    if (!shot.account["arena"].is_array()) continue;
+    const Json& a = shot.account["arena"];
+    Json around = {a[0].get<float>() - 30, a[1].get<float>() - 30, a[2].get<float>() + 60, a[3].get<float>() + 60};
+    const int lines = shot.Count(around, [&](Rgb c) { return SameHue(c, tile) && length(c) < 0.35f * length(tile); });
+    EXPECT_LT(lines, 50) << name << ": dark tile-coloured outline pixels";
+  }
+  float listRight = 0;
+  for (const Json& image : start.account["images"])
+    if (image["path"].get<std::string>().find("Ranking List/Head") != std::string::npos)
+      listRight = std::max(listRight, image["rect"][0].get<float>() + image["rect"][2].get<float>());
+  EXPECT_GT(listRight, 0) << "the ranking list is shown";
+  EXPECT_GT(ax + aw / 2, listRight) << "the arena's middle is under the ranking list";
+  // The end: every card has its place and a name as the room knows it.
+  const Shot& end = shots["end.png"];
+  const auto places = TextsUnder(end, "/Place/Text");
+  const auto cardNames = TextsUnder(end, "/Name/Text");
+  EXPECT_FALSE(places.empty());
+  EXPECT_EQ(places.size(), cardNames.size());
+  for (const std::string& n : cardNames) EXPECT_TRUE(n.starts_with("Robot") || n.starts_with("Player")) << n;
 }

@@ -32,7 +32,7 @@ float Distance(vec2 uv) {
 void main() {
   vec3 c = texture(uImage, vUv).rgb;
   if (uOutline == 1) {
-    // Dark lines where the distance jumps: the silhouettes and creases of the shapes.
+    // Dark lines where the distance jumps: the silhouettes and creases of the outlined shapes.
     float here = Distance(vUv);
     float jump = 0.0;
     jump = max(jump, abs(Distance(vUv + vec2(uTexel.x, 0.0)) - here));
@@ -70,6 +70,12 @@ void Compositor::BeginScene(int width, int height) {
   scene_.Bind(width, height);
 }
 
+void Compositor::BeginOutline() {
+  outline_.Bind(width_, height_);
+  glClearColor(0, 0, 0, 0);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+}
+
 void Compositor::Finish(const EffectSwitches& fx, GLuint framebuffer, int x, int y) {
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_BLEND);
@@ -95,7 +101,7 @@ void Compositor::Finish(const EffectSwitches& fx, GLuint framebuffer, int x, int
   if (!composite_.valid()) return;
   composite_.Use();
   image->BindColor(0, 0);
-  scene_.BindDepth(1);
+  outline_.BindDepth(1);
   composite_.Set("uImage", 0);
   composite_.Set("uDepth", 1);
   composite_.Set("uTexel", engine::Vector2{1.0f / width_, 1.0f / height_});

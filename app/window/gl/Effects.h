@@ -23,6 +23,9 @@ class Compositor {
   static bool NeedsImage(const EffectSwitches& fx) { return fx.blur || fx.outline; }
   /// Binds the target the scene draws into at `width` x `height`.
   void BeginScene(int width, int height);
+  /// Binds the cleared depth target that the objects to outline draw into, the scene's size;
+  /// the outline follows their silhouettes only.
+  void BeginOutline();
   /// Blurs and outlines the scene image and draws the result into `framebuffer`, at (x, y)
   /// with the scene's size.
   void Finish(const EffectSwitches& fx, GLuint framebuffer, int x, int y);
@@ -32,7 +35,7 @@ class Compositor {
  private:
   Program blur_, composite_, vignette_;
   FullScreen quad_;
-  Target scene_{1, true}, ping_{1, false}, pong_{1, false};
+  Target scene_{1, true}, outline_{1, true}, ping_{1, false}, pong_{1, false};
   int width_ = 0, height_ = 0;
 };
 

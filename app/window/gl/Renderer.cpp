@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/Camera.h"
+#include "engine/Settings.h"
 #include "engine/World.h"
 
 namespace tb::app::gl {
@@ -36,9 +37,11 @@ void Renderer::DrawFrame(int drawableWidth, int drawableHeight, Viewport view, c
   glScissor(view.x, view.y, view.width, view.height);
 
   EffectSwitches fx;
+  const engine::Camera* outlining = nullptr;  // the camera whose view of the "OUTLINE" layer is outlined
   for (engine::Camera* cam : cameras) {
     fx.blur = fx.blur || cam->blur;
     fx.outline = fx.outline || cam->outline;
+    if (cam->outline && !outlining) outlining = cam;
     if (cam->vignette && cam->vignettePower > fx.vignettePower) {
       fx.vignettePower = cam->vignettePower;
       fx.vignetteColor = cam->vignetteColor;
@@ -72,6 +75,15 @@ void Renderer::DrawFrame(int drawableWidth, int drawableHeight, Viewport view, c
     }
     scene_.Draw(SceneRenderer::ViewProjection(*cam, static_cast<float>(view.width), static_cast<float>(view.height)),
                 cam->transform()->position());
+  }
+  if (offscreen && outlining) {
+    // Only the objects on the outline layer (none when the settings have no such layer).
+    compositor_.BeginOutline();
+    if (const int layer = engine::LayerMask::NameToLayer("OUTLINE"); layer >= 0) {
+      for (engine::GameObject* root : engine::World::Current().roots()) scene_.Collect(*root, nullptr, 1 << layer, true);
+      scene_.Draw(SceneRenderer::ViewProjection(*outlining, static_cast<float>(view.width), static_cast<float>(view.height)),
+                  outlining->transform()->position());
+    }
   }
   if (offscreen) {
     compositor_.Finish(fx, 0, view.x, view.y);

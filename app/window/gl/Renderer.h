@@ -21,6 +21,8 @@ class Renderer {
   void DrawFrame(int drawableWidth, int drawableHeight, Viewport view, const PointerState& pointer);
   /// The pixels of the last frame's drawable, RGBA, top row first (read before the swap).
   std::vector<unsigned char> ReadPixels(int width, int height) const;
+  /// The UI drawing of the last frame (screenshots read where texts went).
+  const UiRenderer& ui() const { return ui_; }
 
  private:
   SceneRenderer scene_;

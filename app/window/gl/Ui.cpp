@@ -108,6 +108,7 @@ void UiRenderer::Draw(int width, int height, const PointerState& pointer, SceneR
   width_ = width;
   height_ = height;
   ++frame_;
+  inked_.clear();
   engine::GameObject* hit = engine::World::Current().events().Raycast(pointer.position);
   for (engine::Canvas* canvas : engine::UI::RootCanvases()) {
     program_.Use();
@@ -206,7 +207,8 @@ void UiRenderer::DrawText(engine::Text& text, Rect r, float scale) {
   float w = static_cast<float>(tex->width()), h = static_cast<float>(tex->height());
   float x = a.find("Left") != std::string::npos ? r.x : a.find("Right") != std::string::npos ? r.x + r.width - w : r.x + (r.width - w) / 2;
   float y = a.find("Upper") != std::string::npos ? r.y + r.height - h : a.find("Lower") != std::string::npos ? r.y : r.y + (r.height - h) / 2;
-  Quad({std::round(x), std::round(y), w, h}, text.color, tex);
+  inked_[&text] = {std::round(x), std::round(y), w, h};
+  Quad(inked_[&text], text.color, tex);
 }
 
 void UiRenderer::DrawModels(engine::Canvas& canvas, engine::GameObject& go, SceneRenderer& models, bool& any) {

@@ -36,6 +36,9 @@ class UiRenderer {
 
   /// Draws every root canvas into the bound framebuffer, whose viewport is `width` x `height`.
   void Draw(int width, int height, const PointerState& pointer, SceneRenderer& models);
+  /// Where each text of the last frame was drawn (screen pixels, origin bottom left); the
+  /// entries are valid until the next Draw.
+  const std::map<const engine::Text*, engine::Rect>& drawnTexts() const { return inked_; }
 
  private:
   struct Cached {
@@ -58,6 +61,7 @@ class UiRenderer {
   bool fontMissingLogged_ = false;
   int width_ = 0, height_ = 0, frame_ = 0;
   std::map<int, TTF_Font*> fonts_;
+  std::map<const engine::Text*, engine::Rect> inked_;
   std::map<std::string, std::unique_ptr<Texture>> sprites_;  // null: the sprite has no image
   std::map<std::tuple<std::string, int, int, int>, Cached> texts_;
 };

@@ -12,6 +12,7 @@
 #include "room/Room.h"
 #include "session/ConnectionCenter.h"
 #include "ui/RankingList.h"
+#include "ui/SoundCom.h"
 
 using engine::GameObject;
 using engine::Transform;
@@ -145,6 +146,8 @@ void FightUI::ShowNum(int num) {
   }
   shown->transform()->SetLocalPosition({});
   if (auto* rect = shown->GetComponent<engine::RectTransform>()) rect->SetAnchoredPosition({});
+  // One clip holds the whole count: a tick a second from the first number, and the go.
+  if (num == static_cast<int>(_numShow.size()) - 1) SoundCom::PlayEffect("Countdown");
   engine::Ref<GameObject> ref(shown);
   After(1, [ref](FightUI&) {
     if (ref) engine::Destroy(ref.get());
@@ -165,7 +168,8 @@ void FightUI::InitTime(int second) {
   MyTimeManager* timers = MyTimeManager::Instance();
   if (!timers || second <= 0) return;
   engine::Ref<FightUI> self(this);
-  timers->StartTimer(timers->CreateTimer(0, second, 1, [self](int, const std::any&) {
+  // One firing more than the seconds, so the clock comes down to 00:00 as the match ends.
+  timers->StartTimer(timers->CreateTimer(0, second + 1, 1, [self](int, const std::any&) {
     if (FightUI* hud = self.get()) {
       hud->ShowTime(hud->_time);
       --hud->_time;
@@ -259,29 +263,36 @@ void FightUI::ShowMoveBack(bool showit) {
   GameObject* panel = _panelMovebcak.get();
   if (!panel) return;
   auto child = [&](int i) { return panel->transform()->Find(std::to_string(i)); };
+  // Each show or hide outdates the close timer of an earlier hide.
+  const int call = ++_panelCalls;
   if (!showit) {
     for (int i = 1; i <= kPanelChildren; ++i) SetState(FirstChild(child(i)), 1);
     _reboundstart = false;
     _reboundend = true;
-    After(kPanelCloseSeconds, [](FightUI& hud) {
+    After(kPanelCloseSeconds, [call](FightUI& hud) {
+      if (hud._panelCalls != call) return;
       hud._showRebound = false;
       if (GameObject* p = hud._panelMovebcak.get()) p->SetActive(false);
     });
     return;
   }
+  // A panel still on screen (shown, or fading out) opens its pairs again where they are; a
+  // hidden one pops its pairs up afresh.
+  const bool onScreen = panel->activeSelf();
   for (int i = 1; i <= kPanelChildren; ++i) {
     Transform* c = child(i);
     if (!c) continue;
-    engine::Vector3 home = i - 1 < static_cast<int>(_posList.size()) ? _posList[i - 1] : engine::Vector3{};
-    c->SetLocalPosition(home + engine::Vector3{engine::Random::Range(-kPanelJitter, kPanelJitter),
-                                               engine::Random::Range(-kPanelJitter, kPanelJitter), 0});
-    // Each pair pops up afresh, opening again after an earlier close.
-    c->gameObject()->SetActive(false);
+    if (!onScreen) {
+      engine::Vector3 home = i - 1 < static_cast<int>(_posList.size()) ? _posList[i - 1] : engine::Vector3{};
+      c->SetLocalPosition(home + engine::Vector3{engine::Random::Range(-kPanelJitter, kPanelJitter),
+                                                 engine::Random::Range(-kPanelJitter, kPanelJitter), 0});
+      c->gameObject()->SetActive(false);
+    }
     SetState(FirstChild(c), 0);
   }
   panel->SetActive(true);
   const float pairs[3][2] = {{0, 0.6f}, {0.5f, 1.5f}, {1, 1.5f}};
-  for (int pair = 0; pair < 3; ++pair) {
+  for (int pair = 0; !onScreen && pair < 3; ++pair) {
     const int first = pair * 2 + 1;
     After(engine::Random::Range(pairs[pair][0], pairs[pair][1]), [first](FightUI& hud) {
       if (GameObject* p = hud._panelMovebcak.get())

@@ -7,6 +7,7 @@
 //
 // Canvas units: the HUD works on the 2730 x 1536 reference canvas; whatever must not be seen is
 // parked at x = 6666.
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
@@ -51,7 +52,7 @@ class FightUI : public engine::Component {
   /// The fight camera (wired).
   engine::Camera* CAMERA() const;
   /// Seconds of match played: the clock's total minus the time left.
-  int TIMEUSED() const { return _timeTotle - _time; }
+  int TIMEUSED() const { return _timeTotle - std::max(_time, 0); }  // the 00:00 firing leaves _time at -1
 
   /// Shows the banner of the room type ("CashFish" in a whale room, "Ghost" in a ghost room) for 4 s.
   void ShowGameType();
@@ -127,6 +128,7 @@ class FightUI : public engine::Component {
   std::vector<engine::TemplateRef> _numShow;           ///< countdown numbers 0..3
   engine::Ref<engine::GameObject> _bliendWin;
   engine::Ref<engine::GameObject> _panelMovebcak;
+  int _panelCalls = 0;  ///< shows and hides of the reversed-controls panel, so a stale close is ignored
   std::vector<engine::Ref<engine::Image>> _images;     ///< pictures that follow the colour theme
   engine::Ref<engine::GameObject> _cameraWin, _endPage;
   engine::TemplateRef _ghostBase, _peopleBase, _sliderBase;

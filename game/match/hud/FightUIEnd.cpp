@@ -12,6 +12,7 @@
 #include "room/Room.h"
 #include "session/ConnectionCenter.h"
 #include "session/UserInfo.h"
+#include "ui/SoundCom.h"
 
 using engine::GameObject;
 using engine::Transform;
@@ -45,6 +46,13 @@ const engine::Template* ResultModel(const std::string& uid, bool& missing) {
   return model;
 }
 
+/// The player's name as the room knows it; the uid for a player the room does not know.
+std::string RoomName(const std::string& uid) {
+  Room* room = Room::Instance();
+  auto it = room ? room->_personDic.find(uid) : decltype(room->_personDic)::iterator{};
+  return room && it != room->_personDic.end() && !it->second.name.empty() ? it->second.name : uid;
+}
+
 }  // namespace
 
 void FightUI::ShowEnd(const std::vector<Logic::STUPlayerInfo>& info, std::function<void()> endfun) {
@@ -62,7 +70,7 @@ void FightUI::ShowEnd(const std::vector<Logic::STUPlayerInfo>& info, std::functi
     }
     const Logic::STUPlayerInfo& record = info[i];
     slot->gameObject()->SetActive(true);
-    SetText(slot, "Name/Text", record.uid);
+    SetText(slot, "Name/Text", RoomName(record.uid));
     SetText(slot, "Money/Text", std::to_string(GoldMath::Count(record.gold)));
     if (record.uid == self) {
       Show(slot, "Me", true);
@@ -88,6 +96,8 @@ void FightUI::ShowEnd(const std::vector<Logic::STUPlayerInfo>& info, std::functi
     shown->transform()->SetLocalScale(engine::Vector3::one() * kModelScale);
     shown->transform()->SetLocalRotation(engine::Quaternion::identity());
   }
+  // A place on the podium sounds as a win.
+  SoundCom::PlayEffect(rank >= 1 && rank <= 3 ? "Win" : "Lose");
   if (rank <= 3) {
     if (engine::Camera* cam = CAMERA()) cam->blur = true;
     if (GameObject* win = _cameraWin.get()) {

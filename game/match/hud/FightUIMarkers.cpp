@@ -22,6 +22,13 @@ Person* LocalPerson() {
   return room ? dynamic_cast<Person*>(room->Self()) : nullptr;
 }
 
+/// A marker that must not be seen: parked far outside the canvas, and hidden too, so that it is
+/// no element of the window while parked. The next placement shows it again.
+void Park(GameObject& mark) {
+  mark.transform()->SetLocalPosition({FightUI::kPark, 0, 0});
+  mark.SetActive(false);
+}
+
 Vector3 ToCanvas(Vector3 p) {
   const float w = static_cast<float>(engine::Screen::width()), h = static_cast<float>(engine::Screen::height());
   return {p.x * FightUI::kCanvasWidth / w, p.y * FightUI::kCanvasHeight / h, 0};
@@ -93,7 +100,7 @@ void FightUI::OnInvisible(Person* person) {
   mark->transform()->SetLocalRotation(engine::Quaternion::identity());
   mark->transform()->SetLocalScale(Vector3::one());
   // Parked until the next placement puts it on the border.
-  mark->transform()->SetLocalPosition({kPark, 0, 0});
+  Park(*mark);
   _sighDic.push_back({person, mark->GetComponent<engine::RectTransform>()});
 }
 
@@ -115,7 +122,7 @@ bool FightUI::UpdateMarkers() {
     Transform* t = mark->transform();
     Person* person = m.person.get();
     if (!person || person->DEAD() || !self || self->DEAD()) {
-      t->SetLocalPosition({kPark, 0, 0});
+      Park(*mark->gameObject());
       continue;
     }
     const Vector3 s = FromCentre(self->transform()->position());
