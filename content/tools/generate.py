@@ -603,16 +603,27 @@ def person_body(skin, role):
     """The body node of one skin: an animator, then its mesh as the first child, or (two-mesh
     skins) a bone first and the two meshes under the second child."""
     mat = "DynamicLoad/" + skin["mat"]
+    model = role_model(role)
     body = {"name": "body", "components": [{"type": "Animator", "controller": "Anim/Person"}]}
     if role in TWO_MESH_ROLES:
         body["children"] = [
             {"name": "Bone"},
             {"name": "Model", "children": [
-                {"name": "MeshA", "components": [renderer("Capsule", (0.8, 1.0, 0.8), (0, 0.5, 0), mat + "_A")]},
-                {"name": "MeshB", "components": [renderer("Sphere", (0.6, 0.6, 0.6), (0, 1.2, 0), mat + "_B")]}]}]
+                {"name": "MeshA", "components": [renderer(model + "#Body", (1, 1, 1), BODY_MIDDLE, mat + "_A")]},
+                {"name": "MeshB", "components": [renderer(model + "#Head", (1, 1, 1), BODY_MIDDLE, mat + "_B")]}]}]
     else:
-        body["children"] = [{"name": "Mesh", "components": [renderer("Capsule", (0.8, 1.3, 0.8), (0, 0.65, 0), mat)]}]
+        body["children"] = [{"name": "Mesh", "components": [renderer(model, (1, 1, 1), BODY_MIDDLE, mat)]}]
     return body
+
+
+# A model shown in the UI turns its face (+z) towards the viewer.
+FACING_VIEWER = {"rotation": [0, 1, 0, 0]}
+# The models (content/tools/make_models.py): one per role, its origin at the body's middle.
+BODY_MIDDLE = (0, 0.65, 0)
+
+
+def role_model(role):
+    return f"DynamicLoad/People_2.0/r_{role}"
 
 
 def write_people():
@@ -635,24 +646,25 @@ def write_people():
             {"name": "TX", "children": [{"name": fx} for fx in HIT_EFFECTS]},
             {"name": "ZD", "transform": {"position": [0, 0.6, 0.6]}},
         ]})
-    write_json(os.path.join(people, "Base", "PersonUI.json"), {
-        "name": "PersonUI", "layer": "UI", "children": [{"name": "body", "children": [{"name": "Mesh"}]}]})
+    write_json(os.path.join(people, "Base", "PersonUI.json"), {"name": "PersonUI", "layer": "UI"})
     for r, role in enumerate(skins()):
         key = ROLES[r][0]
         for skin in role:
             write_json(os.path.join(DYN, skin["prefab"] + ".json"),
                        {"name": os.path.basename(skin["prefab"]),
                         "template": "DynamicLoad/People_2.0/Base/Person",
-                        "children": [person_body(skin, key)]})
+                        "children": [dict(person_body(skin, key), transform=FACING_VIEWER)]})
+            # The lobby's, the shop's and the end screen's model of the skin: its body alone.
             write_json(os.path.join(DYN, skin["uiprefab"] + ".json"),
                        {"name": os.path.basename(skin["uiprefab"]),
-                        "template": "DynamicLoad/People_2.0/Base/PersonUI"})
+                        "template": "DynamicLoad/People_2.0/Base/PersonUI",
+                        "children": [dict(person_body(skin, key), transform=FACING_VIEWER)]})
     # The carried or lying fish has a body of its own so that its trigger reports to the fish,
     # not to the character carrying it.
     write_json(os.path.join(people, "m_r_fish_01.json"), {
         "name": "m_r_fish_01", "layer": "FISH",
         "components": [sphere(0.6), rigidbody(kinematic=True, gravity=False), {"type": "TouchFish", "_collider": ""}],
-        "children": [{"name": "body", "components": [renderer("Capsule", (0.5, 1.4, 0.5), (0, 0.3, 0), color=(0.3, 0.6, 1, 1), skinned=False)],
+        "children": [{"name": "body", "components": [renderer("DynamicLoad/People_2.0/m_r_fish_01", (1, 1, 1), (0, 0.3, 0), color=(1, 1, 1, 1), skinned=False)],
                       "children": [{"name": "Bone001", "children": [
                           {"name": "PeoplePoint", "transform": {"position": [0, 0.4, 0]}}]}]}]})
     # The ghost model: the mesh first, its own kinematic body (GhostTouch hears its child's
@@ -661,13 +673,13 @@ def write_people():
         "name": "m_r_ghost", "layer": "GHOST",
         "components": [{"type": "Animator", "controller": "Anim/Person"},
                        rigidbody(kinematic=True, gravity=False), {"type": "GhostTouch"}],
-        "children": [{"name": "Mesh", "components": [renderer("Capsule", (0.9, 1.4, 0.9), (0, 0.8, 0), "DynamicLoad/ghost")]},
+        "children": [{"name": "Mesh", "components": [renderer("DynamicLoad/People_2.0/m_r_ghost", (1, 1, 1), (0, 0.8, 0), "DynamicLoad/ghost")]},
                      {"name": "Touch", "layer": "GHOST", "components": [sphere(0.6, center=(0, 0.6, 0)), {"type": "GhostTouchT"}]}]})
     for fx, colour in (("er_r_ghost", (0.7, 0.7, 1, 0.6)), ("numberOne", (1, 0.85, 0.2, 1)), ("er_r_foot", (1, 1, 1, 0.5))):
         write_json(os.path.join(people, "RunEffects_2.0", fx + ".json"),
                    {"name": fx, "components": [renderer("Quad", (0.8, 1, 0.8), color=colour, skinned=False)]})
     write_json(os.path.join(DYN, "peoplefoot.json"),
-               {"name": "peoplefoot", "components": [renderer("Quad", (1.2, 1, 1.2), (0, 0.02, 0), color=(0.2, 1, 0.3, 0.7), skinned=False)]})
+               {"name": "peoplefoot", "components": [renderer("DynamicLoad/peoplefoot", (1, 1, 1), (0, 0.02, 0), skinned=False)]})
 
 
 FX = "DynamicLoad/Item_2.0/Effect_2.0/"
