@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/World.h"
+#include "window/Gallery.h"
 #include "window/Window.h"
 
 namespace tb::app {
@@ -19,6 +20,7 @@ struct Options {
   bool autoplayStay = false;  ///< autoplay joins a room but never readies
   int matches = 0;            ///< with autoplay: end the run after this many matches (0: no end)
   WindowOptions window;       ///< size and screenshots of the window front end
+  GalleryOptions gallery;     ///< the model viewer or the portrait maker instead of the game
   bool help = false;
 };
 

@@ -617,7 +617,7 @@ def person_body(skin, role):
 
 
 # A model shown in the UI turns its face (+z) towards the viewer.
-FACING_VIEWER = {"rotation": [0, 1, 0, 0]}
+FACING_VIEWER = {"rotation": [0, 180, 0]}
 # The models (content/tools/make_models.py): one per role, its origin at the body's middle.
 BODY_MIDDLE = (0, 0.65, 0)
 
@@ -653,7 +653,7 @@ def write_people():
             write_json(os.path.join(DYN, skin["prefab"] + ".json"),
                        {"name": os.path.basename(skin["prefab"]),
                         "template": "DynamicLoad/People_2.0/Base/Person",
-                        "children": [dict(person_body(skin, key), transform=FACING_VIEWER)]})
+                        "children": [person_body(skin, key)]})
             # The lobby's, the shop's and the end screen's model of the skin: its body alone.
             write_json(os.path.join(DYN, skin["uiprefab"] + ".json"),
                        {"name": os.path.basename(skin["uiprefab"]),
