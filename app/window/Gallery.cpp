@@ -127,18 +127,18 @@ engine::Color TagColour(const std::string& tag, float k) {
   return {0.8f * k, 0.8f * k, 0.8f * k, 1};
 }
 
-/// The centre square of the view, averaged down to `side` x `side` pixels.
+/// The centre square of the view, averaged down to `side` x `side` RGB pixels.
 std::vector<unsigned char> Square(const std::vector<unsigned char>& rgba, int width, int height, int side) {
   int view = std::min(width, height), x0 = (width - view) / 2, y0 = (height - view) / 2;
-  std::vector<unsigned char> out(static_cast<size_t>(side) * side * 4);
+  std::vector<unsigned char> out(static_cast<size_t>(side) * side * 3);
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x) {
       int ax = x0 + x * view / side, bx = x0 + (x + 1) * view / side, ay = y0 + y * view / side, by = y0 + (y + 1) * view / side;
-      for (int c = 0; c < 4; ++c) {
+      for (int c = 0; c < 3; ++c) {
         long sum = 0, n = 0;
         for (int yy = ay; yy < by; ++yy)
           for (int xx = ax; xx < bx; ++xx, ++n) sum += rgba[(static_cast<size_t>(yy) * width + xx) * 4 + c];
-        out[(static_cast<size_t>(y) * side + x) * 4 + c] = static_cast<unsigned char>(c == 3 ? 255 : n ? sum / n : 0);
+        out[(static_cast<size_t>(y) * side + x) * 3 + c] = static_cast<unsigned char>(n ? sum / n : 0);
       }
     }
   return out;
@@ -176,6 +176,9 @@ int RenderPortraits(engine::World& world, const GalleryOptions& gallery, const G
     if (job.camera) engine::Destroy(job.camera);
     const PortraitJob::Picture& p = job.pictures[job.next];
     job.body = Body(*p.skin, stage->transform(), {}, "Idle");
+    // The rest pose: the same picture whatever the frame times were.
+    if (job.body)
+      if (auto* animator = job.body->GetComponentInChildren<engine::Animator>()) animator->speed = 0;
     job.camera = p.close ? MakeCamera({0, 0.95f, -20}, true, 0.5f, p.background) : MakeCamera({0, 0.72f, -20}, true, 0.82f, p.background);
     job.settle = 0;
   };
@@ -191,7 +194,7 @@ int RenderPortraits(engine::World& world, const GalleryOptions& gallery, const G
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
     std::vector<unsigned char> square = Square(rgba, width, height, 128);
-    if (!stbi_write_png(file.c_str(), 128, 128, 4, square.data(), 128 * 4)) {
+    if (!stbi_write_png(file.c_str(), 128, 128, 3, square.data(), 128 * 3)) {
       engine::Log::Error("Portraits: cannot write " + file.string());
       job.failed = true;
     }

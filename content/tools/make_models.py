@@ -11,12 +11,13 @@ animator's states name (Idle, Run, Skill, SkillRun, Blown, Fly, Drop, Out) and W
 screen; the ghost floats. The glTF axes are kept: +y up, the face towards +z.
 
 Python 3 standard library only; the output is the same bytes on every run. Run it after a
-change here and commit what it writes.
+change here and commit what it writes; `make_models.py --check` only compares.
 """
 import json
 import math
 import os
 import struct
+import sys
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 DYN = os.path.join(ROOT, "Resources", "DynamicLoad")
@@ -573,9 +574,7 @@ class Gltf:
             self.bin.append(0)
         out = struct.pack("<4sII", b"glTF", 2, 12 + 8 + len(text) + 8 + len(self.bin))
         out += struct.pack("<I4s", len(text), b"JSON") + text + struct.pack("<I4s", len(self.bin), b"BIN\0") + bytes(self.bin)
-        os.makedirs(os.path.dirname(path), exist_ok=True)
-        with open(path, "wb") as f:
-            f.write(out)
+        OUTPUT[path] = out
         return len(out)
 
 
@@ -669,10 +668,10 @@ def fish_model():
 def ring_model():
     """The ground ring under the local player: a flat band with four arrow heads."""
     b = Builder()
-    green = (0.25, 1.0, 0.35)
+    aqua = (0.1, 0.95, 1.0)  # a colour no tile, sky or skin has
     for k in range(16):
         a = 2 * math.pi * k / 16
-        b.blob((0.62 * math.cos(a), 0.0, 0.62 * math.sin(a)), (0.1, 0.015, 0.16), 0, green, tint=0.0,
+        b.blob((0.62 * math.cos(a), 0.0, 0.62 * math.sin(a)), (0.1, 0.015, 0.16), 0, aqua, tint=0.0,
                rot=(0, -math.degrees(a), 0), segs=6, rings=3)
     for k in range(4):
         a = 2 * math.pi * k / 4 + math.pi / 4
@@ -681,7 +680,12 @@ def ring_model():
     return static_model(os.path.join(DYN, "peoplefoot.glb"), "Ring", b)
 
 
-def main():
+# Every file made, by path: written by main, or compared with the files there (--check).
+OUTPUT = {}
+
+
+def make_all():
+    OUTPUT.clear()
     total = 0
     clips = character_clips()
     for key, make in ANIMALS.items():
@@ -698,7 +702,27 @@ def main():
             meshes = [("Body", b)]
         total += skinned_model(os.path.join(DYN, "People_2.0", f"r_{key}.glb"), meshes, joints, clips, BODY_MIDDLE)
     total += ghost_model() + fish_model() + ring_model()
-    print(f"make_models: {len(ANIMALS) + 3} models, {total // 1024} KiB")
+    return dict(OUTPUT), total
+
+
+def main():
+    files, total = make_all()
+    if sys.argv[1:] == ["--check"]:
+        # The committed files are what this script makes, and it makes the same twice.
+        again, _ = make_all()
+        stale = [p for p in sorted(files) if not os.path.exists(p) or open(p, "rb").read() != files[p]]
+        unsteady = [p for p in sorted(files) if again[p] != files[p]]
+        for p in stale:
+            print(f"make_models: {os.path.relpath(p, ROOT)} differs from what the generator makes")
+        for p in unsteady:
+            print(f"make_models: {os.path.relpath(p, ROOT)} comes out differently on a second run")
+        print(f"make_models: {len(files)} models checked")
+        sys.exit(1 if stale or unsteady else 0)
+    for path, data in sorted(files.items()):
+        os.makedirs(os.path.dirname(path), exist_ok=True)
+        with open(path, "wb") as f:
+            f.write(data)
+    print(f"make_models: {len(files)} models, {total // 1024} KiB")
 
 
 if __name__ == "__main__":
