@@ -687,6 +687,14 @@ ITEM_TINT = {"thrown": (0.55, 0.35, 0.2, 1), "placed": (0.9, 0.8, 0.3, 1), "inst
              "held": (0.3, 0.6, 1, 1)}
 
 
+# The item models (content/tools/make_models.py), each centred where its look is.
+ONE, WHITE = (1, 1, 1), (1, 1, 1, 1)
+
+
+def item_model(name):
+    return "DynamicLoad/Item_2.0/" + name
+
+
 def look(mesh, size, color, center=(0, 0, 0), glow=0.0):
     node = renderer(mesh, size, center, color=color, skinned=False)
     if glow:
@@ -713,13 +721,13 @@ ITEM_PARTS = {
                  []),
     "BuShouJia": ([], [{"name": "Trap", "layer": "ITEM", "transform": BEHIND,
                         "components": [item_script("BuShouJia", _stopTime=1.0), sphere(0.5),
-                                       look("Cylinder", (1, 0.15, 1), (0.4, 0.4, 0.45, 1))],
+                                       look(item_model("BuShouJia"), ONE, WHITE)],
                         "children": [{"name": "Effect", "active": False,
                                       "components": [look("Sphere", (0.6, 0.6, 0.6), (1, 1, 1, 0.5))]}]}]),
     "Tiantianquan": ([item_script("Tiantianquan", _stopTime=1.0)],
                      [{"name": "Ring", "layer": "ITEM", "transform": {"position": [0, 0, -1.5]},
                        "components": [{"type": "OnTrigger"}, sphere(0.7),
-                                      look("Cylinder", (1.2, 0.3, 1.2), (1, 0.5, 0.7, 1))]}]),
+                                      look(item_model("Tiantianquan"), ONE, WHITE)]}]),
     "Jiaoshui": ([item_script("Jiaoshui", _stopTime=1.0, _glussSpeed=-0.5, _buffEffect="glue_buff"), sphere(1.2)], []),
     "JinBi": ([item_script("JinBi", _moneyNum=10), sphere(0.4, center=(0, 0.4, -1.2))], []),
     "Xitieshi": ([item_script("Xitieshi", _r=4.0, _flyspeed=5.0)], []),
@@ -745,13 +753,13 @@ ITEM_PARTS = {
 }
 # Looks of the items that lie or fly on the arena.
 ITEM_LOOKS = {
-    "Bianbian": look("Sphere", (0.5, 0.4, 0.5), (0.45, 0.28, 0.12, 1), (0, 0.3, 0)),
-    "Xueqiu": look("Sphere", (0.45, 0.45, 0.45), (0.95, 0.97, 1, 1), (0, 0.3, 0)),
-    "Yuci": look("Box", (0.15, 0.15, 0.8), (0.9, 0.9, 0.8, 1), (0, 0.4, 0)),
-    "Yilaguan": look("Cylinder", (0.5, 0.7, 0.5), (0.9, 0.2, 0.2, 1), (0, 0.35, 0)),
-    "Jiaoshui": look("Cylinder", (2.4, 0.05, 2.4), (0.6, 0.9, 0.3, 0.7)),
-    "JinBi": look("Cylinder", (0.5, 0.1, 0.5), (1, 0.85, 0.2, 1), (0, 0.3, -1.2), glow=0.5),
-    "Shoutao": look("Sphere", (0.6, 0.6, 0.6), (1, 0.3, 0.3, 1), (0, 0.6, 0.8)),
+    "Bianbian": look(item_model("Bianbian"), ONE, WHITE, (0, 0.3, 0)),
+    "Xueqiu": look(item_model("Xueqiu"), ONE, WHITE, (0, 0.3, 0)),
+    "Yuci": look(item_model("Yuci"), ONE, WHITE, (0, 0.4, 0)),
+    "Yilaguan": look(item_model("Yilaguan"), ONE, WHITE, (0, 0.35, 0)),
+    "Jiaoshui": look(item_model("Jiaoshui"), ONE, (1, 1, 1, 0.7)),
+    "JinBi": look(item_model("Coin"), ONE, (1, 0.85, 0.2, 1), (0, 0.3, -1.2), glow=0.5),
+    "Shoutao": look(item_model("Shoutao"), ONE, WHITE, (0, 0.6, 0.8)),
 }
 EFFECTS = {
     # name: mesh, size, colour (children of a character's "TX" node or of the skill system)
@@ -805,14 +813,14 @@ def write_items():
     write_json(os.path.join(item_dir, "Box.json"), {
         "name": "Box", "layer": "ITEM",
         "components": [{"type": "BoxTouch"}, box((1, 1, 1), True, (0, 0.5, 0)),
-                       look("Box", (0.8, 0.8, 0.8), (0.95, 0.6, 0.2, 1), (0, 0.4, 0))]})
+                       look(item_model("Box"), ONE, (0.95, 0.6, 0.2, 1), (0, 0.4, 0))]})
     for coin, (colour, _) in COINS.items():
         write_json(os.path.join(item_dir, f"Gold_{coin}.json"), {
             "name": f"Gold_{coin}", "layer": "GOLD",
             "components": [{"type": "BoxTouch"}, box((0.6, 0.6, 0.6), True, (0, 0.3, 0)),
-                           look("Cylinder", (0.5, 0.1, 0.5), colour, (0, 0.3, 0), glow=0.3)]})
+                           look(item_model("Coin"), ONE, colour, (0, 0.3, 0), glow=0.3)]})
         write_json(os.path.join(item_dir, f"Show_{coin}.json"), {
-            "name": f"Show_{coin}", "components": [look("Cylinder", (0.4, 0.08, 0.4), colour, glow=0.5)]})
+            "name": f"Show_{coin}", "components": [look(item_model("Coin"), (0.8, 0.8, 0.8), colour, glow=0.5)]})
         write_json(os.path.join(item_dir, "Effect_2.0", f"eat_{coin}.json"), {
             "name": f"eat_{coin}", "components": [look("Sphere", (0.6, 0.6, 0.6), colour[:3] + (0.5,), (0, 1, 0))],
             "children": [{"name": "Fx", "children": [{"name": "Sound"}]}]})
@@ -820,15 +828,15 @@ def write_items():
         "name": "GaSoLine", "layer": "SCENEOBJ",
         "components": [{"type": "GaSoLine"}, box((1, 1.2, 1), True, (0, 0.6, 0))],
         "children": [
-            {"name": "Intact", "components": [look("Cylinder", (0.9, 1.2, 0.9), (0.8, 0.2, 0.1, 1), (0, 0.6, 0))]},
+            {"name": "Intact", "components": [look(item_model("GaSoLine"), (1, 1.2, 1), (0.8, 0.2, 0.1, 1), (0, 0.6, 0))]},
             {"name": "Damaged", "active": False,
-             "components": [look("Cylinder", (0.9, 1.0, 0.9), (0.5, 0.15, 0.1, 1), (0, 0.5, 0))]},
+             "components": [look(item_model("GaSoLine"), (1, 1.0, 1), (0.5, 0.15, 0.1, 1), (0, 0.5, 0))]},
             {"name": "Burst", "active": False,
              "components": [look("Sphere", (3, 1, 3), (1, 0.5, 0.1, 0.6), (0, 0.5, 0), glow=1.0)]}]})
     write_json(os.path.join(item_dir, "PowderKeg.json"), {
         "name": "PowderKeg", "layer": "SCENEOBJ",
         "components": [{"type": "PowderKeg"}, box((1, 1, 1), True, (0, 0.5, 0)),
-                       look("Cylinder", (0.9, 1, 0.9), (0.35, 0.25, 0.15, 1), (0, 0.5, 0))]})
+                       look(item_model("PowderKeg"), ONE, (0.55, 0.38, 0.22, 1), (0, 0.5, 0))]})
     for fx, (mesh, size, colour) in EFFECTS.items():
         write_json(os.path.join(item_dir, "Effect_2.0", fx + ".json"),
                    {"name": fx, "components": [look(mesh, size, colour, (0, 0.6, 0))]})

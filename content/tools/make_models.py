@@ -111,6 +111,52 @@ class Builder:
             self._blob((-center[0], center[1], center[2]), radii, other, colour, tint, (rot[0], -rot[1], -rot[2]),
                        taper, segs, rings)
 
+    def box(self, center, size, colour, tint=0.0, rot=(0, 0, 0)):
+        """A box of `size` around `center` with flat faces, bound to joint 0."""
+        for axis in range(3):
+            for sign in (-1, 1):
+                n = [0.0, 0.0, 0.0]
+                n[axis] = float(sign)
+                u, v = [a for a in range(3) if a != axis]
+                corners = []
+                for du, dv in ((-1, -1), (1, -1), (1, 1), (-1, 1)):
+                    p = [0.0, 0.0, 0.0]
+                    p[axis], p[u], p[v] = sign * size[axis] / 2, du * size[u] / 2, dv * size[v] / 2
+                    corners.append(add(center, rotate(tuple(p), rot)))
+                self._face(corners, rotate(tuple(n), rot), colour, tint)
+
+    def _face(self, corners, normal, colour, tint):
+        """A flat triangle or quad."""
+        base = len(self.pos)
+        for p in corners:
+            self.pos.append(p)
+            self.nrm.append(unit(normal))
+            self.col.append(colour)
+            self.tint.append(tint)
+            self.joint.append(0)
+        for t in ((0, 1, 2), (0, 2, 3))[:len(corners) - 2]:
+            a, b, c = (corners[i] for i in t)
+            if dot(cross(sub(b, a), sub(c, a)), normal) < 0:
+                t = (t[0], t[2], t[1])
+            self.idx.append(tuple(base + i for i in t))
+
+    def cylinder(self, center, radius, height, colour, tint=0.0, segs=12, rot=(0, 0, 0)):
+        """An upright cylinder of flat caps and smooth sides around `center`, bound to joint 0."""
+        ring = [(radius * math.cos(2 * math.pi * k / segs), radius * math.sin(2 * math.pi * k / segs)) for k in range(segs)]
+        for sign in (-1, 1):
+            self._fan([add(center, rotate((x, sign * height / 2, z), rot)) for x, z in ring],
+                      rotate((0.0, float(sign), 0.0), rot), colour, tint)
+        for k in range(segs):
+            (x0, z0), (x1, z1) = ring[k], ring[(k + 1) % segs]
+            quad = [(x0, -height / 2, z0), (x1, -height / 2, z1), (x1, height / 2, z1), (x0, height / 2, z0)]
+            mid = ((x0 + x1) / 2, 0.0, (z0 + z1) / 2)
+            self._face([add(center, rotate(q, rot)) for q in quad], rotate(mid, rot), colour, tint)
+
+    def _fan(self, points, normal, colour, tint):
+        centre = scale(tuple(map(sum, zip(*points))), 1 / len(points))
+        for k in range(len(points)):
+            self._face([centre, points[k], points[(k + 1) % len(points)]], normal, colour, tint)
+
     def _blob(self, center, radii, joint, colour, tint, rot, taper, segs, rings):
         base = len(self.pos)
         local = []
@@ -701,8 +747,139 @@ def make_all():
             make(b, shape)
             meshes = [("Body", b)]
         total += skinned_model(os.path.join(DYN, "People_2.0", f"r_{key}.glb"), meshes, joints, clips, BODY_MIDDLE)
-    total += ghost_model() + fish_model() + ring_model()
+    total += ghost_model() + fish_model() + ring_model() + item_models()
     return dict(OUTPUT), total
+
+
+# ---------------------------------------------------------------------------------------
+# Items, coins, the item box and the barrels: rigid models with their origin where the
+# templates centre them. Parts that take the renderer's colour (coins, barrels) are tinted.
+
+BROWN, SILVER, RED = (0.45, 0.28, 0.12), (0.8, 0.82, 0.86), (0.9, 0.15, 0.15)
+
+
+def item_poop(b):
+    for k, (y, r) in enumerate(((-0.12, 0.25), (0.02, 0.19), (0.14, 0.12))):
+        b.blob((0, y, 0), (r, 0.09, r), 0, shade_of(BROWN, 1 - 0.1 * k), tint=0.0)
+    b.blob((0, 0.25, 0), (0.05, 0.07, 0.05), 0, BROWN, tint=0.0, taper=0.9, segs=6, rings=4)
+    for side in (-1, 1):
+        b.blob((side * 0.06, 0.05, 0.17), (0.035, 0.04, 0.02), 0, WHITE, tint=0.0, segs=6, rings=4)
+
+
+def item_snowball(b):
+    b.blob((0, 0, 0), (0.22, 0.22, 0.22), 0, (0.96, 0.98, 1.0), tint=0.0, segs=10, rings=7)
+    for k in range(5):
+        a = 2 * math.pi * k / 5
+        b.blob((0.17 * math.cos(a), 0.08 * math.sin(3 * a), 0.17 * math.sin(a)), (0.08, 0.07, 0.08), 0, (0.85, 0.92, 1.0),
+               tint=0.0, segs=6, rings=4)
+
+
+def item_fishbone(b):
+    bone = (0.93, 0.92, 0.85)
+    b.box((0, 0, 0), (0.04, 0.04, 0.6), bone)
+    for k in range(4):
+        b.box((0, 0, -0.2 + 0.12 * k), (0.3 - 0.03 * k, 0.03, 0.03), bone)
+    b.blob((0, 0, 0.34), (0.09, 0.08, 0.12), 0, bone, tint=0.0, rot=(90, 0, 0), taper=0.6)
+    b.blob((0.03, 0.02, 0.38), (0.02, 0.02, 0.01), 0, BLACK, tint=0.0, segs=4, rings=3)
+    b.blob((0, 0, -0.36), (0.02, 0.12, 0.1), 0, bone, tint=0.0, taper=-0.8)
+
+
+def item_can(b):
+    b.cylinder((0, 0, 0), 0.25, 0.62, RED)
+    b.cylinder((0, 0.05, 0), 0.255, 0.16, WHITE)
+    for y in (-0.33, 0.33):
+        b.cylinder((0, y, 0), 0.22, 0.04, SILVER)
+    b.box((0.06, 0.36, 0), (0.1, 0.015, 0.05), SILVER)
+
+
+def item_glue(b):
+    green = (0.6, 0.9, 0.3)
+    b.blob((0, 0, 0), (1.15, 0.03, 1.1), 0, green, tint=0.0, segs=14, rings=4)
+    for k in range(6):
+        a = 2 * math.pi * k / 6 + 0.4
+        b.blob((0.7 * math.cos(a), 0.04, 0.6 * math.sin(a)), (0.12, 0.06, 0.12), 0, (0.75, 0.95, 0.45), tint=0.0,
+               segs=6, rings=4)
+
+
+def item_coin(b):
+    """A disc with a raised middle: both take the renderer's colour (gold, silver, copper)."""
+    b.cylinder((0, 0, 0), 0.25, 0.08, SKIN, tint=1.0, segs=14)
+    b.cylinder((0, 0, 0), 0.16, 0.1, (0.8, 0.8, 0.8), tint=1.0, segs=14)
+    b.box((0, 0.051, 0), (0.04, 0.005, 0.18), (0.7, 0.7, 0.7), tint=1.0)
+
+
+def item_glove(b):
+    b.blob((0, 0, 0), (0.26, 0.24, 0.3), 0, RED, tint=0.0)
+    b.blob((0.2, -0.04, 0.1), (0.09, 0.12, 0.1), 0, RED, tint=0.0, rot=(0, 0, -30))
+    b.cylinder((0, 0, -0.3), 0.17, 0.14, WHITE, rot=(90, 0, 0))
+
+
+def item_trap(b):
+    steel = (0.45, 0.45, 0.5)
+    b.cylinder((0, 0, 0), 0.5, 0.06, steel, segs=16)
+    b.cylinder((0, 0.04, 0), 0.16, 0.05, (0.75, 0.6, 0.2))
+    for k in range(10):
+        a = 2 * math.pi * k / 10
+        b.blob((0.44 * math.cos(a), 0.1, 0.44 * math.sin(a)), (0.05, 0.08, 0.05), 0, SILVER, tint=0.0, taper=0.95,
+               segs=5, rings=3)
+
+
+def item_donut(b):
+    for k in range(10):
+        a = 2 * math.pi * k / 10
+        b.blob((0.42 * math.cos(a), 0, 0.42 * math.sin(a)), (0.2, 0.14, 0.2), 0, (0.85, 0.62, 0.35), tint=0.0,
+               segs=6, rings=4)
+        b.blob((0.42 * math.cos(a), 0.08, 0.42 * math.sin(a)), (0.19, 0.08, 0.19), 0, (1.0, 0.5, 0.7), tint=0.0,
+               segs=6, rings=4)
+        b.box((0.42 * math.cos(a + 0.3), 0.16, 0.42 * math.sin(a + 0.3)), (0.07, 0.02, 0.02),
+              ((1, 1, 0.3), (0.3, 0.8, 1), (1, 1, 1))[k % 3], rot=(0, 40 * k, 0))
+
+
+def item_box(b):
+    """A gift: the box in the renderer's colour, a white ribbon and a bow."""
+    b.box((0, 0, 0), (0.8, 0.8, 0.8), SKIN, tint=1.0)
+    b.box((0, 0, 0), (0.82, 0.82, 0.16), WHITE)
+    b.box((0, 0, 0), (0.16, 0.82, 0.82), WHITE)
+    for side in (-1, 1):
+        b.blob((side * 0.12, 0.47, 0), (0.13, 0.08, 0.07), 0, WHITE, tint=0.0, rot=(0, 0, side * 25))
+
+
+def item_gas(b):
+    """A fuel can in the renderer's colour with a spout and a handle."""
+    b.box((0, 0, 0), (0.7, 0.9, 0.45), SKIN, tint=1.0)
+    b.box((0, 0.5, -0.1), (0.4, 0.08, 0.1), (0.3, 0.3, 0.3))
+    b.cylinder((0.22, 0.52, 0.1), 0.06, 0.18, (0.3, 0.3, 0.3), rot=(0, 0, -30))
+    b.box((0, 0.1, 0.23), (0.4, 0.3, 0.02), (1.0, 0.85, 0.2))
+
+
+def item_keg(b):
+    """A barrel of staves in the renderer's colour, two hoops and a lit fuse on the lid."""
+    b.cylinder((0, 0, 0), 0.42, 0.96, SKIN, tint=1.0, segs=12)
+    b.cylinder((0, 0, 0), 0.47, 0.5, SKIN, tint=0.8, segs=12)
+    for y in (-0.3, 0.3):
+        b.cylinder((0, y, 0), 0.475, 0.06, (0.3, 0.3, 0.32), segs=12)
+    b.cylinder((0, 0.56, 0), 0.03, 0.16, (0.9, 0.85, 0.7), segs=6)
+    b.blob((0, 0.66, 0), (0.05, 0.07, 0.05), 0, (1.0, 0.7, 0.1), tint=0.0, segs=6, rings=4)
+
+
+def shade_of(c, k):
+    return tuple(min(1.0, x * k) for x in c)
+
+
+# Template path below DynamicLoad/Item_2.0/ -> builder.
+ITEM_MODELS = {"Bianbian": item_poop, "Xueqiu": item_snowball, "Yuci": item_fishbone, "Yilaguan": item_can,
+               "Jiaoshui": item_glue, "Shoutao": item_glove, "BuShouJia": item_trap,
+               "Tiantianquan": item_donut, "Box": item_box, "Coin": item_coin, "GaSoLine": item_gas,
+               "PowderKeg": item_keg}
+
+
+def item_models():
+    total = 0
+    for name, make in ITEM_MODELS.items():
+        b = Builder()
+        make(b)
+        total += static_model(os.path.join(DYN, "Item_2.0", name + ".glb"), name, b)
+    return total
 
 
 def main():
