@@ -889,8 +889,10 @@ def main():
         again, _ = make_all()
         stale = [p for p in sorted(files) if not os.path.exists(p) or open(p, "rb").read() != files[p]]
         unsteady = [p for p in sorted(files) if again[p] != files[p]]
+        stale += sorted(os.path.join(d, f) for d, _, names in os.walk(os.path.join(ROOT, "Resources")) for f in names
+                        if f.endswith(".glb") and os.path.join(d, f) not in files)
         for p in stale:
-            print(f"make_models: {os.path.relpath(p, ROOT)} differs from what the generator makes")
+            print(f"make_models: {os.path.relpath(p, ROOT)} differs from what the generator makes (or it makes none)")
         for p in unsteady:
             print(f"make_models: {os.path.relpath(p, ROOT)} comes out differently on a second run")
         print(f"make_models: {len(files)} models checked")
