@@ -33,14 +33,7 @@ GameObject* Body(const GallerySkin& skin, engine::Transform* parent, Vector3 at,
   }
   GameObject* go = engine::Instantiate(*t, parent);
   go->transform()->SetLocalPosition(at);
-  if (auto* animator = go->GetComponentInChildren<engine::Animator>()) {
-    // The end screen's win pose is no animator state: the viewer adds it as a clip of its own.
-    engine::AnimationClip win;
-    win.name = "Win";
-    win.loop = true;
-    animator->clips.push_back(win);
-    animator->Play(clip);
-  }
+  if (auto* animator = go->GetComponentInChildren<engine::Animator>()) animator->Play(clip);
   return go;
 }
 

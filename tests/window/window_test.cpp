@@ -285,28 +285,32 @@ TEST_F(WindowScreens, MatchShowsTheLocalCharacterInItsSkinColourUnderTheMapsSkyA
     sky = sky || SameHue(a.At(a.width / 2, 2), ColourOf(materials["DynamicLoad/" + map["skyName"].get<std::string>()]["color"]));
   EXPECT_TRUE(sky) << "top " << a.At(a.width / 2, 2).r << " " << a.At(a.width / 2, 2).g << " " << a.At(a.width / 2, 2).b;
 
-  // The local character: at its projected point the pixels have its skin's colour (lit or
-  // shaded). A ghost shows no skin, and the room may make the local player its ghost: then one of
+  // The local character: around its projected point (the middle of its body) many pixels have
+  // its skin's colour (lit or shaded); the rest of the body is its markings, belly, eyes and
+  // snout. A ghost shows no skin, and the room may make the local player its ghost: then one of
   // the robots this client drives is looked at instead.
+  // A body in a see-through material (hidden in grass, invisible, blinking) shows the ground
+  // through it, not its colour.
+  auto seeThrough = [](const Json& body) { return body["material"].get<std::string>().ends_with("_alpha"); };
   auto character = [&](const char* root) -> const Json* {
     for (const Json& body : a.account["bodies"])
-      if (body["rootLayer"] == root && body["layer"] != "GHOST") return &body;
+      if (body["rootLayer"] == root && body["layer"] != "GHOST" && !seeThrough(body)) return &body;
     return nullptr;
   };
   const Json* self = character("SELF");
   if (!self) self = character("AI");
   ASSERT_NE(self, nullptr) << a.account.dump(1);
   Rgb skin = ColourOf(materials[(*self)["material"].get<std::string>()]["color"]);
-  int matching = 0;
-  for (int dy = -2; dy <= 2; ++dy)
-    for (int dx = -2; dx <= 2; ++dx)
-      matching += SameHue(a.At(static_cast<int>((*self)["point"][0].get<float>()) + dx, static_cast<int>((*self)["point"][1].get<float>()) + dy), skin);
-  EXPECT_GE(matching, 13) << "of 25 pixels around the character, in " << skin.r << " " << skin.g << " " << skin.b;
+  float px = (*self)["point"][0], py = (*self)["point"][1];
+  int matching = a.Count(Json::array({px - 12, py - 12, 25, 25}), [&](Rgb c) { return SameHue(c, skin); });
+  EXPECT_GE(matching, 25) << "of 625 pixels around " << self->dump() << " in its skin's colour";
 
   // Every character in view shows its own skin's colour somewhere around its point.
   for (const Json& body : a.account["bodies"]) {
     float x = body["point"][0], y = body["point"][1];
-    if (body["layer"] == "GHOST" || body["color"][3].get<float>() < 0.5f || x < 0 || y < 0 || x >= a.width || y >= a.height) continue;
+    if (body["layer"] == "GHOST" || seeThrough(body) || body["color"][3].get<float>() < 0.5f || x < 0 || y < 0 || x >= a.width ||
+        y >= a.height)
+      continue;
     Rgb own = ColourOf(materials[body["material"].get<std::string>()]["color"]);
     EXPECT_GE(a.Count(Json::array({x - 15, y - 15, 31, 31}), [&](Rgb c) { return SameHue(c, own); }), 4) << body.dump();
   }
@@ -314,7 +318,8 @@ TEST_F(WindowScreens, MatchShowsTheLocalCharacterInItsSkinColourUnderTheMapsSkyA
   // The local player stands in its ring: the ring's colour is found on screen, around the own
   // character (the ring lies on the ground, the point is the body's middle above it).
   const Json* own = character("SELF");
-  if (own && (*own)["point"][0] >= 0 && (*own)["point"][0] < a.width) {
+  std::cout << (own ? "the own character is in view: its ring is looked for\n" : "the own character is the ghost\n");
+  if (own) {
     const Rgb ring{0.1f, 0.95f, 1.0f};
     double sx = 0, sy = 0;
     int n = 0;
