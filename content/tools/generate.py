@@ -632,7 +632,7 @@ def write_people():
         "parameter": "state", "default": "Idle",
         "clips": [{"name": name, "value": k, "length": 0.6 if not loop else 1.0, "loop": loop}
                   for k, (name, loop) in enumerate(PERSON_STATES)]
-        # The win pose (the gallery plays it by name; no state selects it).
+        # The win pose: the end screen's winner and the gallery play it by name; no state selects it.
         + [{"name": "Win", "length": 1.0, "loop": True}]})
     write_json(os.path.join(people, "Base", "Person.json"), {
         "name": "Person", "layer": "PERSON",

@@ -86,6 +86,9 @@ void FightUI::ShowEnd(const std::vector<Logic::STUPlayerInfo>& info, std::functi
     if (Transform* at = slot->Find("Model")) shown->transform()->SetPosition(at->position());
     shown->transform()->SetLocalScale(engine::Vector3::one() * kModelScale);
     shown->transform()->SetLocalRotation(engine::Quaternion::identity());
+    // The winner cheers.
+    if (i == 0)
+      if (auto* animator = shown->GetComponentInChildren<engine::Animator>(true)) animator->Play("Win");
   }
   if (rank <= 3) {
     if (engine::Camera* cam = CAMERA()) cam->blur = true;
