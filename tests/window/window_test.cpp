@@ -392,6 +392,31 @@ TEST_F(WindowScreens, GalleryShowsTwelveRolesInTheirSkinColoursWithDistinctSilho
   std::cout << "most similar pair of silhouettes: " << least << " pixels apart\n";
 }
 
+TEST_F(WindowScreens, GalleryRightArrowShowsTheSixSkinsOfTheFirstRoleEachInItsColour) {
+  auto client = Client("win-gallery-skins", {{"skins.png", "log:Gallery: the skins of role 0+0.5"}}, {"--gallery"});
+  ASSERT_TRUE(client->WaitFor("Gallery: every role", 30)) << client->Log();
+  pid_t key = Spawn({"xdotool", "search", "--sync", "--name", "tilebrawl", "windowfocus", "--sync", "%1", "keydown", "Right", "sleep", "0.2",
+                     "keyup", "Right"},
+                    {"DISPLAY=" + display_->name}, client->File("xdotool.out"));
+  ASSERT_GE(key, 0);
+  ASSERT_EQ(WaitExit(key, 20s), 0) << ReadFile(client->File("xdotool.out"));
+  Shot shot;
+  ASSERT_TRUE(client->Screenshot("skins.png", shot, 20)) << client->Log();
+  Json materials = Content("Resources/Materials.json")["materials"];
+  std::set<std::string> models, colours;
+  for (const Json& body : shot.account["bodies"]) {
+    std::string path = body["path"];
+    models.insert(path.substr(8, path.find('/', 8) - 8));
+    Json rect = Json::array({body["point"][0].get<float>() - 40, body["point"][1].get<float>() - 60, 80, 120});
+    Rgb skin = ColourOf(materials[body["material"].get<std::string>()]["color"]);
+    EXPECT_GT(shot.Count(rect, [&](Rgb c) { return SameHue(c, skin); }), 200) << path;
+    colours.insert(body["material"].get<std::string>());
+  }
+  EXPECT_EQ(models, (std::set<std::string>{"ui_r_cat_01", "ui_r_cat_02", "ui_r_cat_03", "ui_r_cat_04", "ui_r_cat_05", "ui_r_cat_06"}))
+      << shot.account.dump(1);
+  EXPECT_EQ(colours.size(), 6u);
+}
+
 TEST_F(WindowScreens, TheNextRoleArrowInTheRoomChangesTheOwnModelAndTheSkinHeadsAPersonSees) {
   auto client = Client("win-next", {{"before.png", "log:AddPerson +1.5"}, {"after.png", "log:AddPerson +8"}}, {"--autoplay-stay"});
   Shot before, after;
