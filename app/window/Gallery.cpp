@@ -7,7 +7,6 @@
 #include <filesystem>
 
 #include "engine/Animator.h"
-#include "engine/Application.h"
 #include "engine/Camera.h"
 #include "engine/Log.h"
 #include "engine/Resources.h"
