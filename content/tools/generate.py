@@ -529,7 +529,7 @@ def write_map_parts():
     write_json(os.path.join(DYN, "Scene_Object", "Bom.json"), {
         "name": "Bom", "layer": "ITEM",
         "components": [{"type": "BomScript"}, map_box([0.6, 0.6, 0.6], [0, 0, 0], True),
-                       map_look("Sphere", "bomb", [0.6, 0.6, 0.6])]})
+                       map_look("DynamicLoad/Scene_Object/Bom", "bomb", [1, 1, 1])]})
 
 
 def write_maps():

@@ -752,7 +752,7 @@ def make_all():
 
 
 # ---------------------------------------------------------------------------------------
-# Items, coins, the item box and the barrels: rigid models with their origin where the
+# Items, coins, the item box, the barrels and the arena's bomb: rigid models with their origin where the
 # templates centre them. Parts that take the renderer's colour (coins, barrels) are tinted.
 
 BROWN, SILVER, RED = (0.45, 0.28, 0.12), (0.8, 0.82, 0.86), (0.9, 0.15, 0.15)
@@ -862,6 +862,15 @@ def item_keg(b):
     b.blob((0, 0.66, 0), (0.05, 0.07, 0.05), 0, (1.0, 0.7, 0.1), tint=0.0, segs=6, rings=4)
 
 
+def item_bomb(b):
+    """A round bomb in the renderer's colour with a fuse and its spark."""
+    b.blob((0, 0, 0), (0.3, 0.3, 0.3), 0, SKIN, tint=1.0, segs=10, rings=7)
+    b.cylinder((0, 0.3, 0), 0.08, 0.08, (0.4, 0.4, 0.45), segs=8)
+    b.cylinder((0.03, 0.4, 0), 0.02, 0.14, (0.9, 0.85, 0.7), segs=5, rot=(0, 0, -20))
+    b.blob((0.06, 0.49, 0), (0.06, 0.06, 0.06), 0, (1.0, 0.75, 0.1), tint=0.0, segs=6, rings=4)
+    b.blob((-0.1, 0.12, 0.22), (0.06, 0.05, 0.03), 0, (0.9, 0.9, 0.95), tint=0.0, segs=5, rings=3)  # shine
+
+
 def shade_of(c, k):
     return tuple(min(1.0, x * k) for x in c)
 
@@ -879,7 +888,9 @@ def item_models():
         b = Builder()
         make(b)
         total += static_model(os.path.join(DYN, "Item_2.0", name + ".glb"), name, b)
-    return total
+    b = Builder()
+    item_bomb(b)
+    return total + static_model(os.path.join(DYN, "Scene_Object", "Bom.glb"), "Bom", b)
 
 
 def main():
