@@ -4,6 +4,7 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 #include "engine/Animator.h"
@@ -99,7 +100,7 @@ struct PortraitJob {
   struct Picture {
     std::string file;  // below the portraits folder
     const GallerySkin* skin;
-    bool close;  // the head only, else the whole body
+    bool close;  // the head and shoulders, else the whole body
     engine::Color background;
   };
   std::vector<Picture> pictures;
@@ -119,18 +120,42 @@ engine::Color TagColour(const std::string& tag, float k) {
   return {0.8f * k, 0.8f * k, 0.8f * k, 1};
 }
 
-/// The centre square of the view, averaged down to `side` x `side` RGB pixels.
-std::vector<unsigned char> Square(const std::vector<unsigned char>& rgba, int width, int height, int side) {
-  int view = std::min(width, height), x0 = (width - view) / 2, y0 = (height - view) / 2;
+/// The square of the picture a portrait shows, in pixels: around the body's bounding box (the
+/// pixels that differ from `background`), its top part for a head picture, all of it else.
+struct Frame {
+  int x = 0, y = 0, side = 1;
+};
+Frame FrameBody(const std::vector<unsigned char>& rgba, int width, int height, engine::Color background, bool close) {
+  int left = width, right = -1, top = height, bottom = -1;
+  const int bg[3] = {static_cast<int>(background.r * 255 + 0.5f), static_cast<int>(background.g * 255 + 0.5f),
+                     static_cast<int>(background.b * 255 + 0.5f)};
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
+      const unsigned char* p = &rgba[(static_cast<size_t>(y) * width + x) * 4];
+      if (std::abs(p[0] - bg[0]) + std::abs(p[1] - bg[1]) + std::abs(p[2] - bg[2]) <= 12) continue;
+      left = std::min(left, x), right = std::max(right, x), top = std::min(top, y), bottom = std::max(bottom, y);
+    }
+  if (right < left) return {0, 0, std::min(width, height)};
+  int w = right - left + 1, h = bottom - top + 1;
+  Frame f;
+  f.side = std::min(std::min(width, height), close ? w * 11 / 10 : std::max(w, h) * 11 / 10);
+  f.x = std::clamp((left + right) / 2 - f.side / 2, 0, width - f.side);
+  f.y = std::clamp(close ? top - f.side / 25 : (top + bottom) / 2 - f.side / 2, 0, height - f.side);
+  return f;
+}
+
+/// The framed square averaged down to `side` x `side` RGB pixels.
+std::vector<unsigned char> Shrink(const std::vector<unsigned char>& rgba, int width, Frame f, int side) {
   std::vector<unsigned char> out(static_cast<size_t>(side) * side * 3);
   for (int y = 0; y < side; ++y)
     for (int x = 0; x < side; ++x) {
-      int ax = x0 + x * view / side, bx = x0 + (x + 1) * view / side, ay = y0 + y * view / side, by = y0 + (y + 1) * view / side;
+      int ax = f.x + x * f.side / side, bx = std::max(ax + 1, f.x + (x + 1) * f.side / side);
+      int ay = f.y + y * f.side / side, by = std::max(ay + 1, f.y + (y + 1) * f.side / side);
       for (int c = 0; c < 3; ++c) {
         long sum = 0, n = 0;
         for (int yy = ay; yy < by; ++yy)
           for (int xx = ax; xx < bx; ++xx, ++n) sum += rgba[(static_cast<size_t>(yy) * width + xx) * 4 + c];
-        out[(static_cast<size_t>(y) * side + x) * 3 + c] = static_cast<unsigned char>(n ? sum / n : 0);
+        out[(static_cast<size_t>(y) * side + x) * 3 + c] = static_cast<unsigned char>(sum / n);
       }
     }
   return out;
@@ -171,7 +196,8 @@ int RenderPortraits(engine::World& world, const GalleryOptions& gallery, const G
     // The rest pose: the same picture whatever the frame times were.
     if (job.body)
       if (auto* animator = job.body->GetComponentInChildren<engine::Animator>()) animator->speed = 0;
-    job.camera = p.close ? MakeCamera({0, 0.95f, -20}, true, 0.5f, p.background) : MakeCamera({0, 0.72f, -20}, true, 0.82f, p.background);
+    // The whole body in view; the picture is framed on it afterwards.
+    job.camera = MakeCamera({0, 0.72f, -20}, true, 0.82f, p.background);
     job.settle = 0;
   };
   show();
@@ -185,7 +211,7 @@ int RenderPortraits(engine::World& world, const GalleryOptions& gallery, const G
     std::filesystem::path file = std::filesystem::path(gallery.portraitsDir) / (p.file + ".png");
     std::error_code ec;
     std::filesystem::create_directories(file.parent_path(), ec);
-    std::vector<unsigned char> square = Square(rgba, width, height, 128);
+    std::vector<unsigned char> square = Shrink(rgba, width, FrameBody(rgba, width, height, p.background, p.close), 128);
     if (!stbi_write_png(file.c_str(), 128, 128, 3, square.data(), 128 * 3)) {
       engine::Log::Error("Portraits: cannot write " + file.string());
       job.failed = true;
