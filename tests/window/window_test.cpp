@@ -244,23 +244,47 @@ TEST_F(WindowScreens, LobbyShowsThePlayLabelOnItsButtonAndTheRoomWithStandsAndSk
   ASSERT_TRUE(client->Screenshot("room.png", room, 30)) << client->Log();
   std::string log = client->Log();
   ASSERT_LT(log.find("ShowRoomWin"), log.find("Screenshot written " + client->File("room.png"))) << log;
-  int heads = 0;
+  // The own model stands in front of the row of skin heads and may hide some of them: a head
+  // shows its picture or, behind the model, the colour of the skin in use.
+  std::smatch inUse;
+  ASSERT_TRUE(std::regex_search(log, inUse, std::regex("AddPerson \\S+ stand 0 role (\\d+) skin (\\d+)"))) << log;
+  const Json role = Content("StreamingAssets/Config/SkinConfig.json")["Roles"][std::stoi(inUse[1])];
+  std::string ownMaterial;
+  for (int k = 1; k <= 6; ++k)
+    if (role["id_" + std::to_string(k)] == std::stoi(inUse[2])) ownMaterial = "DynamicLoad/" + role["mat_" + std::to_string(k)].get<std::string>();
+  ASSERT_FALSE(ownMaterial.empty()) << inUse[0];
+  const Rgb own = ColourOf(Content("Resources/Materials.json")["materials"][ownMaterial]["color"]);
+  int heads = 0, visible = 0;
   for (const Json& image : room.account["images"]) {
     std::string sprite = image["sprite"];
     if (!sprite.starts_with("DynamicLoad/Head_2.0/")) continue;
     int w = 0, h = 0, n = 0;
     unsigned char* png = stbi_load((std::string(TB_SOURCE_ROOT) + "/content/Resources/" + sprite + ".png").c_str(), &w, &h, &n, 4);
     ASSERT_NE(png, nullptr) << sprite;
-    // The face in the middle of the picture.
-    const unsigned char* p = png + (static_cast<size_t>(h / 2) * w + w / 2) * 4;
-    Rgb face{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+    // The middle of the picture (the face; its mean colour, which scaling keeps) and the middle
+    // of its rectangle on the screen.
+    Rgb face{0, 0, 0};
+    for (int y = h / 4; y < h * 3 / 4; ++y)
+      for (int x = w / 4; x < w * 3 / 4; ++x) {
+        const unsigned char* p = png + (static_cast<size_t>(y) * w + x) * 4;
+        face = {face.r + p[0] / 255.0f, face.g + p[1] / 255.0f, face.b + p[2] / 255.0f};
+      }
     stbi_image_free(png);
     const Json& ir = image["rect"];
-    Rgb drawn = room.At(static_cast<int>(ir[0].get<float>() + ir[2].get<float>() / 2), static_cast<int>(ir[1].get<float>() + ir[3].get<float>() / 2));
-    EXPECT_TRUE(SameHue(face, drawn, 0.99f)) << sprite << " drawn " << drawn.r << " " << drawn.g << " " << drawn.b;
+    Rgb drawn{0, 0, 0};
+    int x0 = static_cast<int>(ir[0].get<float>() + ir[2].get<float>() / 4), y0 = static_cast<int>(ir[1].get<float>() + ir[3].get<float>() / 4);
+    for (int y = y0; y < y0 + static_cast<int>(ir[3].get<float>() / 2); ++y)
+      for (int x = x0; x < x0 + static_cast<int>(ir[2].get<float>() / 2); ++x) {
+        Rgb c = room.At(x, y);
+        drawn = {drawn.r + c.r, drawn.g + c.g, drawn.b + c.b};
+      }
+    const bool shown = SameHue(face, drawn, 0.99f);
+    EXPECT_TRUE(shown || SameHue(own, drawn, 0.99f)) << sprite << " drawn " << drawn.r << " " << drawn.g << " " << drawn.b;
+    visible += shown;
     ++heads;
   }
   EXPECT_GE(heads, 1) << room.account.dump(1);
+  EXPECT_GE(visible, heads / 2) << "skin heads that show their picture";
   auto account = AccountIn(log);
   ASSERT_TRUE(account);
   bool named = false;
