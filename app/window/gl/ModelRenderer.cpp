@@ -112,8 +112,10 @@ void ModelRenderer::Advance(Track& track, const engine::MeshRenderer& r, const M
     track.time = 0;
     track.sinceChange = track.frame < 0 ? kBlendSeconds : 0;
   }
-  // The run cycle keeps step with the body, within reason.
-  float rate = clip == "Run" || clip == "SkillRun" ? std::clamp(track.speed / kRunSpeed, 0.4f, 2.5f) : 1.0f;
+  // The run cycle keeps step with a moving body, within reason; one that stays in place (a
+  // model on a stand, a character against a wall) runs at the clip's own pace.
+  const bool running = clip == "Run" || clip == "SkillRun";
+  float rate = running && track.speed > 0.05f * kRunSpeed ? std::clamp(track.speed / kRunSpeed, 0.4f, 2.5f) : 1.0f;
   const ModelClip* current = model.FindClip(clip);
   const ModelClip* from = track.from.empty() ? nullptr : model.FindClip(track.from);
   track.time = Wrap(track.time + dt * pace * rate, current ? current->length : 0, loop);
