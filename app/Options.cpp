@@ -9,6 +9,7 @@
 #include <iostream>
 
 #include "Autoplay.h"
+#include "GallerySkins.h"
 #include "MatchReport.h"
 #include "UpdateCheck.h"
 #include "engine/Log.h"
@@ -78,6 +79,10 @@ std::string Usage() {
          "  --screenshot-at WHEN     when to take the last --screenshot: SECONDS after start, SCENE+SECONDS\n"
          "                           after that scene loaded, or log:TEXT+SECONDS after the first log line\n"
          "                           holding TEXT (default 0: the first frame)\n"
+         "  --gallery                the model viewer: every role in a row (Left, Right: the skins of one role;\n"
+         "                           Up, Down: the clip)\n"
+         "  --gallery-clip NAME      the clip the viewer starts with (default Run)\n"
+         "  --render-portraits DIR   render every skin's head pictures from its model into DIR, then exit\n"
          "  --help                   this text\n"
          "In the window: left mouse or touch presses and drags (the joystick too), W A S D or the arrows\n"
          "steer, 1 2 3 use the items, Esc opens (and closes) the settings panel; closing the window\n"
@@ -160,6 +165,14 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       if (o.window.screenshots.empty()) return error = "--screenshot-at follows a --screenshot", std::nullopt;
       if (!ParseScreenshotMoment(v, o.window.screenshots.back()))
         return error = "--screenshot-at takes SECONDS, SCENE+SECONDS or log:TEXT+SECONDS", std::nullopt;
+    } else if (arg == "--gallery") {
+      o.gallery.show = true;
+    } else if (arg == "--gallery-clip") {
+      if (!value(o.gallery.clip)) return std::nullopt;
+      o.gallery.show = true;
+    } else if (arg == "--render-portraits") {
+      if (!value(o.gallery.portraitsDir)) return std::nullopt;
+      if (o.gallery.portraitsDir.empty()) return error = "--render-portraits needs a folder", std::nullopt;
     } else if (arg == "--log") {
       if (!value(o.logFile)) return std::nullopt;
     } else if (arg == "--matches") {
@@ -207,6 +220,10 @@ int Run(int argc, char** argv) {
   if (!options->recordFile.empty() && !MatchTrace::Open(options->recordFile)) return kExitStartFailed;
 
   engine::World world(options->engine);
+  if (!options->gallery.portraitsDir.empty()) return RenderPortraits(world, options->gallery, SkinsForGallery());
+  if (options->gallery.show)
+    return RunGallery(world, options->gallery, SkinsForGallery(),
+                      [&] { return !options->quitAfter || world.unscaledTime() < *options->quitAfter - 1e-9; }, options->window);
   if (!world.LoadSceneNow("Login")) {
     // Nothing can run without it; the loader has logged why.
     std::cerr << "tilebrawl: the first scene \"Login\" could not be loaded (see the log, " << engine::Log::FilePath() << ")\n";

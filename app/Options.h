@@ -4,6 +4,7 @@
 #include <string>
 
 #include "engine/World.h"
+#include "window/Gallery.h"
 #include "window/Window.h"
 
 namespace tb::app {
@@ -21,6 +22,7 @@ struct Options {
   bool checkUpdate = false;   ///< after log-in, update the downloadable files from the resource server
   double giveUpAfter = 300;   ///< seconds without a game server that end the run (0: never)
   WindowOptions window;       ///< size and screenshots of the window front end
+  GalleryOptions gallery;     ///< the model viewer or the portrait maker instead of the game
   bool help = false;
 };
 

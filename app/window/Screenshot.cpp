@@ -64,7 +64,8 @@ class Account {
       o << "{\"path\": " << Quoted(PathOf(go)) << ", \"layer\": " << Quoted(engine::LayerMask::LayerToName(go.layer))
         << ", \"rootLayer\": " << Quoted(engine::LayerMask::LayerToName(root->gameObject()->layer))
         << ", \"point\": [" << view_.x + s.x << ", " << height_ - (view_.y + s.y) << "], \"color\": [" << body->color.r << ", "
-        << body->color.g << ", " << body->color.b << ", " << body->color.a << "], \"material\": " << Quoted(body->material) << "}";
+        << body->color.g << ", " << body->color.b << ", " << body->color.a << "], \"material\": " << Quoted(body->material)
+        << ", \"mesh\": " << Quoted(body->mesh) << "}";
       bodies_.push_back(o.str());
     }
     if (auto* rt = go.GetComponent<engine::RectTransform>()) {

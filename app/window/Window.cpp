@@ -231,6 +231,7 @@ bool RunWindow(engine::World& world, const std::function<bool()>& keepRunning, c
       auto started = Clock::now();
       renderer.DrawFrame(dw, dh, view, input.pointer());
       screenshots.TakeDue(world, renderer, dw, dh, view);
+      if (options.framePixels) options.framePixels(renderer.ReadPixels(dw, dh), dw, dh);
       sound.Update();
       SDL_GL_SwapWindow(sdl->window);
       frameClock.Count(Clock::now() - started);

@@ -26,6 +26,8 @@ bool ParseScreenshotMoment(const std::string& text, ScreenshotRequest& out);
 struct WindowOptions {
   int width = 0, height = 0;  ///< 0: the largest 16:9 window that fits the display
   std::vector<ScreenshotRequest> screenshots;
+  /// Called after each frame is drawn with its pixels (RGBA, top row first), when set.
+  std::function<void(const std::vector<unsigned char>& rgba, int width, int height)> framePixels;
 };
 
 /// Runs `world` in a window until `keepRunning` answers false, the world asks to quit or the

@@ -529,7 +529,7 @@ def write_map_parts():
     write_json(os.path.join(DYN, "Scene_Object", "Bom.json"), {
         "name": "Bom", "layer": "ITEM",
         "components": [{"type": "BomScript"}, map_box([0.6, 0.6, 0.6], [0, 0, 0], True),
-                       map_look("Sphere", "bomb", [0.6, 0.6, 0.6])]})
+                       map_look("DynamicLoad/Scene_Object/Bom", "bomb", [1, 1, 1])]})
 
 
 def write_maps():
@@ -603,16 +603,27 @@ def person_body(skin, role):
     """The body node of one skin: an animator, then its mesh as the first child, or (two-mesh
     skins) a bone first and the two meshes under the second child."""
     mat = "DynamicLoad/" + skin["mat"]
+    model = role_model(role)
     body = {"name": "body", "components": [{"type": "Animator", "controller": "Anim/Person"}]}
     if role in TWO_MESH_ROLES:
         body["children"] = [
             {"name": "Bone"},
             {"name": "Model", "children": [
-                {"name": "MeshA", "components": [renderer("Capsule", (0.8, 1.0, 0.8), (0, 0.5, 0), mat + "_A")]},
-                {"name": "MeshB", "components": [renderer("Sphere", (0.6, 0.6, 0.6), (0, 1.2, 0), mat + "_B")]}]}]
+                {"name": "MeshA", "components": [renderer(model + "#Body", (1, 1, 1), BODY_MIDDLE, mat + "_A")]},
+                {"name": "MeshB", "components": [renderer(model + "#Head", (1, 1, 1), BODY_MIDDLE, mat + "_B")]}]}]
     else:
-        body["children"] = [{"name": "Mesh", "components": [renderer("Capsule", (0.8, 1.3, 0.8), (0, 0.65, 0), mat)]}]
+        body["children"] = [{"name": "Mesh", "components": [renderer(model, (1, 1, 1), BODY_MIDDLE, mat)]}]
     return body
+
+
+# A model shown in the UI turns its face (+z) towards the viewer.
+FACING_VIEWER = {"rotation": [0, 180, 0]}
+# The models (content/tools/make_models.py): one per role, its origin at the body's middle.
+BODY_MIDDLE = (0, 0.65, 0)
+
+
+def role_model(role):
+    return f"DynamicLoad/People_2.0/r_{role}"
 
 
 def write_people():
@@ -620,7 +631,9 @@ def write_people():
     write_json(os.path.join(RES, "Anim", "Person.json"), {
         "parameter": "state", "default": "Idle",
         "clips": [{"name": name, "value": k, "length": 0.6 if not loop else 1.0, "loop": loop}
-                  for k, (name, loop) in enumerate(PERSON_STATES)]})
+                  for k, (name, loop) in enumerate(PERSON_STATES)]
+        # The win pose: the end screen's winner and the gallery play it by name; no state selects it.
+        + [{"name": "Win", "length": 1.0, "loop": True}]})
     write_json(os.path.join(people, "Base", "Person.json"), {
         "name": "Person", "layer": "PERSON",
         "components": [
@@ -635,8 +648,7 @@ def write_people():
             {"name": "TX", "children": [{"name": fx} for fx in HIT_EFFECTS]},
             {"name": "ZD", "transform": {"position": [0, 0.6, 0.6]}},
         ]})
-    write_json(os.path.join(people, "Base", "PersonUI.json"), {
-        "name": "PersonUI", "layer": "UI", "children": [{"name": "body", "children": [{"name": "Mesh"}]}]})
+    write_json(os.path.join(people, "Base", "PersonUI.json"), {"name": "PersonUI", "layer": "UI"})
     for r, role in enumerate(skins()):
         key = ROLES[r][0]
         for skin in role:
@@ -644,15 +656,17 @@ def write_people():
                        {"name": os.path.basename(skin["prefab"]),
                         "template": "DynamicLoad/People_2.0/Base/Person",
                         "children": [person_body(skin, key)]})
+            # The lobby's, the shop's and the end screen's model of the skin: its body alone.
             write_json(os.path.join(DYN, skin["uiprefab"] + ".json"),
                        {"name": os.path.basename(skin["uiprefab"]),
-                        "template": "DynamicLoad/People_2.0/Base/PersonUI"})
+                        "template": "DynamicLoad/People_2.0/Base/PersonUI",
+                        "children": [dict(person_body(skin, key), transform=FACING_VIEWER)]})
     # The carried or lying fish has a body of its own so that its trigger reports to the fish,
     # not to the character carrying it.
     write_json(os.path.join(people, "m_r_fish_01.json"), {
         "name": "m_r_fish_01", "layer": "FISH",
         "components": [sphere(0.6), rigidbody(kinematic=True, gravity=False), {"type": "TouchFish", "_collider": ""}],
-        "children": [{"name": "body", "components": [renderer("Capsule", (0.5, 1.4, 0.5), (0, 0.3, 0), color=(0.3, 0.6, 1, 1), skinned=False)],
+        "children": [{"name": "body", "components": [renderer("DynamicLoad/People_2.0/m_r_fish_01", (1, 1, 1), (0, 0.3, 0), color=(1, 1, 1, 1), skinned=False)],
                       "children": [{"name": "Bone001", "children": [
                           {"name": "PeoplePoint", "transform": {"position": [0, 0.4, 0]}}]}]}]})
     # The ghost model: the mesh first, its own kinematic body (GhostTouch hears its child's
@@ -661,13 +675,13 @@ def write_people():
         "name": "m_r_ghost", "layer": "GHOST",
         "components": [{"type": "Animator", "controller": "Anim/Person"},
                        rigidbody(kinematic=True, gravity=False), {"type": "GhostTouch"}],
-        "children": [{"name": "Mesh", "components": [renderer("Capsule", (0.9, 1.4, 0.9), (0, 0.8, 0), "DynamicLoad/ghost")]},
+        "children": [{"name": "Mesh", "components": [renderer("DynamicLoad/People_2.0/m_r_ghost", (1, 1, 1), (0, 0.8, 0), "DynamicLoad/ghost")]},
                      {"name": "Touch", "layer": "GHOST", "components": [sphere(0.6, center=(0, 0.6, 0)), {"type": "GhostTouchT"}]}]})
     for fx, colour in (("er_r_ghost", (0.7, 0.7, 1, 0.6)), ("numberOne", (1, 0.85, 0.2, 1)), ("er_r_foot", (1, 1, 1, 0.5))):
         write_json(os.path.join(people, "RunEffects_2.0", fx + ".json"),
                    {"name": fx, "components": [renderer("Quad", (0.8, 1, 0.8), color=colour, skinned=False)]})
     write_json(os.path.join(DYN, "peoplefoot.json"),
-               {"name": "peoplefoot", "components": [renderer("Quad", (1.2, 1, 1.2), (0, 0.02, 0), color=(0.2, 1, 0.3, 0.7), skinned=False)]})
+               {"name": "peoplefoot", "components": [renderer("DynamicLoad/peoplefoot", (1, 1, 1), (0, 0.02, 0), skinned=False)]})
 
 
 FX = "DynamicLoad/Item_2.0/Effect_2.0/"
@@ -678,6 +692,14 @@ ITEM_TINT = {"thrown": (0.55, 0.35, 0.2, 1), "placed": (0.9, 0.8, 0.3, 1), "inst
 def life_time(seconds):
     """The component that ends an effect object `seconds` after its first frame."""
     return {"type": "DestroyMe", "_lifeTime": seconds}
+
+
+# The item models (content/tools/make_models.py), each centred where its look is.
+ONE, WHITE = (1, 1, 1), (1, 1, 1, 1)
+
+
+def item_model(name):
+    return "DynamicLoad/Item_2.0/" + name
 
 
 def look(mesh, size, color, center=(0, 0, 0), glow=0.0):
@@ -706,13 +728,13 @@ ITEM_PARTS = {
                  []),
     "BuShouJia": ([], [{"name": "Trap", "layer": "ITEM", "transform": BEHIND,
                         "components": [item_script("BuShouJia", _stopTime=1.0), sphere(0.5),
-                                       look("Cylinder", (1, 0.15, 1), (0.4, 0.4, 0.45, 1))],
+                                       look(item_model("BuShouJia"), ONE, WHITE)],
                         "children": [{"name": "Effect", "active": False,
                                       "components": [look("Sphere", (0.6, 0.6, 0.6), (1, 1, 1, 0.5))]}]}]),
     "Tiantianquan": ([item_script("Tiantianquan", _stopTime=1.0)],
                      [{"name": "Ring", "layer": "ITEM", "transform": {"position": [0, 0, -1.5]},
                        "components": [{"type": "OnTrigger"}, sphere(0.7),
-                                      look("Cylinder", (1.2, 0.3, 1.2), (1, 0.5, 0.7, 1))]}]),
+                                      look(item_model("Tiantianquan"), ONE, WHITE)]}]),
     "Jiaoshui": ([item_script("Jiaoshui", _stopTime=1.0, _glussSpeed=-0.5, _buffEffect="glue_buff"), sphere(1.2)], []),
     "JinBi": ([item_script("JinBi", _moneyNum=10), sphere(0.4, center=(0, 0.4, -1.2))], []),
     "Xitieshi": ([item_script("Xitieshi", _r=4.0, _flyspeed=5.0)], []),
@@ -738,13 +760,13 @@ ITEM_PARTS = {
 }
 # Looks of the items that lie or fly on the arena.
 ITEM_LOOKS = {
-    "Bianbian": look("Sphere", (0.5, 0.4, 0.5), (0.45, 0.28, 0.12, 1), (0, 0.3, 0)),
-    "Xueqiu": look("Sphere", (0.45, 0.45, 0.45), (0.95, 0.97, 1, 1), (0, 0.3, 0)),
-    "Yuci": look("Box", (0.15, 0.15, 0.8), (0.9, 0.9, 0.8, 1), (0, 0.4, 0)),
-    "Yilaguan": look("Cylinder", (0.5, 0.7, 0.5), (0.9, 0.2, 0.2, 1), (0, 0.35, 0)),
-    "Jiaoshui": look("Cylinder", (2.4, 0.05, 2.4), (0.6, 0.9, 0.3, 0.7)),
-    "JinBi": look("Cylinder", (0.5, 0.1, 0.5), (1, 0.85, 0.2, 1), (0, 0.3, -1.2), glow=0.5),
-    "Shoutao": look("Sphere", (0.6, 0.6, 0.6), (1, 0.3, 0.3, 1), (0, 0.6, 0.8)),
+    "Bianbian": look(item_model("Bianbian"), ONE, WHITE, (0, 0.3, 0)),
+    "Xueqiu": look(item_model("Xueqiu"), ONE, WHITE, (0, 0.3, 0)),
+    "Yuci": look(item_model("Yuci"), ONE, WHITE, (0, 0.4, 0)),
+    "Yilaguan": look(item_model("Yilaguan"), ONE, WHITE, (0, 0.35, 0)),
+    "Jiaoshui": look(item_model("Jiaoshui"), ONE, (1, 1, 1, 0.7)),
+    "JinBi": look(item_model("Coin"), ONE, (1, 0.85, 0.2, 1), (0, 0.3, -1.2), glow=0.5),
+    "Shoutao": look(item_model("Shoutao"), ONE, WHITE, (0, 0.6, 0.8)),
 }
 EFFECTS = {
     # name: mesh, size, colour (children of a character's "TX" node or of the skill system)
@@ -798,14 +820,14 @@ def write_items():
     write_json(os.path.join(item_dir, "Box.json"), {
         "name": "Box", "layer": "ITEM",
         "components": [{"type": "BoxTouch"}, box((1, 1, 1), True, (0, 0.5, 0)),
-                       look("Box", (0.8, 0.8, 0.8), (0.95, 0.6, 0.2, 1), (0, 0.4, 0))]})
+                       look(item_model("Box"), ONE, (0.95, 0.6, 0.2, 1), (0, 0.4, 0))]})
     for coin, (colour, _) in COINS.items():
         write_json(os.path.join(item_dir, f"Gold_{coin}.json"), {
             "name": f"Gold_{coin}", "layer": "GOLD",
             "components": [{"type": "BoxTouch"}, box((0.6, 0.6, 0.6), True, (0, 0.3, 0)),
-                           look("Cylinder", (0.5, 0.1, 0.5), colour, (0, 0.3, 0), glow=0.3)]})
+                           look(item_model("Coin"), ONE, colour, (0, 0.3, 0), glow=0.3)]})
         write_json(os.path.join(item_dir, f"Show_{coin}.json"), {
-            "name": f"Show_{coin}", "components": [look("Cylinder", (0.4, 0.08, 0.4), colour, glow=0.5)]})
+            "name": f"Show_{coin}", "components": [look(item_model("Coin"), (0.8, 0.8, 0.8), colour, glow=0.5)]})
         # The pick-up flash ends by itself; its "Fx/Sound" source is enabled and played for the
         # local player only.
         write_json(os.path.join(item_dir, "Effect_2.0", f"eat_{coin}.json"), {
@@ -818,15 +840,15 @@ def write_items():
         "name": "GaSoLine", "layer": "SCENEOBJ",
         "components": [{"type": "GaSoLine"}, box((1, 1.2, 1), True, (0, 0.6, 0))],
         "children": [
-            {"name": "Intact", "components": [look("Cylinder", (0.9, 1.2, 0.9), (0.8, 0.2, 0.1, 1), (0, 0.6, 0))]},
+            {"name": "Intact", "components": [look(item_model("GaSoLine"), (1, 1.2, 1), (0.8, 0.2, 0.1, 1), (0, 0.6, 0))]},
             {"name": "Damaged", "active": False,
-             "components": [look("Cylinder", (0.9, 1.0, 0.9), (0.5, 0.15, 0.1, 1), (0, 0.5, 0))]},
+             "components": [look(item_model("GaSoLine"), (1, 1.0, 1), (0.5, 0.15, 0.1, 1), (0, 0.5, 0))]},
             {"name": "Burst", "active": False,
              "components": [look("Sphere", (3, 1, 3), (1, 0.5, 0.1, 0.6), (0, 0.5, 0), glow=1.0)]}]})
     write_json(os.path.join(item_dir, "PowderKeg.json"), {
         "name": "PowderKeg", "layer": "SCENEOBJ",
         "components": [{"type": "PowderKeg"}, box((1, 1, 1), True, (0, 0.5, 0)),
-                       look("Cylinder", (0.9, 1, 0.9), (0.35, 0.25, 0.15, 1), (0, 0.5, 0))]})
+                       look(item_model("PowderKeg"), ONE, (0.55, 0.38, 0.22, 1), (0, 0.5, 0))]})
     for fx, (mesh, size, colour) in EFFECTS.items():
         write_json(os.path.join(item_dir, "Effect_2.0", fx + ".json"),
                    {"name": fx, "components": [look(mesh, size, colour, (0, 0.6, 0))]})

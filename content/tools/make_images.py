@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
-"""Writes a small PNG for every sprite of Resources/Sprites.json, beside the sprite's name
-(Resources/<name>.png), where the window front end looks for it.
+"""Writes a small PNG for every sprite of Resources/Sprites.json but the head pictures, beside
+the sprite's name (Resources/<name>.png), where the window front end looks for it.
 
-Icons are round badges with the item's pictogram, heads are the animal's face in its role colour
-ringed in the skin's colour tag, numbers are digits of rounded segments (the clock's in its green, yellow and red), and the themed pictures (backgrounds,
+Icons are round badges with the item's pictogram, numbers are digits of rounded segments (the
+clock's in its green, yellow and red), and the themed pictures (backgrounds,
 buttons, panels, frames, tabs, title bars) are drawn in their catalogue colour, which is one of
 the four theme colours. Python 3 standard library only; run it after the sprite catalogue
 changes and commit what it writes.
@@ -15,11 +15,12 @@ import re
 import struct
 import zlib
 
-from generate import ROLE_COLOURS, TAG_COLOURS  # the colours of the material catalogue
 
 ROOT = os.path.dirname(os.path.dirname(os.path.abspath(__file__)))
 RES = os.path.join(ROOT, "Resources")
 MAX_SIDE = 128  # pixels; the UI scales images to their rectangles
+# The head pictures are rendered by the client from the models (tilebrawl --render-portraits).
+HEAD = re.compile(r"/(head2|headpic|head)_[a-z]+_\d+$")
 
 # A 5 x 7 pixel font: one string of five bits per row.
 FONT = {
@@ -235,22 +236,6 @@ def draw_digit(c, glyph, ink):
             c.rounded(bx0 - grow, by0 - grow, bx1 + grow, by1 + grow, t / 2 + grow, colour)
 
 
-def draw_head(c, kind, role, tag):
-    face = ROLE_COLOURS.get(role, hue(role))
-    ring = TAG_COLOURS.get(tag, (1, 1, 1))
-    cx, cy, r = c.w / 2, c.h / 2 + c.h * 0.04, c.w * 0.36
-    if kind != "headpic":
-        c.circle(c.w / 2, c.h / 2, c.w * 0.49, ring)
-    for side in (-1, 1):  # ears
-        c.circle(cx + side * r * 0.75, cy - r * 0.8, r * 0.38, shade(face, 0.8))
-    c.circle(cx, cy, r, face)
-    for side in (-1, 1):  # eyes
-        c.circle(cx + side * r * 0.38, cy - r * 0.12, r * 0.12, (0.1, 0.1, 0.12))
-    c.circle(cx, cy + r * 0.3, r * 0.14, shade(face, 0.55))
-    if kind == "head2":
-        c.text(role[:1].upper(), c.w * 0.82, c.h * 0.82, c.h * 0.22, (0.1, 0.1, 0.12))
-
-
 def draw_themed(c, kind, colour):
     dark, light = shade(colour, 0.65), shade(colour, 1.2)
     r = min(c.w, c.h) * 0.18
@@ -347,13 +332,9 @@ def draw(name, entry):
     c = Canvas(w, h)
     folder, key = name.split("/")[-2], name.split("/")[-1]
     colour = tuple(entry.get("color", [1, 1, 1, 1])[:3])
-    head = re.match(r"(head2|headpic|head)_([a-z]+)_(\d+)$", key)
     themed = re.match(r"(bg_main|btn_round|btn_long|panel|frame|tab|title_bar)(\d)$", key)
     if folder == "Icon_2.0":
         draw_icon(c, key.replace("icon_", ""))
-    elif head:
-        tags = list(TAG_COLOURS)
-        draw_head(c, head.group(1), head.group(2), tags[(int(head.group(3)) - 1) % len(tags)])
     elif folder == "Number_2.0":
         # "num_7" white; the clock's "time_<g|y|r>_7" in its catalogue colour; "sep" is its colon.
         draw_digit(c, key.split("_")[-1], colour)
@@ -368,6 +349,8 @@ def main():
     with open(os.path.join(RES, "Sprites.json")) as f:
         sprites = json.load(f)["sprites"]
     for name, entry in sorted(sprites.items()):
+        if HEAD.search(name):
+            continue  # portraits: the client renders them from the models (--render-portraits)
         path = os.path.join(RES, entry.get("texture") or name + ".png")
         os.makedirs(os.path.dirname(path), exist_ok=True)
         with open(path, "wb") as f:

@@ -353,6 +353,13 @@ TEST_F(HudTest, EndScreenShowsUpToSixPlayersWithTheirOffsetsAndCreditsTheLocalGo
     EXPECT_EQ(hud->CAMERA()->blur, podium);
     for (int r = 1; r <= 3; ++r) EXPECT_EQ(Active("Win/Canvas/win-" + std::to_string(r)), r == c.rank) << r;
     world->RunFor(3.1);
+    // The winner's model cheers, the others stand.
+    for (int i = 0; i < shown; ++i) {
+      Transform* slot = Child("End/People/" + std::to_string(i))->transform();
+      auto* animator = slot->GetChild(slot->childCount() - 1)->gameObject()->GetComponentInChildren<Animator>(true);
+      ASSERT_NE(animator, nullptr) << "slot " << i;
+      EXPECT_EQ(animator->currentClip(), i == 0 ? "Win" : "Idle") << "slot " << i;
+    }
     EXPECT_EQ(ended, 2);
     EXPECT_FALSE(Active("Win"));
     EXPECT_FALSE(hud->CAMERA()->blur);

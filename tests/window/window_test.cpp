@@ -12,6 +12,7 @@
 #include <functional>
 #include <map>
 #include <regex>
+#include <set>
 
 #include "integration/support/SessionRig.h"
 
@@ -80,6 +81,31 @@ int Changed(const Shot& a, const Shot& b, const Json& rect) {
       n += std::fabs(p.r - q.r) + std::fabs(p.g - q.g) + std::fabs(p.b - q.b) > 0.1f;
     }
   return n;
+}
+
+/// The pixels of a body: those of `rect` that differ from the background colour, moved so that
+/// the bottom middle of their bounding box is the origin.
+std::set<std::pair<int, int>> Silhouette(const Shot& shot, const Json& rect, Rgb background) {
+  std::vector<std::pair<int, int>> in;
+  int x0 = static_cast<int>(rect[0].get<float>()), y0 = static_cast<int>(rect[1].get<float>());
+  for (int y = y0; y < y0 + rect[3].get<float>(); ++y)
+    for (int x = x0; x < x0 + rect[2].get<float>(); ++x) {
+      Rgb p = shot.At(x, y);
+      if (std::fabs(p.r - background.r) + std::fabs(p.g - background.g) + std::fabs(p.b - background.b) > 0.08f) in.emplace_back(x, y);
+    }
+  std::set<std::pair<int, int>> out;
+  if (in.empty()) return out;
+  int left = in[0].first, right = left, bottom = in[0].second;
+  for (auto [x, y] : in) left = std::min(left, x), right = std::max(right, x), bottom = std::max(bottom, y);
+  for (auto [x, y] : in) out.emplace(x - (left + right) / 2, y - bottom);
+  return out;
+}
+
+/// Pixels inside one of two silhouettes but not the other.
+size_t Unshared(const std::set<std::pair<int, int>>& a, const std::set<std::pair<int, int>>& b) {
+  size_t both = 0;
+  for (const auto& p : a) both += b.count(p);
+  return a.size() + b.size() - 2 * both;
 }
 
 Json Content(const std::string& file) { return Json::parse(ReadFile(std::string(TB_SOURCE_ROOT) + "/content/" + file)); }
@@ -227,23 +253,47 @@ TEST_F(WindowScreens, LobbyShowsThePlayLabelOnItsButtonAndTheRoomWithStandsAndSk
   ASSERT_TRUE(client->Screenshot("room.png", room, 30)) << client->Log();
   std::string log = client->Log();
   ASSERT_LT(log.find("ShowRoomWin"), log.find("Screenshot written " + client->File("room.png"))) << log;
-  int heads = 0;
+  // The own model stands in front of the row of skin heads and may hide some of them: a head
+  // shows its picture or, behind the model, the colour of the skin in use.
+  std::smatch inUse;
+  ASSERT_TRUE(std::regex_search(log, inUse, std::regex("AddPerson \\S+ stand 0 role (\\d+) skin (\\d+)"))) << log;
+  const Json role = Content("StreamingAssets/Config/SkinConfig.json")["Roles"][std::stoi(inUse[1])];
+  std::string ownMaterial;
+  for (int k = 1; k <= 6; ++k)
+    if (role["id_" + std::to_string(k)] == std::stoi(inUse[2])) ownMaterial = "DynamicLoad/" + role["mat_" + std::to_string(k)].get<std::string>();
+  ASSERT_FALSE(ownMaterial.empty()) << inUse[0];
+  const Rgb own = ColourOf(Content("Resources/Materials.json")["materials"][ownMaterial]["color"]);
+  int heads = 0, visible = 0;
   for (const Json& image : room.account["images"]) {
     std::string sprite = image["sprite"];
     if (!sprite.starts_with("DynamicLoad/Head_2.0/")) continue;
     int w = 0, h = 0, n = 0;
     unsigned char* png = stbi_load((std::string(TB_SOURCE_ROOT) + "/content/Resources/" + sprite + ".png").c_str(), &w, &h, &n, 4);
     ASSERT_NE(png, nullptr) << sprite;
-    // The face in the middle of the picture.
-    const unsigned char* p = png + (static_cast<size_t>(h / 2) * w + w / 2) * 4;
-    Rgb face{p[0] / 255.0f, p[1] / 255.0f, p[2] / 255.0f};
+    // The middle of the picture (the face; its mean colour, which scaling keeps) and the middle
+    // of its rectangle on the screen.
+    Rgb face{0, 0, 0};
+    for (int y = h / 4; y < h * 3 / 4; ++y)
+      for (int x = w / 4; x < w * 3 / 4; ++x) {
+        const unsigned char* p = png + (static_cast<size_t>(y) * w + x) * 4;
+        face = {face.r + p[0] / 255.0f, face.g + p[1] / 255.0f, face.b + p[2] / 255.0f};
+      }
     stbi_image_free(png);
     const Json& ir = image["rect"];
-    Rgb drawn = room.At(static_cast<int>(ir[0].get<float>() + ir[2].get<float>() / 2), static_cast<int>(ir[1].get<float>() + ir[3].get<float>() / 2));
-    EXPECT_TRUE(SameHue(face, drawn, 0.99f)) << sprite << " drawn " << drawn.r << " " << drawn.g << " " << drawn.b;
+    Rgb drawn{0, 0, 0};
+    int x0 = static_cast<int>(ir[0].get<float>() + ir[2].get<float>() / 4), y0 = static_cast<int>(ir[1].get<float>() + ir[3].get<float>() / 4);
+    for (int y = y0; y < y0 + static_cast<int>(ir[3].get<float>() / 2); ++y)
+      for (int x = x0; x < x0 + static_cast<int>(ir[2].get<float>() / 2); ++x) {
+        Rgb c = room.At(x, y);
+        drawn = {drawn.r + c.r, drawn.g + c.g, drawn.b + c.b};
+      }
+    const bool shown = SameHue(face, drawn, 0.99f);
+    EXPECT_TRUE(shown || SameHue(own, drawn, 0.99f)) << sprite << " drawn " << drawn.r << " " << drawn.g << " " << drawn.b;
+    visible += shown;
     ++heads;
   }
   EXPECT_GE(heads, 1) << room.account.dump(1);
+  EXPECT_GE(visible, heads / 2) << "skin heads that show their picture";
   auto account = AccountIn(log);
   ASSERT_TRUE(account);
   bool named = false;
@@ -268,23 +318,51 @@ TEST_F(WindowScreens, MatchShowsTheLocalCharacterInItsSkinColourUnderTheMapsSkyA
     sky = sky || SameHue(a.At(a.width / 2, 2), ColourOf(materials["DynamicLoad/" + map["skyName"].get<std::string>()]["color"]));
   EXPECT_TRUE(sky) << "top " << a.At(a.width / 2, 2).r << " " << a.At(a.width / 2, 2).g << " " << a.At(a.width / 2, 2).b;
 
-  // The local character: at its projected point the pixels have its skin's colour (lit or
-  // shaded). A ghost shows no skin, and the room may make the local player its ghost: then one of
+  // The local character: around its projected point (the middle of its body) many pixels have
+  // its skin's colour (lit or shaded); the rest of the body is its markings, belly, eyes and
+  // snout. A ghost shows no skin, and the room may make the local player its ghost: then one of
   // the robots this client drives is looked at instead.
+  // A body in a see-through material (hidden in grass, invisible, blinking) shows the ground
+  // through it, not its colour.
+  auto seeThrough = [](const Json& body) { return body["material"].get<std::string>().ends_with("_alpha"); };
   auto character = [&](const char* root) -> const Json* {
     for (const Json& body : a.account["bodies"])
-      if (body["rootLayer"] == root && body["layer"] != "GHOST") return &body;
+      if (body["rootLayer"] == root && body["layer"] != "GHOST" && !seeThrough(body)) return &body;
     return nullptr;
   };
   const Json* self = character("SELF");
   if (!self) self = character("AI");
   ASSERT_NE(self, nullptr) << a.account.dump(1);
   Rgb skin = ColourOf(materials[(*self)["material"].get<std::string>()]["color"]);
-  int matching = 0;
-  for (int dy = -2; dy <= 2; ++dy)
-    for (int dx = -2; dx <= 2; ++dx)
-      matching += SameHue(a.At(static_cast<int>((*self)["point"][0].get<float>()) + dx, static_cast<int>((*self)["point"][1].get<float>()) + dy), skin);
-  EXPECT_GE(matching, 13) << "of 25 pixels around the character, in " << skin.r << " " << skin.g << " " << skin.b;
+  float px = (*self)["point"][0], py = (*self)["point"][1];
+  int matching = a.Count(Json::array({px - 12, py - 12, 25, 25}), [&](Rgb c) { return SameHue(c, skin); });
+  EXPECT_GE(matching, 25) << "of 625 pixels around " << self->dump() << " in its skin's colour";
+
+  // Every character in view shows its own skin's colour somewhere around its point.
+  for (const Json& body : a.account["bodies"]) {
+    float x = body["point"][0], y = body["point"][1];
+    if (body["layer"] == "GHOST" || seeThrough(body) || body["color"][3].get<float>() < 0.5f || x < 0 || y < 0 || x >= a.width ||
+        y >= a.height)
+      continue;
+    Rgb own = ColourOf(materials[body["material"].get<std::string>()]["color"]);
+    EXPECT_GE(a.Count(Json::array({x - 15, y - 15, 31, 31}), [&](Rgb c) { return SameHue(c, own); }), 4) << body.dump();
+  }
+
+  // The local player stands in its ring: the ring's colour is found on screen, around the own
+  // character (the ring lies on the ground, the point is the body's middle above it).
+  const Json* own = character("SELF");
+  std::cout << (own ? "the own character is in view: its ring is looked for\n" : "the own character is the ghost\n");
+  if (own) {
+    const Rgb ring{0.1f, 0.95f, 1.0f};
+    double sx = 0, sy = 0;
+    int n = 0;
+    for (int y = 0; y < a.height; ++y)
+      for (int x = 0; x < a.width; ++x)
+        if (SameHue(a.At(x, y), ring, 0.998f)) sx += x, sy += y, ++n;
+    ASSERT_GT(n, 15) << "ring pixels";
+    float dx = static_cast<float>(sx / n) - (*own)["point"][0].get<float>(), dy = static_cast<float>(sy / n) - (*own)["point"][1].get<float>();
+    EXPECT_LT(std::hypot(dx, dy), 40) << "the ring's middle lies " << dx << ", " << dy << " pixels from the own character";
+  }
 
   // A second later the HUD's clock reads differently: its digits, texts or pictures, changed
   // their pixels.
@@ -378,6 +456,128 @@ TEST_F(WindowScreens, AWindowPlayingItsMatchesShowsTheLastEndScreenBeforeTheRunE
   client->pid = -1;
   const std::string log = client->Log();
   EXPECT_NE(log.find("UI_EndLoadingOpen"), std::string::npos) << "the run ended after the end screen closed";
+}
+
+TEST_F(WindowScreens, GalleryShowsTwelveRolesInTheirSkinColoursWithDistinctSilhouettesAndRunning) {
+  auto client = Client("win-gallery", {{"gallery1.png", "2"}, {"gallery2.png", "2.1"}}, {"--gallery", "--gallery-clip", "Run"});
+  Shot a, b;
+  ASSERT_TRUE(client->Screenshot("gallery1.png", a, 30)) << client->Log();
+  ASSERT_TRUE(client->Screenshot("gallery2.png", b, 10)) << client->Log();
+
+  // One entry per role's model (two-mesh skins have two renderers at one point), left to right.
+  std::map<std::string, const Json*> roles;
+  for (const Json& body : a.account["bodies"]) {
+    std::string path = body["path"];
+    ASSERT_TRUE(path.starts_with("Gallery/")) << path;
+    roles.emplace(path.substr(8, path.find('/', 8) - 8), &body);
+  }
+  ASSERT_EQ(roles.size(), 12u) << a.account.dump(1);
+  std::vector<const Json*> row;
+  for (auto& [name, body] : roles) row.push_back(body);
+  std::sort(row.begin(), row.end(), [](const Json* l, const Json* r) { return (*l)["point"][0] < (*r)["point"][0]; });
+  float spacing = ((*row.back())["point"][0].get<float>() - (*row.front())["point"][0].get<float>()) / 11;
+  ASSERT_GT(spacing, 40) << "pixels between two bodies";
+  auto rectOf = [&](const Json& body) {
+    return Json::array({body["point"][0].get<float>() - spacing / 2, 0, spacing, a.height});
+  };
+
+  Json materials = Content("Resources/Materials.json")["materials"];
+  Rgb background = a.At(2, 2);
+  std::vector<std::set<std::pair<int, int>>> shapes;
+  for (const Json* body : row) {
+    Json rect = rectOf(*body);
+    shapes.push_back(Silhouette(a, rect, background));
+    EXPECT_GT(shapes.back().size(), 1500u) << (*body)["path"] << ": a body, not a speck";
+    // The skin's colour covers a good part of the body (lit or shaded).
+    Rgb skin = ColourOf(materials[(*body)["material"].get<std::string>()]["color"]);
+    EXPECT_GT(a.Count(rect, [&](Rgb c) { return SameHue(c, skin); }), 300) << (*body)["path"];
+    // Running: 0.1 s later the body's pixels have moved.
+    EXPECT_GT(Changed(a, b, rect), 60) << (*body)["path"] << " did not move in 0.1 s";
+  }
+  // Any two outlines differ by more than a few pixels' edge: by whole ears, tails, snouts or builds.
+  size_t least = SIZE_MAX;
+  for (size_t i = 0; i < shapes.size(); ++i)
+    for (size_t j = i + 1; j < shapes.size(); ++j) {
+      size_t apart = Unshared(shapes[i], shapes[j]);
+      least = std::min(least, apart);
+      EXPECT_GT(apart, 600u) << (*row[i])["path"] << " and " << (*row[j])["path"] << " have nearly the same outline";
+    }
+  std::cout << "most similar pair of silhouettes: " << least << " pixels apart\n";
+}
+
+TEST_F(WindowScreens, GalleryRightArrowShowsTheSixSkinsOfTheFirstRoleEachInItsColour) {
+  auto client = Client("win-gallery-skins", {{"skins.png", "log:Gallery: the skins of role 0+0.5"}}, {"--gallery"});
+  ASSERT_TRUE(client->WaitFor("Gallery: every role", 30)) << client->Log();
+  pid_t key = Spawn({"xdotool", "search", "--sync", "--name", "tilebrawl", "windowfocus", "--sync", "%1", "keydown", "Right", "sleep", "0.2",
+                     "keyup", "Right"},
+                    {"DISPLAY=" + display_->name}, client->File("xdotool.out"));
+  ASSERT_GE(key, 0);
+  ASSERT_EQ(WaitExit(key, 20s), 0) << ReadFile(client->File("xdotool.out"));
+  Shot shot;
+  ASSERT_TRUE(client->Screenshot("skins.png", shot, 20)) << client->Log();
+  Json materials = Content("Resources/Materials.json")["materials"];
+  std::set<std::string> models, colours;
+  for (const Json& body : shot.account["bodies"]) {
+    std::string path = body["path"];
+    models.insert(path.substr(8, path.find('/', 8) - 8));
+    Json rect = Json::array({body["point"][0].get<float>() - 40, body["point"][1].get<float>() - 60, 80, 120});
+    Rgb skin = ColourOf(materials[body["material"].get<std::string>()]["color"]);
+    EXPECT_GT(shot.Count(rect, [&](Rgb c) { return SameHue(c, skin); }), 200) << path;
+    colours.insert(body["material"].get<std::string>());
+  }
+  EXPECT_EQ(models, (std::set<std::string>{"ui_r_cat_01", "ui_r_cat_02", "ui_r_cat_03", "ui_r_cat_04", "ui_r_cat_05", "ui_r_cat_06"}))
+      << shot.account.dump(1);
+  EXPECT_EQ(colours.size(), 6u);
+}
+
+TEST_F(WindowScreens, TheNextRoleArrowInTheRoomChangesTheOwnModelAndTheSkinHeadsAPersonSees) {
+  auto client = Client("win-next", {{"before.png", "log:AddPerson +1.5"}, {"after.png", "log:AddPerson +8"}}, {"--autoplay-stay"});
+  Shot before, after;
+  ASSERT_TRUE(client->Screenshot("before.png", before, 40)) << client->Log();
+  const Json* next = before.Find("buttons", "RoomWin/Right");
+  ASSERT_NE(next, nullptr) << before.account.dump(1);
+  ASSERT_EQ((*next)["text"], ">");
+  // A person's click on ">", through the X server (held for a few frames, as a finger does),
+  // well before the second picture is due (the lobby logs no line for a change of role).
+  const Json& r = (*next)["rect"];
+  pid_t click = Spawn({"xdotool", "search", "--sync", "--name", "tilebrawl", "mousemove", "--window", "%1",
+                       std::to_string(static_cast<int>(r[0].get<float>() + r[2].get<float>() / 2)),
+                       std::to_string(static_cast<int>(r[1].get<float>() + r[3].get<float>() / 2)), "mousedown", "1", "sleep", "0.2",
+                       "mouseup", "1"},
+                      {"DISPLAY=" + display_->name}, client->File("xdotool.out"));
+  ASSERT_GE(click, 0);
+  ASSERT_EQ(WaitExit(click, 20s), 0) << ReadFile(client->File("xdotool.out"));
+  ASSERT_TRUE(client->Screenshot("after.png", after, 20)) << client->Log();
+
+  // The skin heads are the next role's pictures now, and they look different.
+  // Skin slot number -> its head picture ("UIRoot/RoomWin/SelfStand/Color/3/..."), per shot.
+  auto heads = [](const Shot& shot) {
+    std::map<std::string, const Json*> out;
+    for (const Json& image : shot.account["images"]) {
+      std::string path = image["path"];
+      size_t at = path.find("SelfStand/Color/");
+      if (at != std::string::npos && image["sprite"].get<std::string>().starts_with("DynamicLoad/Head_2.0/"))
+        out[path.substr(at + 16, path.find('/', at + 16) - at - 16)] = &image;
+    }
+    return out;
+  };
+  auto was = heads(before), is = heads(after);
+  ASSERT_EQ(is.size(), 6u) << after.account.dump(1);
+  std::vector<Json> headRects;
+  for (auto& [slot, image] : is) {
+    ASSERT_TRUE(was.count(slot)) << slot;
+    std::string sprite = (*image)["sprite"];
+    EXPECT_TRUE(sprite.find("_dog_") != std::string::npos) << sprite;
+    EXPECT_TRUE((*was[slot])["sprite"].get<std::string>().find("_cat_") != std::string::npos) << (*was[slot])["sprite"];
+    const Json& rect = (*image)["rect"];
+    EXPECT_GT(Changed(before, after, rect), rect[2].get<float>() * rect[3].get<float>() / 8) << "slot " << slot;
+    headRects.push_back(rect);
+  }
+  // So does the own model: many pixels outside the heads changed.
+  Json whole = Json::array({0, 0, after.width, after.height});
+  int outside = Changed(before, after, whole);
+  for (const Json& rect : headRects) outside -= Changed(before, after, rect);
+  EXPECT_GT(outside, 3000) << "changed pixels outside the skin heads";
 }
 
 TEST_F(WindowScreens, ClosingTheWindowEndsTheRunCleanlyAndKeepsTheSettings) {

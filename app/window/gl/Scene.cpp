@@ -171,6 +171,13 @@ void SceneRenderer::AddRenderer(const engine::MeshRenderer& r, const Matrix4& wo
                      : r.mesh == "Quad"     ? quad_.get()
                                             : box_.get();
   Item item{mesh, world * Translate(r.center), color, r.glow, mesh == capsule_.get(), r.size, 0};
+  if (const Model* figure = figures_.Find(r.mesh)) {
+    // A model is placed by the renderer's centre and scaled by its size.
+    item.model = item.model * Matrix4::TRS({}, Quaternion::identity(), r.size);
+    item.figure = figure;
+    item.figureMesh = &r.mesh;
+    item.pose = figures_.Pose(r, *figure, item.model);
+  }
   if (r.glow > 0) glowing_.push_back(item);
   (color.a < 0.999f || alphaShader ? translucent_ : opaque_).push_back(item);
 }
@@ -201,6 +208,11 @@ void SceneRenderer::AddColliders(engine::GameObject& go, const Matrix4& world) {
 }
 
 void SceneRenderer::DrawItem(const Item& item, Color color, float inflate) {
+  if (item.figure) {
+    figures_.Draw(*item.figure, *item.figureMesh, item.pose, item.model, color, inflate, inflate > 0);
+    program_.Use();
+    return;
+  }
   Matrix4 sized = item.model * Matrix4::TRS({}, Quaternion::identity(), item.size);
   program_.Set("uModel", item.model);
   program_.Set("uNormal", Transposed(sized.Inverse()));
@@ -215,7 +227,10 @@ void SceneRenderer::Draw(const Matrix4& viewProjection, Vector3 eye) {
   if (program_.valid()) {
     program_.Use();
     program_.Set("uViewProjection", viewProjection);
-    program_.Set("uLight", Vector3{0.35f, 0.85f, -0.4f}.normalized());
+    const Vector3 light = Vector3{0.35f, 0.85f, -0.4f}.normalized();
+    figures_.Begin(viewProjection, light);
+    program_.Use();
+    program_.Set("uLight", light);
     program_.Set("uFlat", 0);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
@@ -249,6 +264,14 @@ void SceneRenderer::Draw(const Matrix4& viewProjection, Vector3 eye) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     for (const Item& item : translucent_) {
+      if (item.figure) {
+        // A see-through model shows its outer surface only: its nearest depth first.
+        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+        glDepthMask(GL_TRUE);
+        DrawItem(item, item.color, 0);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glDepthMask(GL_FALSE);
+      }
       if (item.mesh == quad_.get()) glDisable(GL_CULL_FACE);
       DrawItem(item, item.color, 0);
       glEnable(GL_CULL_FACE);

@@ -1,6 +1,6 @@
 #pragma once
 // The 3D scene: every enabled MeshRenderer / SkinnedMeshRenderer of the active objects as a lit
-// primitive in its material and tint, opaque ones first, translucent ones after them from far
+// primitive or model (gl/ModelRenderer) in its material and tint, opaque ones first, translucent ones after them from far
 // to near; objects that have no renderer anywhere above or below them are drawn from their
 // solid colliders instead, so content without looks still shows where its parts are.
 #include <memory>
@@ -10,6 +10,7 @@
 #include "engine/Camera.h"
 #include "engine/GameObject.h"
 #include "gl/Gl.h"
+#include "gl/ModelRenderer.h"
 
 namespace engine {
 class MeshRenderer;
@@ -45,6 +46,9 @@ class SceneRenderer {
     bool capsule;
     engine::Vector3 size;
     float distance;  // to the viewer, for the drawing order
+    const Model* figure = nullptr;  // a model instead of the primitive `mesh`
+    const std::string* figureMesh = nullptr;  // the renderer's mesh name (which meshes of it)
+    int pose = -1;                  // its joint matrices this frame
   };
   void Walk(engine::GameObject& go, const engine::Matrix4& parent, int cullingMask, bool skipCanvases, bool looksAbove);
   void AddRenderer(const engine::MeshRenderer& r, const engine::Matrix4& world);
@@ -52,6 +56,7 @@ class SceneRenderer {
   void DrawItem(const Item& item, engine::Color color, float inflate);
 
   Program program_;
+  ModelRenderer figures_;
   std::unique_ptr<Mesh> box_, sphere_, capsule_, cylinder_, quad_;
   std::vector<Item> opaque_, translucent_, glowing_;
   std::optional<engine::Color> sky_;

@@ -95,6 +95,9 @@ void FightUI::ShowEnd(const std::vector<Logic::STUPlayerInfo>& info, std::functi
     if (Transform* at = slot->Find("Model")) shown->transform()->SetPosition(at->position());
     shown->transform()->SetLocalScale(engine::Vector3::one() * kModelScale);
     shown->transform()->SetLocalRotation(engine::Quaternion::identity());
+    // The winner cheers.
+    if (i == 0)
+      if (auto* animator = shown->GetComponentInChildren<engine::Animator>(true)) animator->Play("Win");
   }
   // A place on the podium sounds as a win.
   SoundCom::PlayEffect(rank >= 1 && rank <= 3 ? "Win" : "Lose");
