@@ -13,6 +13,7 @@
 #include "engine/PlayerPrefs.h"
 #include "engine/World.h"
 #include "match/MatchTrace.h"
+#include "match/TracePlayer.h"
 #include "window/Window.h"
 
 namespace tb::app {
@@ -62,6 +63,11 @@ std::string Usage() {
          "  --seed N                 seed of the random source\n"
          "  --log FILE               also write the log to FILE\n"
          "  --record FILE            write a match trace (JSON lines) to FILE\n"
+         "  --replay TRACE           play a recorded match trace back, with no server\n"
+         "  --net-delay MS           hold every outgoing relay datagram MS milliseconds\n"
+         "  --net-jitter MS          and up to MS milliseconds more or less, at random\n"
+         "  --net-loss PERCENT       drop that share of the outgoing relay datagrams\n"
+         "  --net-tcp                the same for the outgoing TCP packages (a lost one is sent again later)\n"
          "  --autoplay               the local player plays by itself, lobby and match\n"
          "  --autoplay-players N     autoplay readies once the room holds N players (1..6, default 1)\n"
          "  --autoplay-stay          autoplay joins a room but never readies\n"
@@ -73,7 +79,9 @@ std::string Usage() {
          "                           holding TEXT (default 0: the first frame)\n"
          "  --help                   this text\n"
          "In the window: left mouse or touch presses and drags (the joystick too), W A S D or the arrows\n"
-         "steer, 1 2 3 use the items, Esc opens (and closes) the settings panel; closing the window\n"
+         "steer, 1 2 3 use the items, Esc opens (and closes) the settings panel, F3 shows the diagnostics;\n"
+         "in a replay Space pauses, + and - change the speed, left and right seek 5 s, Tab follows the next\n"
+         "player; closing the window\n"
          "quits like the end of a run: the server session is closed and the settings are kept. Headless, SIGTERM\n"
          "and SIGINT (Ctrl-C) end the run the same way.\n";
 }
@@ -161,6 +169,18 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       if (!ParseNumber(v, n) || n < 1) return error = "--matches takes a whole number of 1 or more", std::nullopt;
       o.matches = static_cast<int>(n);
       o.autoplay = true;
+    } else if (arg == "--replay") {
+      if (!value(o.replayFile)) return std::nullopt;
+      if (o.replayFile.empty()) return error = "--replay needs a trace file", std::nullopt;
+    } else if (arg == "--net-delay" || arg == "--net-jitter" || arg == "--net-loss") {
+      double n;
+      if (!value(v)) return std::nullopt;
+      const bool loss = arg == "--net-loss";
+      if (!ParseNumber(v, n) || n < 0 || (loss && n > 100) || (!loss && n > 10000))
+        return error = arg + (loss ? " takes a percentage, 0 to 100" : " takes milliseconds, 0 to 10000"), std::nullopt;
+      (arg == "--net-delay" ? o.net.delayMs : arg == "--net-jitter" ? o.net.jitterMs : o.net.lossPercent) = n;
+    } else if (arg == "--net-tcp") {
+      o.net.tcp = true;
     } else if (arg == "--record") {
       if (!value(o.recordFile)) return std::nullopt;
       if (o.recordFile.empty()) return error = "--record needs a file", std::nullopt;
@@ -185,14 +205,24 @@ int Run(int argc, char** argv) {
   }
   if (!options->logFile.empty()) engine::Log::SetFile(options->logFile);
   if (!options->recordFile.empty() && !MatchTrace::Open(options->recordFile)) return 1;
+  tb::NetImpairment::Set(options->net);
 
   engine::World world(options->engine);
+  // Made before the first scene, so each physics step it hands the recorded records to the relay
+  // channel before the channel drains.
+  engine::Ref<TracePlayer> replay;
+  if (!options->replayFile.empty()) {
+    replay = engine::GameObject::Create("TracePlayer")->AddComponent<TracePlayer>();
+    if (!replay->Open(options->replayFile)) return 1;
+    // In the window the replay holds still on its end screen; a run without one ends there.
+    replay->quitAtEnd = options->engine.headless;
+  }
   if (!world.LoadSceneNow("Login")) {
     // Nothing can run without it; the loader has logged why.
     std::cerr << "tilebrawl: the first scene \"Login\" could not be loaded (see the log)\n";
     return 1;
   }
-  if (options->autoplay) {
+  if (options->autoplay && !replay) {
     engine::GameObject* driver = engine::GameObject::Create("Autoplay");
     engine::DontDestroyOnLoad(driver);
     Autoplay* autoplay = driver->AddComponent<Autoplay>();
@@ -218,6 +248,7 @@ int Run(int argc, char** argv) {
   // window, SDL turns the stop signals into the window's close.)
   if (options->engine.headless || !RunWindow(world, keepRunning, options->window)) {
     CatchStopSignals();
+    if (replay) replay->quitAtEnd = true;
     while (!world.quitRequested() && !gStopSignal && keepRunning()) world.Frame();
     if (gStopSignal) engine::Log::Info(std::string("Quit on ") + (gStopSignal == SIGINT ? "SIGINT" : "SIGTERM"));
   }

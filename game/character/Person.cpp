@@ -371,8 +371,22 @@ bool Person::TakeRecord(const STUCONTROL& record) {
 
 void Person::SetOtherControl(const std::string& text) {
   STUCONTROL record(text);
-  if (!_isSelf && !TakeRecord(record)) return;
+  if (!_isSelf && !TakeRecord(record)) {
+    engine::Counters::Get().AddStale();
+    return;
+  }
+  _lastRecordAt = engine::Time::time();
+  _lastRecordPos = {record.px, kGround, record.pz};
   _otherControlQueue.push_back(record);
+}
+
+engine::Counters::Remote Person::RecordFigures() const {
+  engine::Counters::Remote r{_uid, -1, 0};
+  if (_lastRecordAt < 0) return r;
+  r.recordAge = engine::Time::time() - _lastRecordAt;
+  const Vector3 p = transform()->position();
+  r.distance = Vector3::Distance({p.x, kGround, p.z}, _lastRecordPos);
+  return r;
 }
 
 void Person::SetMovePos(float x, float y, float z) {

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/ConfigRecords.h"
+#include "engine/Counters.h"
 #include "engine/GameObject.h"
 #include "engine/Math.h"
 #include "engine/Registry.h"
@@ -115,6 +116,9 @@ class Person : public engine::Component {
   STUCONTROL SendSelfControl();
   /// A received "c" record: queued when newer than the last one queued (always for the local player).
   void SetOtherControl(const std::string& text);
+  /// For the diagnostics: the age of the last control record taken from the relay and how far
+  /// from its position the character is drawn.
+  engine::Counters::Remote RecordFigures() const;
   /// Places the character (blow effect); the local player or a robot sends its new position.
   void SetMovePos(float x, float y, float z);
   /// Displacement of this step from `_currentContol` (and the turn toward it).
@@ -257,6 +261,8 @@ class Person : public engine::Component {
   bool _reverse = false;
   std::vector<int> _moveTimeList;
   float _lastTime = 0;                ///< `time` of the newest record sent or queued (TakeRecord)
+  double _lastRecordAt = -1;          ///< game clock when the newest relayed control record came; -1: none
+  engine::Vector3 _lastRecordPos{};   ///< where that record put the character
   engine::Vector3 _initPos{};
   engine::Ref<StateCom> _sc;
   engine::Ref<engine::Animator> _ani;

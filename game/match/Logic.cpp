@@ -11,6 +11,7 @@
 #include "engine/Animator.h"
 #include "engine/Application.h"
 #include "engine/Audio.h"
+#include "engine/Counters.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Settings.h"
@@ -46,6 +47,7 @@ int Logic::_condition = 0;
 int Logic::_jumpNum = 0;
 std::map<std::string, int> Logic::_posDic;
 Logic::InfoDic Logic::_infoDic;
+bool Logic::_spectating = false;
 
 TB_REGISTER_COMPONENT(Logic)
 
@@ -181,9 +183,12 @@ void Logic::Update() {
   if (MatchTrace::On()) Snapshot();
   if (!_gameReady) {
     // Records that arrive before the characters exist or after the end screen opened are dropped.
+    for (auto& [sender, records] : _infoDic)
+      for (size_t i = 0; i < records.size(); ++i) engine::Counters::Get().AddLate();
     _infoDic.clear();
     return;
   }
+  CountRemotes();
   if (_infoDic.empty()) return;
   // Take the queues first: applying a record may relay (and so queue) nothing here, but a
   // record must never be applied twice.
@@ -245,16 +250,20 @@ void Logic::ReadyTimeStart() {
     return;
   }
   const UserInfo& user = UserInfo::Instance();
-  const STUIdMat skin = SkinConfig::Instance().GetSkin(user.PERSON, user.SKIN);
-  if (engine::GameObject* go = AddPerson(skin.prefab, _uid, user.PERSON, user.SKIN, true)) {
-    if (Person* person = go->GetComponent<Person>()) {
-      room->Self(person);
-      person->InitLayer(engine::LayerMask::NameToLayer("SELF"));
-      engine::Vector3 at = gm->GetPos(GetPos(_uid));
-      person->Init(at.x, at.y, at.z, skin);
+  std::vector<MatchTrace::RosterEntry> roster;
+  if (!_spectating) {
+    const STUIdMat skin = SkinConfig::Instance().GetSkin(user.PERSON, user.SKIN);
+    if (engine::GameObject* go = AddPerson(skin.prefab, _uid, user.PERSON, user.SKIN, true)) {
+      if (Person* person = go->GetComponent<Person>()) {
+        room->Self(person);
+        person->InitLayer(engine::LayerMask::NameToLayer("SELF"));
+        engine::Vector3 at = gm->GetPos(GetPos(_uid));
+        person->Init(at.x, at.y, at.z, skin);
+      }
     }
+    RankingList::AddPlayer(_uid, user.PERSON, user.SKIN, user.NAME);
+    roster.push_back({_uid, user.PERSON, user.SKIN, GetPos(_uid), user.NAME, "self"});
   }
-  RankingList::AddPlayer(_uid, user.PERSON, user.SKIN, user.NAME);
 
   std::vector<std::string> others;
   for (auto& [uid, info] : room->_personDic)
@@ -267,7 +276,9 @@ void Logic::ReadyTimeStart() {
     if (!person) continue;
     engine::Vector3 at = gm->GetPos(GetPos(uid));
     person->Init(at.x, at.y, at.z, theirs);
+    roster.push_back({uid, info.roleid, info.skinid, GetPos(uid), info.name, room->IsControledAI(uid) ? "ai" : "remote"});
   }
+  if (MatchTrace::On()) MatchTrace::Roster(roster);
 
   room->LoadOver();
   if (room->_roomType == ERoomType::whale) gm->InitTypeSign();
@@ -275,7 +286,8 @@ void Logic::ReadyTimeStart() {
   _aiManager = room->GetAIManager();
   _gameReady = true;
   // On the wall clock's half seconds, so that two clients' snapshots are taken together.
-  _nextSnap = engine::Time::time() + (MatchTrace::On() ? MatchTrace::UntilWallMultiple(kSnapInterval) : 0);
+  _nextSnap = engine::Time::time() + (MatchTrace::On() ? MatchTrace::UntilNextSnapshot(kSnapInterval) : 0);
+  _nextCounters = engine::Time::time() + kCountersInterval;
 }
 
 void Logic::UseSkill1() {
@@ -340,7 +352,7 @@ void Logic::SetObjInfo(const std::string& uuid, float x, float z, float rx, floa
 
 void Logic::OnBroadcastCallBack(const Message& message) {
   Room* room = Room::Instance();
-  if (!room || !room->Self()) return;
+  if (!room || !(room->Self() || (_spectating && _gameReady))) return;
   if (!Has(message.body, "clientInfo") || !message.body["clientInfo"].is_array()) {
     engine::Log::Warning("onBroadcast without a clientInfo list; ignored");
     return;
@@ -444,6 +456,7 @@ void Logic::OnGameEndCallBack(const Message& message) {
     std::vector<std::pair<std::string, int>> ranking;
     for (auto& info : list) ranking.emplace_back(info.uid, info.gold);
     MatchTrace::End(ranking);
+    MatchTrace::Counters();
   }
   engine::Ref<Logic> self(this);
   if (FightUI* hud = FightUI::Instance()) {
@@ -543,8 +556,24 @@ void Logic::UI_EndLoadingOpen() {
 
 // ------------------------------------------------------------------------------ match trace
 
+void Logic::CountRemotes() const {
+  Room* room = Room::Instance();
+  if (!room) return;
+  std::vector<engine::Counters::Remote> remotes;
+  for (auto& [uid, info] : room->_personDic) {
+    const Person* person = info.script.get();
+    if (!person || person == room->Self() || room->IsControledAI(uid)) continue;
+    remotes.push_back(person->RecordFigures());
+  }
+  engine::Counters::Get().SetRemotes(std::move(remotes));
+}
+
 void Logic::Snapshot() {
   const double now = engine::Time::time();
+  if (_gameReady && now >= _nextCounters) {
+    MatchTrace::Counters();
+    _nextCounters += kCountersInterval;
+  }
   if (now < _nextSnap) return;
   Room* room = Room::Instance();
   if (!room) return;

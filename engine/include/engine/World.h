@@ -59,6 +59,10 @@ class World {
   /// Called once per frame after LateUpdate (the window front end draws here).
   void SetRenderer(std::function<void()> render) { render_ = std::move(render); }
 
+  /// Game seconds per real (or virtual) second: 0 holds the game still, 1 is normal (replays).
+  void SetTimeScale(double scale) { timeScale_ = scale < 0 ? 0 : scale; }
+  double timeScale() const { return timeScale_; }
+
   bool quitRequested() const { return quit_; }
   void RequestQuit();
 
@@ -131,6 +135,7 @@ class World {
   bool inFixedStep_ = false;
   bool quit_ = false;
   double lastRealTime_ = -1;
+  double timeScale_ = 1;
   friend class Component;
   friend class GameObject;
 };

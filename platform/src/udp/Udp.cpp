@@ -1,5 +1,7 @@
 #include "platform/Udp.h"
 
+#include "platform/NetImpairment.h"
+
 #include <array>
 #include <asio.hpp>
 #include <atomic>
@@ -56,6 +58,7 @@ struct UdpSocket::Impl {
   std::atomic<std::uint64_t> sendErrors{0};
   IpFamily family = IpFamily::V4;
   std::uint16_t localPort = 0;
+  std::unique_ptr<DelayLine> impaired;  // a bad network on purpose (NetImpairment), else null
 
   void Receive() {
     socket.async_receive(asio::buffer(buffer), [this](const asio::error_code& ec, std::size_t n) {
@@ -96,11 +99,20 @@ std::unique_ptr<UdpSocket> UdpSocket::Connect(const IpAddress& remote, std::uint
   // Everything above ran before the worker exists; from here on the socket is touched only there.
   Impl* raw = impl.get();
   impl->worker = std::thread([raw] { raw->io.run(); });
-  return std::unique_ptr<UdpSocket>(new UdpSocket(std::move(impl)));
+  auto udp = std::unique_ptr<UdpSocket>(new UdpSocket(std::move(impl)));
+  if (const NetImpairment bad = NetImpairment::Get(); bad.Any()) {
+    UdpSocket* socket = udp.get();
+    raw->impaired = std::make_unique<DelayLine>(bad, DelayLine::Mode::Datagrams, [socket](std::string bytes) { socket->Send(bytes); });
+  }
+  return udp;
 }
 
 bool UdpSocket::Send(std::span<const std::uint8_t> bytes) {
   if (!impl_ || !impl_->open.load()) return false;
+  if (impl_->impaired && !DelayLine::Passing()) {
+    impl_->impaired->Push(std::string(bytes.begin(), bytes.end()));
+    return true;
+  }
   auto data = std::make_shared<std::vector<std::uint8_t>>(bytes.begin(), bytes.end());
   Impl* impl = impl_.get();
   asio::post(impl->io, [impl, data] {
@@ -128,6 +140,7 @@ void UdpSocket::StartReceive(ReceiveHandler handler) {
 
 void UdpSocket::Close() {
   if (!impl_ || !impl_->worker.joinable()) return;
+  impl_->impaired.reset();  // its thread sends through this socket
   impl_->open = false;
   Impl* impl = impl_.get();
   asio::post(impl->io, [impl] {

@@ -1,0 +1,357 @@
+#include "match/TracePlayer.h"
+
+#include <algorithm>
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+#include "character/Person.h"
+#include "engine/Application.h"
+#include "engine/Log.h"
+#include "engine/World.h"
+#include "fx/ActiveLook.h"
+#include "match/Logic.h"
+#include "match/MatchTrace.h"
+#include "platform/Json.h"
+#include "platform/Pomelo.h"
+#include "resources/Load.h"
+#include "room/Room.h"
+#include "session/ConnectionCenter.h"
+#include "session/MessageBody.h"
+#include "session/RelayEnvelope.h"
+#include "session/UDPCom.h"
+#include "session/UserInfo.h"
+
+using tb::Json;
+
+TracePlayer* TracePlayer::_instance = nullptr;
+
+TB_REGISTER_COMPONENT(TracePlayer)
+
+namespace {
+
+constexpr const char* kStartRoute = "onGameStart";
+constexpr const char* kEndRoute = "onGameEnd";
+constexpr const char* kJoinRoute = "room.roomHandler.roomAddPlayer";
+/// Route of the pseudo-event that carries the trace's roster.
+constexpr const char* kRosterRoute = "(roster)";
+/// Recorded and replayed physics steps fall together once the offset is a whole number of
+/// steps; the trace's 3 decimals need a little slack.
+constexpr double kSlack = 0.005;
+/// The replay holds before the recorded return to the lobby, with the end screen still up.
+constexpr double kBeforeLobby = 0.5;
+
+/// A transport that never connects: a replay talks to no server, and its requests wait forever.
+class OfflineTransport final : public tb::pomelo::Transport {
+ public:
+  void Open(const std::string&, std::uint16_t, Events) override {}
+  void Send(std::string) override {}
+  void Close() override {}
+  Clock::time_point Now() const override { return Clock::now(); }
+};
+
+std::string LineNote(size_t line, const std::string& why) { return "line " + std::to_string(line) + ": " + why; }
+
+}  // namespace
+
+// ------------------------------------------------------------------------------ reading
+
+TracePlayer::Script TracePlayer::Read(const std::string& text) {
+  Script s;
+  std::istringstream in(text);
+  std::string line;
+  size_t number = 0;
+  bool started = false, ended = false;
+  double endAt = -1;
+  while (std::getline(in, line)) {
+    ++number;
+    if (line.empty()) continue;
+    const Json j = Json::parse(line, nullptr, false);
+    if (j.is_discarded() || !j.is_object()) {
+      s.stop = LineNote(number, "not a JSON object (cut off or malformed)");
+      break;
+    }
+    const auto t = j.find("t");
+    const auto k = j.find("k");
+    if (t == j.end() || !t->is_number() || k == j.end() || !k->is_string()) {
+      s.stop = LineNote(number, "no game time \"t\" or kind \"k\"");
+      break;
+    }
+    const double at = t->get<double>();
+    const std::string kind = k->get<std::string>();
+    if (kind == "trace") {
+      const auto v = j.find("version");
+      if (v == j.end() || !v->is_number_integer() || v->get<int>() != MatchTrace::kVersion)
+        s.version = "version " + (v == j.end() ? std::string("(none)") : v->dump()) + ", this client writes " +
+                    std::to_string(MatchTrace::kVersion);
+      continue;
+    }
+    if (number == 1) s.version = "no version line (written before traces had one)";
+    if (kind == "req" || kind == "res" || kind == "push") {
+      const auto route = j.find("route");
+      const auto body = j.find("body");
+      if (route == j.end() || !route->is_string() || body == j.end()) {
+        s.stop = LineNote(number, "a \"" + kind + "\" without \"route\" or \"body\"");
+        break;
+      }
+      const std::string r = route->get<std::string>();
+      if (kind == "req") {
+        if (started && s.anchor < 0 && r == "room.roomHandler.loadOver") s.anchor = at;
+        continue;
+      }
+      Event e{Event::Kind::Push, at, r, "", body->dump()};
+      if (!started) {
+        if (kind == "res" && r == "city.cityHandler.getPlayerInfo" && body->is_object() && body->contains("uid"))
+          s.self = MessageBody::TextOf((*body)["uid"]);
+        if (kind == "push" || r == kJoinRoute) s.room.push_back(std::move(e));
+        started = kind == "push" && r == kStartRoute;
+        continue;
+      }
+      if (kind == "push") {
+        if (r == kEndRoute && !ended) {
+          ended = true;
+          endAt = at;
+        }
+        s.match.push_back(std::move(e));
+      }
+    } else if (kind == "tx" || kind == "rx") {
+      const auto u = j.find("u");
+      const auto x = j.find("x");
+      if (u == j.end() || !u->is_string() || x == j.end() || !x->is_string()) {
+        s.stop = LineNote(number, "a \"" + kind + "\" without \"u\" or \"x\"");
+        break;
+      }
+      if (started) s.match.push_back({Event::Kind::Record, at, "", u->get<std::string>(), x->get<std::string>()});
+    } else if (kind == "roster") {
+      const auto chars = j.find("chars");
+      if (chars == j.end() || !chars->is_array()) {
+        s.stop = LineNote(number, "a \"roster\" without \"chars\"");
+        break;
+      }
+      if (!started) continue;
+      if (s.anchor < 0) s.anchor = at;
+      for (const Json& c : *chars)
+        if (c.is_object() && c.value("ctl", "") == "self") s.self = c.value("u", s.self);
+      s.room.push_back({Event::Kind::Push, at, kRosterRoute, "", chars->dump()});
+    } else if (kind == "snap") {
+      if (started && !ended) s.snaps.push_back(at);
+    } else if (kind == "scene") {
+      // One match is replayed: the trace's way back to the lobby ends it.
+      if (ended) {
+        s.over = std::max(endAt, at - kBeforeLobby);
+        break;
+      }
+    }
+    // Kinds this client does not know are skipped: newer traces may add some.
+  }
+  // Lines are written as things happen, a record sent in a physics step a little before the
+  // frame's time: in time order for playing.
+  std::stable_sort(s.match.begin(), s.match.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
+  return s;
+}
+
+// ------------------------------------------------------------------------------ lifecycle
+
+void TracePlayer::Awake() {
+  _instance = this;
+  engine::DontDestroyOnLoad(gameObject());
+}
+
+void TracePlayer::OnDestroy() {
+  if (_instance != this) return;
+  _instance = nullptr;
+  Logic::_spectating = false;
+  MatchTrace::SetSnapshotRule(nullptr);
+  ConnectionCenter::SetClientFactory(nullptr);
+}
+
+bool TracePlayer::Open(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  if (!in) {
+    engine::Log::Error("replay: cannot read " + path);
+    return false;
+  }
+  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  _script = Read(text);
+  _path = path;
+  if (!_script.version.empty()) engine::Log::Warning("replay: trace " + _script.version + "; replaying as far as it reads");
+  if (_script.anchor < 0) {
+    engine::Log::Error("replay: " + path + " holds no match to replay" +
+                       (_script.stop.empty() ? std::string() : " (stopped at " + _script.stop + ")"));
+    return false;
+  }
+  _pushes.clear();
+  _records.clear();
+  for (size_t i = 0; i < _script.match.size(); ++i)
+    (_script.match[i].kind == Event::Kind::Push ? _pushes : _records).push_back(i);
+  _follow = _script.self;
+  engine::Log::Info("replay: " + path + ", " + std::to_string(_script.match.size()) + " events, as " + _script.self);
+  // The replay talks to no server; the log-in scene's session waits for one forever.
+  ConnectionCenter::SetClientFactory(
+      [] { return std::make_unique<tb::pomelo::Client>(std::make_unique<OfflineTransport>()); });
+  Logic::_spectating = true;
+  UserInfo::Instance().UID.clear();
+  // The replay's own snapshots fall where the recorded ones did.
+  engine::Ref<TracePlayer> self(this);
+  MatchTrace::SetSnapshotRule([self](double interval) {
+    TracePlayer* p = self.get();
+    if (!p) return interval;
+    if (p->_phase == Phase::Loading) p->Anchor();
+    const double now = p->TraceTime();
+    for (double s : p->_script.snaps)
+      if (s >= now) return s - now;
+    return interval;
+  });
+  return true;
+}
+
+void TracePlayer::Restart() {
+  _phase = Phase::Room;
+  _nextPush = _nextRecord = 0;
+  _stopTold = false;
+  UDPCom::_queueUDP().Clear();
+  Logic::_infoDic.clear();
+  engine::SceneManager::LoadScene("Login");
+}
+
+// ------------------------------------------------------------------------------ playing
+
+double TracePlayer::TraceTime() const {
+  if (_phase != Phase::Playing && _phase != Phase::Over) return _script.anchor < 0 ? 0 : _script.anchor;
+  return engine::Time::time() + _offset;
+}
+
+void TracePlayer::MakeRoom() {
+  ConnectionCenter* center = ConnectionCenter::Instance();
+  Room* room = Room::Instance();
+  for (const Event& e : _script.room) {
+    Json body = Json::parse(e.text, nullptr, false);
+    if (e.route == kJoinRoute || e.route == kRosterRoute) {
+      const Json& list = e.route == kJoinRoute ? (body.is_object() ? body.value("playerList", Json::array()) : Json())
+                                               : body;
+      if (!list.is_array()) continue;
+      for (const Json& p : list) {
+        auto role = MessageBody::IntOf(p, e.route == kJoinRoute ? "roleId" : "role");
+        auto skin = MessageBody::IntOf(p, e.route == kJoinRoute ? "skinId" : "skin");
+        const char* uid = e.route == kJoinRoute ? "uid" : "u";
+        if (!MessageBody::Has(p, uid) || !role || !skin) continue;
+        const std::string u = MessageBody::TextOf(p[uid]);
+        room->AddPlayer(u, *role, *skin, MessageBody::Has(p, "name") ? MessageBody::TextOf(p["name"]) : u, false);
+        if (auto seat = MessageBody::IntOf(p, "seat"); seat && e.route == kRosterRoute) Logic::AddPos(u, *seat);
+      }
+      continue;
+    }
+    center->DispatchPush(tb::pomelo::Message{e.route, body.is_object() ? body : Json::object(), e.text});
+  }
+  Load::LOADNAME("FightScene");
+  engine::SceneManager::LoadScene("Loading");
+  _phase = Phase::Loading;
+}
+
+void TracePlayer::Anchor() {
+  // The recorded creation of the characters is now, to a whole physics step, so the recorded
+  // records reach the relay channel in the same steps as they did.
+  const double step = engine::World::kFixedStep;
+  _offset = std::round((_script.anchor - engine::Time::time()) / step) * step;
+  _phase = Phase::Playing;
+  if (MatchTrace::On()) MatchTrace::Replay(_path, TraceTime());
+}
+
+void TracePlayer::Feed(double until, Event::Kind kind) {
+  const bool records = kind == Event::Kind::Record;
+  const std::vector<size_t>& order = records ? _records : _pushes;
+  size_t& next = records ? _nextRecord : _nextPush;
+  for (; next < order.size() && _script.match[order[next]].t <= until + kSlack; ++next) {
+    const Event& e = _script.match[order[next]];
+    if (records) {
+      const std::string datagram = RelayEnvelope::Build(e.uid, Room::_roomId, e.text);
+      UDPCom::_queueUDP().Push(std::vector<std::uint8_t>(datagram.begin(), datagram.end()));
+      continue;
+    }
+    Json body = Json::parse(e.text, nullptr, false);
+    if (ConnectionCenter* center = ConnectionCenter::Instance())
+      center->DispatchPush(tb::pomelo::Message{e.route, body.is_object() ? body : Json::object(), e.text});
+  }
+}
+
+void TracePlayer::FixedUpdate() {
+  if (_phase == Phase::Playing) Feed(TraceTime(), Event::Kind::Record);
+}
+
+void TracePlayer::Update() {
+  switch (_phase) {
+    case Phase::Room: {
+      // The log-in scene's session is up and the room of a replay before has gone: a room of
+      // our own, as joining one makes it. Once it has started (its push routes registered),
+      // the recorded room is made in it.
+      ConnectionCenter* center = ConnectionCenter::Instance();
+      Room* room = Room::Instance();
+      if (!center) break;
+      if (!room) {
+        engine::GameObject::Create("Room", center->transform())->AddComponent<Room>();
+        break;
+      }
+      if (room->transform()->parent() == center->transform() && center->_serverPushActionDic.count(kStartRoute))
+        MakeRoom();
+      break;
+    }
+    case Phase::Loading:
+      if (Logic* logic = Logic::Instance(); logic && logic->_gameReady) Anchor();
+      break;
+    case Phase::Playing: {
+      Feed(TraceTime(), Event::Kind::Push);
+      Follow();
+      const double last = _script.match.empty() ? _script.anchor : _script.match.back().t;
+      const double end = _script.over >= 0 ? _script.over : last;
+      if (TraceTime() >= end || !Logic::Instance()) {
+        _phase = Phase::Over;
+        engine::Log::Info(_script.stop.empty() ? "replay: over" : "replay: stopped where the trace stops, " + _script.stop);
+        _seekTo = -1;
+        if (quitAtEnd) engine::Application::Quit();
+      }
+      break;
+    }
+    case Phase::Over: break;
+  }
+  if (_seekTo >= 0 && _phase == Phase::Playing && TraceTime() >= _seekTo - kSlack) _seekTo = -1;
+  ApplySpeed();
+}
+
+// ------------------------------------------------------------------------------ controls
+
+void TracePlayer::ApplySpeed() const {
+  const bool still = _phase == Phase::Over || (_paused && _seekTo < 0);
+  engine::World::Current().SetTimeScale(still ? 0 : _seekTo >= 0 ? kSeekSpeed : _speed);
+}
+
+void TracePlayer::TogglePause() { _paused = !_paused; }
+
+void TracePlayer::Faster() { _speed = std::min(4.0, _speed * 2); }
+
+void TracePlayer::Slower() { _speed = std::max(0.25, _speed / 2); }
+
+void TracePlayer::Seek(double seconds) {
+  const double from = TraceTime();
+  const double last = _script.match.empty() ? _script.anchor : _script.match.back().t;
+  const double end = _script.over >= 0 ? _script.over : last;
+  const double to = std::clamp(from + seconds, _script.anchor, end);
+  _seekTo = to;
+  if (to < from - kSlack || _phase == Phase::Over) Restart();
+}
+
+void TracePlayer::FollowNext() {
+  Room* room = Room::Instance();
+  if (!room || room->_personDic.empty()) return;
+  auto it = room->_personDic.upper_bound(_follow);
+  if (it == room->_personDic.end()) it = room->_personDic.begin();
+  _follow = it->first;
+}
+
+void TracePlayer::Follow() {
+  Room* room = Room::Instance();
+  engine::GameObject* rig = engine::GameObject::FindWithTag("Camera");
+  ActiveLook* look = rig ? rig->GetComponent<ActiveLook>() : nullptr;
+  Person* person = room ? room->GetPerson(_follow) : nullptr;
+  if (look && look->_ready && person && look->_self.get() != person) look->Ready(person);
+}
