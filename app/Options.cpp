@@ -32,6 +32,9 @@ bool ParseNumber(const std::string& text, N& out) {
   return ec == std::errc() && p == end;
 }
 
+/// Seconds of match time the arrows move a replay.
+constexpr double kReplaySeekSeconds = 5;
+
 // The stop signal a headless run has received, 0 while none.
 volatile std::sig_atomic_t gStopSignal = 0;
 
@@ -216,6 +219,18 @@ int Run(int argc, char** argv) {
     if (!replay->Open(options->replayFile)) return 1;
     // In the window the replay holds still on its end screen; a run without one ends there.
     replay->quitAtEnd = options->engine.headless;
+    options->window.replayKeys = [replay](ReplayKey key) {
+      TracePlayer* player = replay.get();
+      if (!player) return;
+      switch (key) {
+        case ReplayKey::Pause: player->TogglePause(); break;
+        case ReplayKey::Faster: player->Faster(); break;
+        case ReplayKey::Slower: player->Slower(); break;
+        case ReplayKey::Back: player->Seek(-kReplaySeekSeconds); break;
+        case ReplayKey::Forward: player->Seek(kReplaySeekSeconds); break;
+        case ReplayKey::Follow: player->FollowNext(); break;
+      }
+    };
   }
   if (!world.LoadSceneNow("Login")) {
     // Nothing can run without it; the loader has logged why.

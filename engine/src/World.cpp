@@ -273,6 +273,7 @@ void World::Frame() {
     frameLength = std::min(now - lastRealTime_, 1.0 / 3.0);
     lastRealTime_ = now;
   }
+  unscaledTime_ += frameLength;
   frameLength *= timeScale_;
   const double frameStart = RealSeconds();
   Counters::FrameSplit split;

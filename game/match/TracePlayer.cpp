@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
 
 #include "character/Person.h"
+#include "engine/Animator.h"
 #include "engine/Application.h"
 #include "engine/Log.h"
 #include "engine/World.h"
@@ -244,6 +246,8 @@ void TracePlayer::MakeRoom() {
     }
     center->DispatchPush(tb::pomelo::Message{e.route, body.is_object() ? body : Json::object(), e.text});
   }
+  // The log-in screen goes, as it does once a log-in is done.
+  if (center->_loginHide) engine::Destroy(center->_loginHide->gameObject());
   Load::LOADNAME("FightScene");
   engine::SceneManager::LoadScene("Loading");
   _phase = Phase::Loading;
@@ -314,7 +318,10 @@ void TracePlayer::Update() {
     }
     case Phase::Over: break;
   }
-  if (_seekTo >= 0 && _phase == Phase::Playing && TraceTime() >= _seekTo - kSlack) _seekTo = -1;
+  if (_seekTo >= 0 && _phase == Phase::Playing && TraceTime() >= _seekTo - kSlack) {
+    _seekTo = -1;
+    engine::Log::Info("replay: seek done at " + At());
+  }
   ApplySpeed();
 }
 
@@ -322,14 +329,33 @@ void TracePlayer::Update() {
 
 void TracePlayer::ApplySpeed() const {
   const bool still = _phase == Phase::Over || (_paused && _seekTo < 0);
-  engine::World::Current().SetTimeScale(still ? 0 : _seekTo >= 0 ? kSeekSpeed : _speed);
+  // A seek slows down near its target, so it ends within a frame of it.
+  const double seek = _phase == Phase::Playing ? std::clamp((_seekTo - TraceTime()) * Logic::kFrameRate, 1.0, kSeekSpeed)
+                                               : kSeekSpeed;
+  engine::World::Current().SetTimeScale(still ? 0 : _seekTo >= 0 ? seek : _speed);
 }
 
-void TracePlayer::TogglePause() { _paused = !_paused; }
+std::string TracePlayer::At() const {
+  char text[48];
+  std::snprintf(text, sizeof text, "match time %.2f s", MatchTime());
+  return text;
+}
 
-void TracePlayer::Faster() { _speed = std::min(4.0, _speed * 2); }
+void TracePlayer::TogglePause() {
+  _paused = !_paused;
+  engine::Log::Info(std::string("replay: ") + (_paused ? "paused" : "playing") + " at " + At());
+}
 
-void TracePlayer::Slower() { _speed = std::max(0.25, _speed / 2); }
+void TracePlayer::Faster() { SetSpeed(std::min(kFastest, _speed * 2)); }
+
+void TracePlayer::Slower() { SetSpeed(std::max(kSlowest, _speed / 2)); }
+
+void TracePlayer::SetSpeed(double speed) {
+  _speed = speed;
+  char text[32];
+  std::snprintf(text, sizeof text, "replay: speed %gx", speed);
+  engine::Log::Info(text);
+}
 
 void TracePlayer::Seek(double seconds) {
   const double from = TraceTime();
@@ -337,6 +363,9 @@ void TracePlayer::Seek(double seconds) {
   const double end = _script.over >= 0 ? _script.over : last;
   const double to = std::clamp(from + seconds, _script.anchor, end);
   _seekTo = to;
+  char text[64];
+  std::snprintf(text, sizeof text, "replay: seek to match time %.2f s", to - _script.anchor);
+  engine::Log::Info(text);
   if (to < from - kSlack || _phase == Phase::Over) Restart();
 }
 
@@ -346,6 +375,7 @@ void TracePlayer::FollowNext() {
   auto it = room->_personDic.upper_bound(_follow);
   if (it == room->_personDic.end()) it = room->_personDic.begin();
   _follow = it->first;
+  engine::Log::Info("replay: following " + _follow);
 }
 
 void TracePlayer::Follow() {

@@ -52,8 +52,9 @@ class TracePlayer : public engine::Component {
   double MatchTime() const { return TraceTime() - (_script.anchor < 0 ? 0 : _script.anchor); }
   bool Paused() const { return _paused; }
   void TogglePause();
-  /// Replay speed, 0.25 to 4 (doubling steps).
+  /// Replay speed, kSlowest to kFastest (doubling steps).
   double Speed() const { return _speed; }
+  static constexpr double kSlowest = 0.25, kFastest = 4;
   void Faster();
   void Slower();
   /// Moves the replay by `seconds` of match time: forward at full speed, backward by playing
@@ -89,6 +90,9 @@ class TracePlayer : public engine::Component {
   void Feed(double until, Event::Kind kind);
   void Follow();
   void ApplySpeed() const;
+  void SetSpeed(double speed);
+  /// "match time S s", for the log lines of the controls.
+  std::string At() const;
 
   Script _script;
   std::string _path;

@@ -68,7 +68,8 @@ class World {
 
   // Clock, read through Time.
   double time() const { return inFixedStep_ ? fixedTime_ : time_; }
-  double unscaledTime() const { return time_; }
+  /// The clock without the time scale: what the game clock would read at scale 1.
+  double unscaledTime() const { return unscaledTime_; }
   float deltaTime() const { return inFixedStep_ ? kFixedStep : deltaTime_; }
   int frameCount() const { return frameCount_; }
   bool inFixedStep() const { return inFixedStep_; }
@@ -136,6 +137,7 @@ class World {
   bool quit_ = false;
   double lastRealTime_ = -1;
   double timeScale_ = 1;
+  double unscaledTime_ = 0;
   friend class Component;
   friend class GameObject;
 };
