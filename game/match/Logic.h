@@ -43,7 +43,7 @@ class Logic : public engine::Component {
   /// Seconds of game clock between two match trace snapshots.
   static constexpr double kSnapInterval = 0.5;
   /// Seconds of game clock between two match trace lines of the counters.
-  static constexpr double kCountersInterval = 10;
+  static constexpr double kCountersInterval = 2;
 
   /// The live controller of the fight scene, null outside a match.
   static Logic* Instance() { return _instance; }

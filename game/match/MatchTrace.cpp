@@ -165,6 +165,10 @@ void Counters() {
   line["stale"] = c.Stale();
   line["late"] = c.Late();
   line["frameMs"] = std::round(frame * 10000) / 10;
+  tb::Json remotes = tb::Json::array();
+  for (const engine::Counters::Remote& r : c.Remotes())
+    remotes.push_back({{"u", r.uid}, {"age", std::round(r.recordAge * 1000) / 1000}, {"dist", Round2(static_cast<float>(r.distance))}});
+  line["remotes"] = std::move(remotes);
   Write(line);
 }
 

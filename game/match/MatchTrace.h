@@ -75,7 +75,8 @@ void Roster(const std::vector<RosterEntry>& chars);
 /// "replay" {"trace", "at"}: this run replays `trace`; this line's "t" shows its time `at`.
 void Replay(const std::string& trace, double at);
 /// "counters" {"rtt" (milliseconds; -1 before the first answer), "sent", "received", "stale",
-/// "late", "frameMs"}: the run's counters so far.
+/// "late", "frameMs", "remotes": [{"u", "age", "dist"}]}: the run's counters so far, with each
+/// remote character's last record age (seconds) and drawn distance from it.
 void Counters();
 
 /// Seconds from now to the next match snapshot: by default the wall clock's next multiple of
