@@ -183,8 +183,7 @@ void Logic::Update() {
   if (MatchTrace::On()) Snapshot();
   if (!_gameReady) {
     // Records that arrive before the characters exist or after the end screen opened are dropped.
-    for (auto& [sender, records] : _infoDic)
-      for (size_t i = 0; i < records.size(); ++i) engine::Counters::Get().AddLate();
+    for (auto& [sender, records] : _infoDic) engine::Counters::Get().AddLate(records.size());
     _infoDic.clear();
     return;
   }

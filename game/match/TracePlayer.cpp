@@ -53,6 +53,28 @@ class OfflineTransport final : public tb::pomelo::Transport {
   Clock::time_point Now() const override { return Clock::now(); }
 };
 
+/// Puts each player of `list` in the room; `uid`, `role`, `skin` name the members, and `seats`
+/// says the entries carry their "seat" too.
+void AddPlayers(Room& room, const Json& list, const char* uid, const char* role, const char* skin, bool seats) {
+  if (!list.is_array()) return;
+  for (const Json& p : list) {
+    auto roleId = MessageBody::IntOf(p, role);
+    auto skinId = MessageBody::IntOf(p, skin);
+    if (!MessageBody::Has(p, uid) || !roleId || !skinId) continue;
+    const std::string u = MessageBody::TextOf(p[uid]);
+    room.AddPlayer(u, *roleId, *skinId, MessageBody::Has(p, "name") ? MessageBody::TextOf(p["name"]) : u, false);
+    if (auto seat = MessageBody::IntOf(p, "seat"); seat && seats) Logic::AddPos(u, *seat);
+  }
+}
+
+/// Hands a recorded push to the session's push dispatch.
+void Dispatch(const std::string& route, const std::string& text) {
+  ConnectionCenter* center = ConnectionCenter::Instance();
+  if (!center) return;
+  Json body = Json::parse(text, nullptr, false);
+  center->DispatchPush(tb::pomelo::Message{route, body.is_object() ? std::move(body) : Json::object(), text});
+}
+
 std::string LineNote(size_t line, const std::string& why) { return "line " + std::to_string(line) + ": " + why; }
 
 }  // namespace
@@ -227,24 +249,16 @@ double TracePlayer::TraceTime() const {
 void TracePlayer::MakeRoom() {
   ConnectionCenter* center = ConnectionCenter::Instance();
   Room* room = Room::Instance();
+  // In the order the client saw them: the join's answer, the room's pushes, the start push; the
+  // roster last, with the skins the match's characters wore.
   for (const Event& e : _script.room) {
-    Json body = Json::parse(e.text, nullptr, false);
     if (e.route == kJoinRoute || e.route == kRosterRoute) {
-      const Json& list = e.route == kJoinRoute ? (body.is_object() ? body.value("playerList", Json::array()) : Json())
-                                               : body;
-      if (!list.is_array()) continue;
-      for (const Json& p : list) {
-        auto role = MessageBody::IntOf(p, e.route == kJoinRoute ? "roleId" : "role");
-        auto skin = MessageBody::IntOf(p, e.route == kJoinRoute ? "skinId" : "skin");
-        const char* uid = e.route == kJoinRoute ? "uid" : "u";
-        if (!MessageBody::Has(p, uid) || !role || !skin) continue;
-        const std::string u = MessageBody::TextOf(p[uid]);
-        room->AddPlayer(u, *role, *skin, MessageBody::Has(p, "name") ? MessageBody::TextOf(p["name"]) : u, false);
-        if (auto seat = MessageBody::IntOf(p, "seat"); seat && e.route == kRosterRoute) Logic::AddPos(u, *seat);
-      }
-      continue;
+      const Json body = Json::parse(e.text, nullptr, false);
+      if (e.route == kRosterRoute) AddPlayers(*room, body, "u", "role", "skin", true);
+      else if (body.is_object()) AddPlayers(*room, body.value("playerList", Json()), "uid", "roleId", "skinId", false);
+    } else {
+      Dispatch(e.route, e.text);
     }
-    center->DispatchPush(tb::pomelo::Message{e.route, body.is_object() ? body : Json::object(), e.text});
   }
   // The log-in screen goes, as it does once a log-in is done.
   if (center->_loginHide) engine::Destroy(center->_loginHide->gameObject());
@@ -273,9 +287,7 @@ void TracePlayer::Feed(double until, Event::Kind kind) {
       UDPCom::_queueUDP().Push(std::vector<std::uint8_t>(datagram.begin(), datagram.end()));
       continue;
     }
-    Json body = Json::parse(e.text, nullptr, false);
-    if (ConnectionCenter* center = ConnectionCenter::Instance())
-      center->DispatchPush(tb::pomelo::Message{e.route, body.is_object() ? body : Json::object(), e.text});
+    Dispatch(e.route, e.text);
   }
 }
 

@@ -6,12 +6,10 @@
 // plays it, with every character a remote one. Pause, speed, seek and the followed character
 // are the window's controls. A trace that is cut off, malformed or of another version is played
 // as far as it reads, and the log says where it stopped.
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "engine/GameObject.h"
-#include "engine/JsonFwd.h"
 #include "engine/Registry.h"
 
 class TracePlayer : public engine::Component {

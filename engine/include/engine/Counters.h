@@ -37,8 +37,8 @@ class Counters {
   void AddReceived() { ++_received; }
   /// A control record not newer than the last one taken from its sender.
   void AddStale() { ++_stale; }
-  /// A record drained while the match takes none (before its characters exist or after its end).
-  void AddLate() { ++_late; }
+  /// Records drained while the match takes none (before its characters exist or after its end).
+  void AddLate(std::uint64_t records) { _late += records; }
   /// The match: the remote characters as drawn this frame (replaces the previous list).
   void SetRemotes(std::vector<Remote> remotes) { _remotes = std::move(remotes); }
 
