@@ -303,7 +303,7 @@ void TracePlayer::Update() {
       // the recorded room is made in it.
       ConnectionCenter* center = ConnectionCenter::Instance();
       Room* room = Room::Instance();
-      if (!center) break;
+      if (!center || engine::SceneManager::GetActiveSceneName() != "Login") break;
       if (!room) {
         engine::GameObject::Create("Room", center->transform())->AddComponent<Room>();
         break;
@@ -332,7 +332,7 @@ void TracePlayer::Update() {
   }
   if (_seekTo >= 0 && _phase == Phase::Playing && TraceTime() >= _seekTo - kSlack) {
     _seekTo = -1;
-    engine::Log::Info("replay: seek done at " + At());
+    engine::Log::Info(std::string("replay: seek ") + (_seekBack ? "back " : "") + "done at " + At());
   }
   ApplySpeed();
 }
@@ -375,10 +375,13 @@ void TracePlayer::Seek(double seconds) {
   const double end = _script.over >= 0 ? _script.over : last;
   const double to = std::clamp(from + seconds, _script.anchor, end);
   _seekTo = to;
-  char text[64];
-  std::snprintf(text, sizeof text, "replay: seek to match time %.2f s", to - _script.anchor);
+  const bool back = to < from - kSlack || _phase == Phase::Over;
+  _seekBack = back;
+  char text[96];
+  std::snprintf(text, sizeof text, "replay: seek %sto match time %.2f s", back ? "back (from the start) " : "",
+                to - _script.anchor);
   engine::Log::Info(text);
-  if (to < from - kSlack || _phase == Phase::Over) Restart();
+  if (back) Restart();
 }
 
 void TracePlayer::FollowNext() {

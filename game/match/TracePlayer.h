@@ -101,6 +101,7 @@ class TracePlayer : public engine::Component {
   bool _paused = false;
   double _speed = 1;
   double _seekTo = -1;       ///< recorded time a seek runs to; -1: none
+  bool _seekBack = false;    ///< the seek plays the match again from its start
   std::string _follow;
   bool _stopTold = false;
   static TracePlayer* _instance;

@@ -334,7 +334,7 @@ namespace {
 /// Replays in the window: a short match recorded here, then played back with no server.
 class WindowReplay : public DisplaySuite<WindowReplay> {
  public:
-  static std::vector<std::string> ServerSettings() { return {"TB_MATCH_SECONDS=20"}; }
+  static std::vector<std::string> ServerSettings() { return {"TB_MATCH_SECONDS=15"}; }
 };
 
 /// Seconds left on the HUD's clock, read from its digit pictures; -1 when it shows none.
@@ -393,7 +393,8 @@ TEST_F(WindowReplay, AReplayPausesSeeksAndShowsTheRecordedClockAndTheDiagnostics
   auto client = Client("win-replay", {{"playing.png", "log:Room released+1"},
                                       {"paused1.png", "log:replay: paused+1"},
                                       {"paused2.png", "log:replay: paused+2.5"},
-                                      {"seeked.png", "log:replay: seek done+0.2"}},
+                                      {"seeked.png", "log:replay: seek done+0.2"},
+                                      {"back.png", "log:replay: seek back done+0.2"}},
                        {"--replay", trace});
   Shot playing, paused1, paused2, seeked;
   ASSERT_TRUE(client->Screenshot("playing.png", playing, 60)) << client->Log();
@@ -403,8 +404,19 @@ TEST_F(WindowReplay, AReplayPausesSeeksAndShowsTheRecordedClockAndTheDiagnostics
   ASSERT_TRUE(client->Screenshot("paused2.png", paused2, 20)) << client->Log();
   PressKey(display_->name, "Right");
   ASSERT_TRUE(client->Screenshot("seeked.png", seeked, 30)) << client->Log();
+  // Back 5 s: the match is played again from its start at full speed, and stays paused there.
+  PressKey(display_->name, "Left");
+  Shot back;
+  ASSERT_TRUE(client->Screenshot("back.png", back, 60)) << client->Log();
+  // Tab hands the camera to the next player of the room, after the recorded player.
+  PressKey(display_->name, "Tab");
+  ASSERT_TRUE(client->WaitFor("replay: following ", 10)) << client->Log();
   const std::string log = client->Log();
   EXPECT_EQ(CountOf(log, "Scene loaded: MainUI"), 0) << "a replay never goes to the lobby";
+  std::smatch self, followed;
+  ASSERT_TRUE(std::regex_search(log, self, std::regex("replay: [^\n]*, as ([0-9]+)\n")));
+  ASSERT_TRUE(std::regex_search(log, followed, std::regex("replay: following ([0-9]+)")));
+  EXPECT_NE(followed[1].str(), self[1].str());
 
   // The clock shows what it showed in the recorded match at the replayed time: the match's
   // length less the whole seconds since its clock started.
@@ -417,6 +429,10 @@ TEST_F(WindowReplay, AReplayPausesSeeksAndShowsTheRecordedClockAndTheDiagnostics
   }
   EXPECT_EQ(ClockSeconds(paused1), ClockSeconds(paused2)) << "the paused clock stands still";
   EXPECT_NEAR(seekedTo - pausedAt, 5, 0.1) << "the seek moved 5 s";
+  const double backTo = MatchTimeIn(log, "replay: seek back done");
+  EXPECT_NEAR(backTo, seekedTo - 5, 0.1);
+  EXPECT_GE(ClockSeconds(back), expected(backTo) - 1);
+  EXPECT_LE(ClockSeconds(back), expected(backTo) + 1);
   EXPECT_GE(ClockSeconds(playing), ClockSeconds(paused1));
 
   // F3 put the diagnostics over the match: frame rate and split, the relay's records and a line
