@@ -84,8 +84,9 @@ void DelayLine::Run() {
       _wake.wait(lock);
       continue;
     }
-    if (Clock::now() < _held.front().due) {
-      _wake.wait_until(lock, _held.front().due);
+    // A copy: the wait lets other threads in, and their sends may move the heap.
+    if (const Clock::time_point due = _held.front().due; Clock::now() < due) {
+      _wake.wait_until(lock, due);
       continue;
     }
     std::pop_heap(_held.begin(), _held.end(), Later);
