@@ -233,7 +233,6 @@ bool TracePlayer::Open(const std::string& path) {
 void TracePlayer::Restart() {
   _phase = Phase::Room;
   _nextPush = _nextRecord = 0;
-  _stopTold = false;
   UDPCom::_queueUDP().Clear();
   Logic::_infoDic.clear();
   engine::SceneManager::LoadScene("Login");

@@ -103,6 +103,5 @@ class TracePlayer : public engine::Component {
   double _seekTo = -1;       ///< recorded time a seek runs to; -1: none
   bool _seekBack = false;    ///< the seek plays the match again from its start
   std::string _follow;
-  bool _stopTold = false;
   static TracePlayer* _instance;
 };
