@@ -366,7 +366,7 @@ double MatchTimeIn(const std::string& log, const std::string& what) {
 
 }  // namespace
 
-TEST_F(WindowReplay, AReplayPausesSeeksAndShowsTheRecordedClockAndTheDiagnostics) {
+TEST_F(WindowReplay, AReplayPausesSeeksFollowsAndEndsOnTheRecordedClockRankingAndDiagnostics) {
   const std::string trace = server->dir.str() + "/recorded.jsonl";
   {
     LiveClient recorder(*server, "win-replay-rec", {"--autoplay", "--matches", "1", "--record", trace}, 120);
@@ -375,6 +375,7 @@ TEST_F(WindowReplay, AReplayPausesSeeksAndShowsTheRecordedClockAndTheDiagnostics
   // The recorded match: its length and when its clock started, in match time (from the roster).
   double anchor = -1, clockStart = -1;
   int length = 0;
+  Json ranking;
   for (const std::string& line : [&] {
          std::vector<std::string> lines;
          std::istringstream in(ReadFile(trace));
@@ -386,15 +387,18 @@ TEST_F(WindowReplay, AReplayPausesSeeksAndShowsTheRecordedClockAndTheDiagnostics
     if (j["k"] == "push" && j["route"] == "onGameStart") length = j["body"]["time"].get<int>();
     if (j["k"] == "roster" && anchor < 0) anchor = j["t"].get<double>();
     if (j["k"] == "push" && j["route"] == "onTimeStart") clockStart = j["t"].get<double>() - anchor;
+    if (j["k"] == "end") ranking = j["ranking"];
   }
   ASSERT_GT(length, 0);
   ASSERT_GE(clockStart, 0);
+  ASSERT_EQ(ranking.size(), 6u);
 
   auto client = Client("win-replay", {{"playing.png", "log:Room released+1"},
                                       {"paused1.png", "log:replay: paused+1"},
                                       {"paused2.png", "log:replay: paused+2.5"},
                                       {"seeked.png", "log:replay: seek done+0.2"},
-                                      {"back.png", "log:replay: seek back done+0.2"}},
+                                      {"back.png", "log:replay: seek back done+0.2"},
+                                      {"end.png", "log:replay: over+0.5"}},
                        {"--replay", trace});
   Shot playing, paused1, paused2, seeked;
   ASSERT_TRUE(client->Screenshot("playing.png", playing, 60)) << client->Log();
@@ -411,7 +415,19 @@ TEST_F(WindowReplay, AReplayPausesSeeksAndShowsTheRecordedClockAndTheDiagnostics
   // Tab hands the camera to the next player of the room, after the recorded player.
   PressKey(display_->name, "Tab");
   ASSERT_TRUE(client->WaitFor("replay: following ", 10)) << client->Log();
+  // At 4x to the end: the end screen with the recorded ranking, held still.
+  PressKey(display_->name, "plus");
+  PressKey(display_->name, "plus");
+  PressKey(display_->name, "space");
+  Shot end;
+  ASSERT_TRUE(client->Screenshot("end.png", end, 60)) << client->Log();
+  for (size_t i = 0; i < ranking.size(); ++i) {
+    const Json* gold = end.Find("texts", "End/People/" + std::to_string(i) + "/Money/Text");
+    ASSERT_NE(gold, nullptr) << end.account.dump(1);
+    EXPECT_EQ((*gold)["text"], std::to_string(ranking[i]["gold"].get<int>())) << "place " << i + 1;
+  }
   const std::string log = client->Log();
+  EXPECT_EQ(CountOf(log, "replay: speed 4x"), 1) << log;
   EXPECT_EQ(CountOf(log, "Scene loaded: MainUI"), 0) << "a replay never goes to the lobby";
   std::smatch self, followed;
   ASSERT_TRUE(std::regex_search(log, self, std::regex("replay: [^\n]*, as ([0-9]+)\n")));
