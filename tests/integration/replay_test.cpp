@@ -8,6 +8,7 @@
 #include <cmath>
 #include <fstream>
 #include <map>
+#include <regex>
 #include <sstream>
 
 #include "integration/support/SessionRig.h"
@@ -110,12 +111,14 @@ class Replays : public ServerSuite<Replays> {
     traceA = server->dir.str() + "/trace-a.jsonl";
     const std::string traceB = server->dir.str() + "/trace-b.jsonl";
     LiveClient a(*server, "it-replay-a", {"--autoplay-players", "2", "--record", traceA}, 200);
+    terminalA = a.base + "/stderr.txt";
     if (!a.WaitFor("ShowRoomWin", 15)) return;
     LiveClient b(*server, "it-replay-b", {"--autoplay-players", "2", "--record", traceB}, 200);
     // The second lobby is the way back from the match.
     recorded = a.WaitFor("Scene loaded: MainUI", 150, 2);
   }
   static inline std::string traceA;
+  static inline std::string terminalA;  ///< what client A wrote to its terminal
   static inline bool recorded = false;
 };
 
@@ -143,6 +146,22 @@ TEST_F(Replays, AReplayedTwoClientMatchShowsTheCharactersTilesAndRankingOfTheRec
   ASSERT_EQ(endA.size(), 1u);
   ASSERT_EQ(endR.size(), 1u);
   EXPECT_EQ((*endR[0])["ranking"], (*endA[0])["ranking"]);
+
+  // The terminal's progress lines tell the round trip and the relay's counts: the live client
+  // sent and received records; the replay received them all from the trace and sent none.
+  const std::regex progress("match 1  [0-9]+:[0-9]{2} left .* fps  round trip ([0-9]+ ms|-)  relay ([0-9]+) out, ([0-9]+) in, "
+                            "[0-9]+ stale, [0-9]+ late");
+  std::smatch live, replayedLine;
+  const std::string liveOut = ReadFile(terminalA), replayOut = ReadFile(server->dir.str() + "/replay/replay.out");
+  ASSERT_TRUE(std::regex_search(liveOut, live, progress)) << liveOut.substr(0, 3000);
+  EXPECT_NE(live[1].str(), "-");
+  EXPECT_GT(std::stoi(live[1].str()), 0);
+  EXPECT_GT(std::stoi(live[2].str()), 0);
+  EXPECT_GT(std::stoi(live[3].str()), 0);
+  ASSERT_TRUE(std::regex_search(replayOut, replayedLine, progress)) << replayOut.substr(0, 3000);
+  EXPECT_EQ(replayedLine[1].str(), "-") << "no server, no round trip";
+  EXPECT_EQ(replayedLine[2].str(), "0");
+  EXPECT_GT(std::stoi(replayedLine[3].str()), 0);
 
   // Every character of the replay is driven by the recorded records: none is its own or a robot.
   for (const Json* s : OfKind(replayed, "snap"))
