@@ -224,7 +224,10 @@ TEST_F(Replays, ABrokenTraceReplaysAsFarAsItReadsAndSaysWhereItStopped) {
     size_t before = 0, after = 0;
     for (const Json* s : OfKind(replayed, "snap")) ((*s)["t"].get<double>() + offset < damageAt - 0.6 ? before : after) += 1;
     EXPECT_GE(before, 15u);
-    if (c.snapshotsAfterMiddle) EXPECT_GT(after, 10u);
-    else EXPECT_LE(after, 2u);
+    if (c.snapshotsAfterMiddle) {
+      EXPECT_GT(after, 10u);
+    } else {
+      EXPECT_LE(after, 2u);
+    }
   }
 }
