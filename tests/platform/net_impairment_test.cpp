@@ -53,6 +53,18 @@ TEST(DelayLine, HoldsEverySendForTheDelayWithinTheJitter) {
   EXPECT_EQ(line.Lost(), 0u);
 }
 
+TEST(DelayLine, WhatIsHeldWhenAStreamIsClearedNeverArrivesAndLaterSendsDo) {
+  Arrivals out;
+  tb::DelayLine line(tb::NetImpairment{.delayMs = 50}, tb::DelayLine::Mode::Stream, out.Sink());
+  for (int i = 0; i < 10; ++i) line.Push("old");
+  line.Clear();
+  line.Push("new");
+  ASSERT_TRUE(tbtest::WaitUntil([&] { return out.Count() >= 1; }, 5s, 2ms));
+  // A stale send would have been due before the new one.
+  ASSERT_EQ(out.Count(), 1u);
+  EXPECT_EQ(out.items[0].first, "new");
+}
+
 TEST(DelayLine, DatagramsAreLostAtTheRateAskedAndAStreamLosesNothingAndKeepsItsOrder) {
   struct Case {
     tb::DelayLine::Mode mode;

@@ -43,7 +43,8 @@ class DelayLine {
 
   /// Takes one send; from any thread.
   void Push(std::string bytes);
-  /// Drops what is held (a stream that closed must not get its old bytes on a new one).
+  /// Drops what is held and waits for a send being passed on (a stream that closed must not
+  /// get its old bytes on a new one). Not from the sink.
   void Clear();
   /// True on a delay line's thread while it passes a send on, so the sink can tell a due send
   /// from a new one.
@@ -70,6 +71,7 @@ class DelayLine {
   const Mode _mode;
   const Sink _sink;
   mutable std::mutex _lock;
+  std::mutex _passing;  // held by the thread while it passes a send on
   std::condition_variable _wake;
   std::vector<Held> _held;  // a heap, soonest first
   std::mt19937_64 _random;

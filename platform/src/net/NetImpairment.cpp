@@ -73,8 +73,13 @@ void DelayLine::Push(std::string bytes) {
 }
 
 void DelayLine::Clear() {
-  std::lock_guard lock(_lock);
-  _held.clear();
+  {
+    std::lock_guard lock(_lock);
+    _held.clear();
+    _lastDue = {};
+  }
+  // And a send being passed on right now has arrived before this returns.
+  std::lock_guard passing(_passing);
 }
 
 void DelayLine::Run() {
@@ -92,6 +97,7 @@ void DelayLine::Run() {
     std::pop_heap(_held.begin(), _held.end(), Later);
     std::string bytes = std::move(_held.back().bytes);
     _held.pop_back();
+    std::lock_guard passing(_passing);
     lock.unlock();
     t_passing = true;
     _sink(std::move(bytes));
