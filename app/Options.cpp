@@ -84,9 +84,8 @@ std::string Usage() {
          "In the window: left mouse or touch presses and drags (the joystick too), W A S D or the arrows\n"
          "steer, 1 2 3 use the items, Esc opens (and closes) the settings panel, F3 shows the diagnostics;\n"
          "in a replay Space pauses, + and - change the speed, left and right seek 5 s, Tab follows the next\n"
-         "player; closing the window\n"
-         "quits like the end of a run: the server session is closed and the settings are kept. Headless, SIGTERM\n"
-         "and SIGINT (Ctrl-C) end the run the same way.\n";
+         "player. Closing the window quits like the end of a run: the server session is closed and the\n"
+         "settings are kept. Headless, SIGTERM and SIGINT (Ctrl-C) end the run the same way.\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
