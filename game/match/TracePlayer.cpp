@@ -240,6 +240,11 @@ void TracePlayer::Restart() {
 
 // ------------------------------------------------------------------------------ playing
 
+double TracePlayer::EndTime() const {
+  if (_script.over >= 0) return _script.over;
+  return _script.match.empty() ? _script.anchor : _script.match.back().t;
+}
+
 double TracePlayer::TraceTime() const {
   if (_phase != Phase::Playing && _phase != Phase::Over) return _script.anchor < 0 ? 0 : _script.anchor;
   return engine::Time::time() + _offset;
@@ -317,9 +322,7 @@ void TracePlayer::Update() {
     case Phase::Playing: {
       Feed(TraceTime(), Event::Kind::Push);
       Follow();
-      const double last = _script.match.empty() ? _script.anchor : _script.match.back().t;
-      const double end = _script.over >= 0 ? _script.over : last;
-      if (TraceTime() >= end || !Logic::Instance()) {
+      if (TraceTime() >= EndTime() || !Logic::Instance()) {
         _phase = Phase::Over;
         engine::Log::Info(_script.stop.empty() ? "replay: over" : "replay: stopped where the trace stops, " + _script.stop);
         _seekTo = -1;
@@ -370,9 +373,7 @@ void TracePlayer::SetSpeed(double speed) {
 
 void TracePlayer::Seek(double seconds) {
   const double from = TraceTime();
-  const double last = _script.match.empty() ? _script.anchor : _script.match.back().t;
-  const double end = _script.over >= 0 ? _script.over : last;
-  const double to = std::clamp(from + seconds, _script.anchor, end);
+  const double to = std::clamp(from + seconds, _script.anchor, EndTime());
   _seekTo = to;
   const bool back = to < from - kSlack || _phase == Phase::Over;
   _seekBack = back;

@@ -82,6 +82,8 @@ class TracePlayer : public engine::Component {
   enum class Phase { Room, Loading, Playing, Over };
 
   void Restart();
+  /// Recorded time the replay ends: the match over, or the trace's last event.
+  double EndTime() const;
   void MakeRoom();
   void Anchor();
   /// Plays the events of the match up to recorded time `until` of the kind a step or a frame takes.
