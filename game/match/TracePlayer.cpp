@@ -156,7 +156,7 @@ TracePlayer::Script TracePlayer::Read(const std::string& text) {
       if (!started) continue;
       if (s.anchor < 0) s.anchor = at;
       for (const Json& c : *chars)
-        if (c.is_object() && c.value("ctl", "") == "self") s.self = c.value("u", s.self);
+        if (MessageBody::Has(c, "ctl") && c["ctl"] == "self" && MessageBody::Has(c, "u")) s.self = MessageBody::TextOf(c["u"]);
       s.room.push_back({Event::Kind::Push, at, kRosterRoute, "", chars->dump()});
     } else if (kind == "snap") {
       if (started && !ended) s.snaps.push_back(at);
