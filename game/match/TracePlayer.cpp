@@ -7,6 +7,7 @@
 #include <iterator>
 #include <sstream>
 
+#include "analytics/TalkingDataC.h"
 #include "character/Person.h"
 #include "engine/Animator.h"
 #include "engine/Application.h"
@@ -186,6 +187,7 @@ void TracePlayer::OnDestroy() {
   if (_instance != this) return;
   _instance = nullptr;
   Logic::_spectating = false;
+  TalkingDataC::_quiet = false;
   MatchTrace::SetSnapshotRule(nullptr);
   ConnectionCenter::SetClientFactory(nullptr);
 }
@@ -215,6 +217,7 @@ bool TracePlayer::Open(const std::string& path) {
   ConnectionCenter::SetClientFactory(
       [] { return std::make_unique<tb::pomelo::Client>(std::make_unique<OfflineTransport>()); });
   Logic::_spectating = true;
+  TalkingDataC::_quiet = true;  // a replay is no session of the player's
   UserInfo::Instance().UID.clear();
   // The replay's own snapshots fall where the recorded ones did.
   engine::Ref<TracePlayer> self(this);

@@ -130,6 +130,7 @@ TEST_F(Replays, AReplayedTwoClientMatchShowsTheCharactersTilesAndRankingOfTheRec
   const Replayed run = Replay(server->dir.str() + "/replay", traceA, out);
   EXPECT_EQ(run.exitCode, 0) << run.log;
   EXPECT_EQ(CountOf(run.log, "replay: over"), 1) << run.log;
+  EXPECT_EQ(CountOf(run.log, "TalkingDataC: session started"), 0) << "a replay is no session of the player's";
 
   const std::vector<Json> recordedTrace = ReadTrace(traceA), replayed = ReadTrace(out);
   const Comparison c = Compare(recordedTrace, replayed);
