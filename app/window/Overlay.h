@@ -20,14 +20,13 @@ class Overlay {
  public:
   /// Shows it, or hides it when it is shown.
   void Toggle();
-  bool Shown() const { return shown_; }
   /// Refreshes the figures (once per frame, before the frame is drawn).
   void Update();
-  /// The overlay's lines for the counters as they are now; `seconds` since the last call.
-  std::string Lines(double seconds);
 
  private:
   void Create();
+  /// The overlay's lines for the counters as they are now; `seconds` since the last call.
+  std::string Lines(double seconds);
 
   bool shown_ = false;
   engine::Ref<engine::GameObject> root_;

@@ -15,7 +15,6 @@ Counters& Counters::Get() {
 }
 
 void Counters::AddFrame(const FrameSplit& split) {
-  _last = split;
   _average.physics = Blend(_average.physics, split.physics, kFrameWeight);
   _average.update = Blend(_average.update, split.update, kFrameWeight);
   _average.draw = Blend(_average.draw, split.draw, kFrameWeight);

@@ -42,8 +42,7 @@ class Counters {
   /// The match: the remote characters as drawn this frame (replaces the previous list).
   void SetRemotes(std::vector<Remote> remotes) { _remotes = std::move(remotes); }
 
-  /// The last frame's split, and the split averaged over the last second or so.
-  const FrameSplit& LastFrame() const { return _last; }
+  /// The frame's split averaged over the last second or so.
   const FrameSplit& AverageFrame() const { return _average; }
   /// Seconds of the last round trip, -1 before the first answer; and the average of the last ten.
   double RoundTrip() const { return _roundTrip; }
@@ -53,11 +52,9 @@ class Counters {
   std::uint64_t Stale() const { return _stale; }
   std::uint64_t Late() const { return _late; }
   const std::vector<Remote>& Remotes() const { return _remotes; }
-  /// Back to the start (tests).
-  void Reset() { *this = Counters(); }
 
  private:
-  FrameSplit _last, _average;
+  FrameSplit _average;
   double _roundTrip = -1, _roundTripAverage = -1;
   std::uint64_t _sent = 0, _received = 0, _stale = 0, _late = 0;
   std::vector<Remote> _remotes;
