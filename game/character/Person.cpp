@@ -765,12 +765,18 @@ void Person::DoAction(const std::string& text) {
   AnimalSkill();
   if (SkillSystem* skills = SkillSystem::Instance())
     skills->UseSkill(this, action.param1, _uid + std::to_string(_useSkillIndex));
+  if (!_hudItems) return;
+  // The slot of the item used counts one use off, as the local player's does.
+  const int index = _itemId1 == action.param1 ? 1 : _itemId2 == action.param1 ? 2 : 0;
+  if (index == 0) return;
+  FightUI* hud = FightUI::Instance();
+  if (!hud || !hud->UseSkill(index)) (index == 1 ? _itemId1 : _itemId2) = -1;
 }
 
 void Person::ClearItem() {
   _itemId1 = -1;
   _itemId2 = -1;
-  if (_isSelf)
+  if (_isSelf || _hudItems)
     if (FightUI* hud = FightUI::Instance()) hud->ActiveSkillBtn(false);
 }
 

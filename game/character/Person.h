@@ -116,6 +116,9 @@ class Person : public engine::Component {
   STUCONTROL SendSelfControl();
   /// A received "c" record: queued when newer than the last one queued (always for the local player).
   void SetOtherControl(const std::string& text);
+  /// A remote character whose items the HUD's item buttons show, as the local player's would
+  /// be (a replay's recorded player): its pick-up records fill them, its use records count them off.
+  bool _hudItems = false;
   /// For the diagnostics: the age of the last control record taken from the relay and how far
   /// from its position the character is drawn.
   engine::Counters::Remote RecordFigures() const;

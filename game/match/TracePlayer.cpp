@@ -280,6 +280,9 @@ void TracePlayer::Anchor() {
   const double step = engine::World::kFixedStep;
   _offset = std::round((_script.anchor - engine::Time::time()) / step) * step;
   _phase = Phase::Playing;
+  // The HUD's item buttons are the recorded player's, as they were.
+  if (Room* room = Room::Instance())
+    if (Person* recorded = room->GetPerson(_script.self)) recorded->_hudItems = true;
   if (MatchTrace::On()) MatchTrace::Replay(_path, TraceTime());
 }
 
