@@ -28,8 +28,6 @@
 
 using tb::Json;
 
-TracePlayer* TracePlayer::_instance = nullptr;
-
 TB_REGISTER_COMPONENT(TracePlayer)
 
 namespace {
@@ -178,14 +176,9 @@ TracePlayer::Script TracePlayer::Read(const std::string& text) {
 
 // ------------------------------------------------------------------------------ lifecycle
 
-void TracePlayer::Awake() {
-  _instance = this;
-  engine::DontDestroyOnLoad(gameObject());
-}
+void TracePlayer::Awake() { engine::DontDestroyOnLoad(gameObject()); }
 
 void TracePlayer::OnDestroy() {
-  if (_instance != this) return;
-  _instance = nullptr;
   Logic::_spectating = false;
   TalkingDataC::_quiet = false;
   MatchTrace::SetSnapshotRule(nullptr);

@@ -29,7 +29,7 @@ class TracePlayer : public engine::Component {
     std::vector<Event> match;    ///< from the start push on, in time order
     std::vector<double> snaps;   ///< recorded snapshot times
     double anchor = -1;          ///< recorded time the characters were created; -1: never
-    double over = -1;            ///< recorded time the match was over (its end screen done); -1: not in the trace
+    double over = -1;            ///< recorded time the replay ends, just before the way back to the lobby; -1: not in the trace
     std::string self;            ///< the uid the trace was recorded as
     std::string stop;            ///< why reading stopped early ("line N: ..."); empty when the whole trace read
     std::string version;         ///< a note on the trace's version when it is not this client's
@@ -38,34 +38,23 @@ class TracePlayer : public engine::Component {
   /// Reads the trace text (JSON lines) into the match it holds.
   static Script Read(const std::string& text);
 
-  /// The live player, null without a replay.
-  static TracePlayer* Instance() { return _instance; }
-
   /// Starts replaying the trace at `path` (read now); false with a log line when it holds no match.
   bool Open(const std::string& path);
 
-  /// Recorded game time being shown, seconds; 0 before the characters exist.
+  /// Recorded game time being shown, seconds; the time the characters were created until they exist.
   double TraceTime() const;
   /// The recorded match clock: seconds since the characters were created in the trace.
   double MatchTime() const { return TraceTime() - (_script.anchor < 0 ? 0 : _script.anchor); }
-  bool Paused() const { return _paused; }
   void TogglePause();
-  /// Replay speed, kSlowest to kFastest (doubling steps).
-  double Speed() const { return _speed; }
+  /// Replay speeds, doubling steps between them.
   static constexpr double kSlowest = 0.25, kFastest = 4;
   void Faster();
   void Slower();
   /// Moves the replay by `seconds` of match time: forward at full speed, backward by playing
   /// again from the start at full speed.
   void Seek(double seconds);
-  /// Whether a seek is running.
-  bool Seeking() const { return _seekTo >= 0; }
   /// The camera follows the next participant.
   void FollowNext();
-  /// The uid the camera follows.
-  const std::string& Following() const { return _follow; }
-  /// Whether the recorded match is over.
-  bool Over() const { return _phase == Phase::Over; }
   /// Set: the run ends when the replay is over (headless); otherwise it holds still there.
   bool quitAtEnd = true;
 
@@ -105,5 +94,4 @@ class TracePlayer : public engine::Component {
   double _seekTo = -1;       ///< recorded time a seek runs to; -1: none
   bool _seekBack = false;    ///< the seek plays the match again from its start
   std::string _follow;
-  static TracePlayer* _instance;
 };
