@@ -1,12 +1,14 @@
 #include "MatchReport.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <iostream>
 #include <string>
 
 #include "character/Person.h"
 #include "engine/Application.h"
+#include "engine/Counters.h"
 #include "engine/World.h"
 #include "match/Logic.h"
 #include "match/hud/FightUI.h"
@@ -85,9 +87,16 @@ void MatchReport::Progress(int matchNumber, int fps) const {
       if (const Person* p = info.script.get()) all += 1, alive += !p->DEAD();
   const FightUI* hud = FightUI::Instance();
   const int left = hud ? hud->_time : 0;
-  char line[160];
-  std::snprintf(line, sizeof line, "match %d  %d:%02d left  gold %d  place %d/%d  in play %d/%d  %d fps", matchNumber,
-                left / 60, left % 60, gold, place, of, alive, all, fps);
+  const engine::Counters& counters = engine::Counters::Get();
+  const double rtt = counters.RoundTripAverage();
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "match %d  %d:%02d left  gold %d  place %d/%d  in play %d/%d  %d fps  round trip %s  relay %llu out, "
+                "%llu in, %llu stale, %llu late",
+                matchNumber, left / 60, left % 60, gold, place, of, alive, all, fps,
+                rtt < 0 ? "-" : (std::to_string(std::lround(rtt * 1000)) + " ms").c_str(),
+                static_cast<unsigned long long>(counters.Sent()), static_cast<unsigned long long>(counters.Received()),
+                static_cast<unsigned long long>(counters.Stale()), static_cast<unsigned long long>(counters.Late()));
   (out ? *out : std::cout) << line << std::endl;
 }
 

@@ -1,7 +1,8 @@
 #pragma once
 // What a headless run tells its terminal about its matches: a short progress line every 10 s
-// of a match (clock, own gold and place, players in play, frame rate) and one summary line when a match
-// ends (place, gold, times taken out, frame rate over the match); after the given number of matches it ends the run.
+// of a match (clock, own gold and place, players in play, frame rate, round trip, relay record
+// counts) and one summary line when a match ends (place, gold, times taken out, frame rate over
+// the match); after the given number of matches it ends the run.
 // Added by the executable; the game knows nothing of it.
 #include <ostream>
 

@@ -17,6 +17,7 @@
 #include "engine/World.h"
 #include "match/MatchTrace.h"
 #include "session/ConnectionCenter.h"
+#include "match/TracePlayer.h"
 #include "window/Window.h"
 
 namespace tb::app {
@@ -34,6 +35,9 @@ bool ParseNumber(const std::string& text, N& out) {
   auto [p, ec] = std::from_chars(text.data(), end, out);
   return ec == std::errc() && p == end;
 }
+
+/// Seconds of match time the arrows move a replay.
+constexpr double kReplaySeekSeconds = 5;
 
 // The stop signal a headless run has received, 0 while none.
 volatile std::sig_atomic_t gStopSignal = 0;
@@ -67,6 +71,11 @@ std::string Usage() {
          "  --log FILE               the log file (default PERSISTENT-DATA/tilebrawl.log); the terminal gets\n"
          "                           progress, warnings and errors only\n"
          "  --record FILE            write a match trace (JSON lines) to FILE\n"
+         "  --replay TRACE           play a recorded match trace back, with no server\n"
+         "  --net-delay MS           hold every outgoing relay datagram MS milliseconds\n"
+         "  --net-jitter MS          and up to MS milliseconds more or less, at random\n"
+         "  --net-loss PERCENT       drop that share of the outgoing relay datagrams\n"
+         "  --net-tcp                the same for the outgoing TCP packages (a lost one is sent again later)\n"
          "  --autoplay               the local player plays by itself, lobby and match\n"
          "  --autoplay-players N     autoplay readies once the room holds N players (1..6, default 1)\n"
          "  --autoplay-stay          autoplay joins a room but never readies\n"
@@ -85,9 +94,10 @@ std::string Usage() {
          "  --render-portraits DIR   render every skin's head pictures from its model into DIR, then exit\n"
          "  --help                   this text\n"
          "In the window: left mouse or touch presses and drags (the joystick too), W A S D or the arrows\n"
-         "steer, 1 2 3 use the items, Esc opens (and closes) the settings panel; closing the window\n"
-         "quits like the end of a run: the server session is closed and the settings are kept. Headless, SIGTERM\n"
-         "and SIGINT (Ctrl-C) end the run the same way.\n";
+         "steer, 1 2 3 use the items, Esc opens (and closes) the settings panel, F3 shows the diagnostics;\n"
+         "in a replay Space pauses, + and - change the speed, left and right seek 5 s, Tab follows the next\n"
+         "player. Closing the window quits like the end of a run: the server session is closed and the\n"
+         "settings are kept. Headless, SIGTERM and SIGINT (Ctrl-C) end the run the same way.\n";
 }
 
 std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
@@ -186,6 +196,18 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     } else if (arg == "--give-up-after") {
       if (!value(v)) return std::nullopt;
       if (!ParseNumber(v, o.giveUpAfter) || o.giveUpAfter < 0) return error = "--give-up-after takes seconds", std::nullopt;
+    } else if (arg == "--replay") {
+      if (!value(o.replayFile)) return std::nullopt;
+      if (o.replayFile.empty()) return error = "--replay needs a trace file", std::nullopt;
+    } else if (arg == "--net-delay" || arg == "--net-jitter" || arg == "--net-loss") {
+      double n;
+      if (!value(v)) return std::nullopt;
+      const bool loss = arg == "--net-loss";
+      if (!ParseNumber(v, n) || n < 0 || (loss && n > 100) || (!loss && n > 10000))
+        return error = arg + (loss ? " takes a percentage, 0 to 100" : " takes milliseconds, 0 to 10000"), std::nullopt;
+      (arg == "--net-delay" ? o.net.delayMs : arg == "--net-jitter" ? o.net.jitterMs : o.net.lossPercent) = n;
+    } else if (arg == "--net-tcp") {
+      o.net.tcp = true;
     } else if (arg == "--record") {
       if (!value(o.recordFile)) return std::nullopt;
       if (o.recordFile.empty()) return error = "--record needs a file", std::nullopt;
@@ -219,17 +241,40 @@ int Run(int argc, char** argv) {
   }
   if (!options->recordFile.empty() && !MatchTrace::Open(options->recordFile)) return kExitStartFailed;
 
+  tb::NetImpairment::Set(options->net);
+
   engine::World world(options->engine);
   if (!options->gallery.portraitsDir.empty()) return RenderPortraits(world, options->gallery, SkinsForGallery());
   if (options->gallery.show)
     return RunGallery(world, options->gallery, SkinsForGallery(),
                       [&] { return !options->quitAfter || world.unscaledTime() < *options->quitAfter - 1e-9; }, options->window);
+  // Made before the first scene, so each physics step it hands the recorded records to the relay
+  // channel before the channel drains.
+  engine::Ref<TracePlayer> replay;
+  if (!options->replayFile.empty()) {
+    replay = engine::GameObject::Create("TracePlayer")->AddComponent<TracePlayer>();
+    if (!replay->Open(options->replayFile)) return kExitStartFailed;
+    // In the window the replay holds still on its end screen; a run without one ends there.
+    replay->quitAtEnd = options->engine.headless;
+    options->window.replayKeys = [replay](ReplayKey key) {
+      TracePlayer* player = replay.get();
+      if (!player) return;
+      switch (key) {
+        case ReplayKey::Pause: player->TogglePause(); break;
+        case ReplayKey::Faster: player->Faster(); break;
+        case ReplayKey::Slower: player->Slower(); break;
+        case ReplayKey::Back: player->Seek(-kReplaySeekSeconds); break;
+        case ReplayKey::Forward: player->Seek(kReplaySeekSeconds); break;
+        case ReplayKey::Follow: player->FollowNext(); break;
+      }
+    };
+  }
   if (!world.LoadSceneNow("Login")) {
     // Nothing can run without it; the loader has logged why.
     std::cerr << "tilebrawl: the first scene \"Login\" could not be loaded (see the log, " << engine::Log::FilePath() << ")\n";
     return kExitStartFailed;
   }
-  if (options->autoplay) {
+  if (options->autoplay && !replay) {
     engine::GameObject* driver = engine::GameObject::Create("Autoplay");
     engine::DontDestroyOnLoad(driver);
     Autoplay* autoplay = driver->AddComponent<Autoplay>();
@@ -265,6 +310,7 @@ int Run(int argc, char** argv) {
   const bool windowed = !options->engine.headless && RunWindow(world, keepRunning, options->window, &untaken);
   if (!windowed) {
     CatchStopSignals();
+    if (replay) replay->quitAtEnd = true;
     while (!world.quitRequested() && !gStopSignal && keepRunning()) world.Frame();
     if (gStopSignal) engine::Log::Info(std::string("Quit on ") + (gStopSignal == SIGINT ? "SIGINT" : "SIGTERM"));
   }

@@ -5,6 +5,7 @@
 
 #include "engine/World.h"
 #include "window/Gallery.h"
+#include "platform/NetImpairment.h"
 #include "window/Window.h"
 
 namespace tb::app {
@@ -15,6 +16,8 @@ struct Options {
   std::optional<double> quitAfter;     ///< quit after this many seconds of game clock
   std::string logFile;
   std::string recordFile;     ///< match trace (JSON lines); empty = none
+  std::string replayFile;     ///< match trace to replay with no server; empty = none
+  tb::NetImpairment net;      ///< delay, jitter and loss of the client's own outgoing traffic
   bool autoplay = false;      ///< the local player plays by itself (app/Autoplay)
   int autoplayPlayers = 1;    ///< players in the room before autoplay readies
   bool autoplayStay = false;  ///< autoplay joins a room but never readies

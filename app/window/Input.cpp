@@ -121,6 +121,7 @@ bool Input::Pump() {
 }
 
 void Input::Key(SDL_Keycode key) {
+  if (keyHook_ && keyHook_(key)) return;
   if (key == SDLK_1 || key == SDLK_2) {
     // The two item buttons of the fight screen ("War_ItemBtn1", "War_ItemBtn2").
     std::string suffix = "Btn" + std::to_string(key - SDLK_0);
@@ -138,7 +139,7 @@ void Input::Key(SDL_Keycode key) {
 
 void Input::SteerJoystick() {
   const Uint8* keys = SDL_GetKeyboardState(nullptr);
-  auto held = [&](SDL_Scancode a, SDL_Scancode b) { return keys[a] || keys[b]; };
+  auto held = [&](SDL_Scancode arrow, SDL_Scancode letter) { return (arrowsSteer_ && keys[arrow]) || keys[letter]; };
   engine::Vector2 axis{
       static_cast<float>(held(SDL_SCANCODE_RIGHT, SDL_SCANCODE_D)) - static_cast<float>(held(SDL_SCANCODE_LEFT, SDL_SCANCODE_A)),
       static_cast<float>(held(SDL_SCANCODE_UP, SDL_SCANCODE_W)) - static_cast<float>(held(SDL_SCANCODE_DOWN, SDL_SCANCODE_S))};

@@ -4,6 +4,8 @@
 // buttons, Esc as the settings button (or the settings panel's close button when it is open).
 #include <SDL.h>
 
+#include <functional>
+
 #include "engine/UI.h"
 #include "engine/World.h"
 #include "gl/Renderer.h"
@@ -16,6 +18,10 @@ class Input {
 
   /// Where the game shows inside the drawable; pointer positions are mapped into it.
   void SetView(gl::Viewport view, int drawableWidth, int drawableHeight);
+  /// Keys the front end takes before the game (F3, a replay's keys): true when it took `key`.
+  void SetKeyHook(std::function<bool(SDL_Keycode key)> hook) { keyHook_ = std::move(hook); }
+  /// Whether the arrows steer (not in a replay, where they seek).
+  void SetArrowsSteer(bool steer) { arrowsSteer_ = steer; }
   /// Handles every waiting SDL event; false once the window is closed.
   bool Pump();
   /// The mouse, for the hover and pressed looks of buttons.
@@ -37,6 +43,8 @@ class Input {
   float stickReach_ = 0;          // screen pixels the keys push the knob
   bool stickHeld_ = false;
   bool mouseDown_ = false;
+  std::function<bool(SDL_Keycode)> keyHook_;
+  bool arrowsSteer_ = true;
 };
 
 }  // namespace tb::app

@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "Input.h"
+#include "Overlay.h"
 #include "Screenshot.h"
 #include "Sound.h"
 #include "engine/Application.h"
@@ -144,6 +145,22 @@ struct SdlWindow {
   }
 };
 
+/// The replay's action of a key, none for other keys.
+std::optional<ReplayKey> ReplayKeyOf(SDL_Keycode key) {
+  switch (key) {
+    case SDLK_SPACE: return ReplayKey::Pause;
+    case SDLK_PLUS:
+    case SDLK_EQUALS:  // + without Shift on most layouts
+    case SDLK_KP_PLUS: return ReplayKey::Faster;
+    case SDLK_MINUS:
+    case SDLK_KP_MINUS: return ReplayKey::Slower;
+    case SDLK_LEFT: return ReplayKey::Back;
+    case SDLK_RIGHT: return ReplayKey::Forward;
+    case SDLK_TAB: return ReplayKey::Follow;
+    default: return std::nullopt;
+  }
+}
+
 /// Opens the window with a GL 3.3 core context; null (logged) when that is not possible.
 std::unique_ptr<SdlWindow> Open(const WindowOptions& options) {
   int failed = 0;
@@ -218,6 +235,17 @@ bool RunWindow(engine::World& world, const std::function<bool()>& keepRunning, c
     Input input(world, sdl->window);
     Screenshots screenshots(options.screenshots);
     FrameClock frameClock;
+    Overlay overlay;
+    input.SetArrowsSteer(!options.replayKeys);
+    input.SetKeyHook([&](SDL_Keycode key) {
+      if (key == SDLK_F3) {
+        overlay.Toggle();
+        return true;
+      }
+      const std::optional<ReplayKey> replay = options.replayKeys ? ReplayKeyOf(key) : std::nullopt;
+      if (replay) options.replayKeys(*replay);
+      return replay.has_value();
+    });
     int dw = 1, dh = 1;
     gl::Viewport view;
     auto layout = [&] {
@@ -244,6 +272,7 @@ bool RunWindow(engine::World& world, const std::function<bool()>& keepRunning, c
         break;
       }
       layout();
+      overlay.Update();
       world.Frame();
       // Without a frame rate the loop would spin; 60 frames a second is plenty.
       if (engine::Application::targetFrameRate() <= 0) std::this_thread::sleep_until(started + std::chrono::microseconds(16667));

@@ -23,11 +23,16 @@ struct ScreenshotRequest {
 /// is none of them.
 bool ParseScreenshotMoment(const std::string& text, ScreenshotRequest& out);
 
+/// The keys of a replay: Space, + and -, left and right, Tab.
+enum class ReplayKey { Pause, Faster, Slower, Back, Forward, Follow };
+
 struct WindowOptions {
   int width = 0, height = 0;  ///< 0: the largest 16:9 window that fits the display
   std::vector<ScreenshotRequest> screenshots;
   /// Called after each frame is drawn with its pixels (RGBA, top row first), when set.
   std::function<void(const std::vector<unsigned char>& rgba, int width, int height)> framePixels;
+  /// Set in a replay: takes its keys (the arrows then seek rather than steer).
+  std::function<void(ReplayKey)> replayKeys;
 };
 
 /// Runs `world` in a window until `keepRunning` answers false, the world asks to quit or the

@@ -6,6 +6,7 @@
 #include <thread>
 
 #include "engine/Application.h"
+#include "engine/Counters.h"
 #include "engine/Log.h"
 #include "engine/PlayerPrefs.h"
 #include "engine/Random.h"
@@ -269,6 +270,10 @@ void World::Frame() {
     }
     frameLength = pacer_.Begin(now, 1.0 / pace);
   }
+  unscaledTime_ += frameLength;
+  frameLength *= timeScale_;
+  const double frameStart = RealSeconds();
+  Counters::FrameSplit split;
   ++frameCount_;
   deltaTime_ = static_cast<float>(frameLength);
   time_ += frameLength;
@@ -282,6 +287,8 @@ void World::Frame() {
     FixedStep();
   }
   fixedTime_ = std::max(fixedTime_, time_ - accumulator_);
+  const double stepsEnd = RealSeconds();
+  split.physics = stepsEnd - frameStart;
 
   RunStarts();
   size_t n = behaviours_.size();
@@ -308,8 +315,13 @@ void World::Frame() {
     if (c && c->live_ && c->started_) c->LateUpdate();
   }
 
+  const double updateEnd = RealSeconds();
+  split.update = updateEnd - stepsEnd;
   if (render_) render_();
+  split.draw = RealSeconds() - updateEnd;
   EndOfFrame();
+  split.frame = RealSeconds() - frameStart;
+  Counters::Get().AddFrame(split);
 }
 
 void World::EndOfFrame() {

@@ -10,6 +10,7 @@
 #include "session/VertionConfig.h"
 
 TalkingDataC* TalkingDataC::_instance = nullptr;
+bool TalkingDataC::_quiet = false;
 
 namespace {
 
@@ -36,6 +37,7 @@ TB_REGISTER_COMPONENT(TalkingDataC)
 void TalkingDataC::Awake() {
   TalkingDataC* older = _instance;
   _instance = this;
+  if (_quiet) return;
   const VertionConfig& settings = VertionConfig::Instance();
   if (!settings.analyticsUrl.empty() && !IsAppKey(settings.analyticsKey))
     engine::Log::Warning("Config.json: \"AnalyticsKey\" must be 32 hexadecimal digits; the collector will refuse the events");

@@ -23,6 +23,9 @@ class TalkingDataC : public engine::Component {
  public:
   /// The live component, null when the run has none.
   static TalkingDataC* Instance() { return _instance; }
+  /// Set for a run that plays no session of its own (a replay): it starts no analytics session
+  /// and sends or keeps no event.
+  static bool _quiet;
 
   /// "Mission": the server has confirmed the local player's ready.
   void SendMissionEvent();

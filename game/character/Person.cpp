@@ -415,13 +415,32 @@ bool Person::RunsFarAhead(const STUCONTROL& record) {
 
 void Person::SetOtherControl(const std::string& text) {
   STUCONTROL record(text);
-  if (!_isSelf && (RunsFarAhead(record) || !TakeRecord(record))) return;
+  if (_isSelf) {
+    _otherControlQueue.push_back(record);
+    return;
+  }
+  if (RunsFarAhead(record)) return;
+  if (!TakeRecord(record)) {
+    engine::Counters::Get().AddStale();
+    return;
+  }
+  _lastRecordAt = engine::Time::time();
+  _lastRecordPos = {record.px, kGround, record.pz};
   _otherControlQueue.push_back(record);
 }
 
 void Person::ForgetRecordTimes() {
   _lastTime = 0;
   _lastTakenAt = _lastTakenWall = 0;
+}
+
+engine::Counters::Remote Person::RecordFigures() const {
+  engine::Counters::Remote r{_uid, -1, 0};
+  if (_lastRecordAt < 0) return r;
+  r.recordAge = engine::Time::time() - _lastRecordAt;
+  const Vector3 p = transform()->position();
+  r.distance = Vector3::Distance({p.x, kGround, p.z}, _lastRecordPos);
+  return r;
 }
 
 void Person::SetMovePos(float x, float y, float z) {
@@ -813,12 +832,18 @@ void Person::DoAction(const std::string& text) {
   AnimalSkill();
   if (SkillSystem* skills = SkillSystem::Instance())
     skills->UseSkill(this, action.param1, _uid + std::to_string(_useSkillIndex));
+  if (!_hudItems) return;
+  // The slot of the item used counts one use off, as the local player's does.
+  const int index = _itemId1 == action.param1 ? 1 : _itemId2 == action.param1 ? 2 : 0;
+  if (index == 0) return;
+  FightUI* hud = FightUI::Instance();
+  if (!hud || !hud->UseSkill(index)) (index == 1 ? _itemId1 : _itemId2) = -1;
 }
 
 void Person::ClearItem() {
   _itemId1 = -1;
   _itemId2 = -1;
-  if (_isSelf)
+  if (_isSelf || _hudItems)
     if (FightUI* hud = FightUI::Instance()) hud->ActiveSkillBtn(false);
 }
 

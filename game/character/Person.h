@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "config/ConfigRecords.h"
+#include "engine/Counters.h"
 #include "engine/GameObject.h"
 #include "engine/Math.h"
 #include "engine/Registry.h"
@@ -120,6 +121,12 @@ class Person : public engine::Component {
   /// Forgets the times of the control records taken so far: another client now drives the
   /// character, on its own game clock, and its first record sets the clock anew.
   void ForgetRecordTimes();
+  /// A remote character whose items the HUD's item buttons show, as the local player's would
+  /// be (a replay's recorded player): its pick-up records fill them, its use records count them off.
+  bool _hudItems = false;
+  /// For the diagnostics: the age of the last control record taken from the relay and how far
+  /// from its position the character is drawn.
+  engine::Counters::Remote RecordFigures() const;
   /// Places the character (blow effect); the local player or a robot sends its new position.
   void SetMovePos(float x, float y, float z);
   /// Displacement of this step from `_currentContol` (and the turn toward it).
@@ -265,6 +272,8 @@ class Person : public engine::Component {
   double _lastTakenAt = 0;            ///< game clock here when `_lastTime` last moved
   double _lastTakenWall = 0;          ///< steady wall clock here then, seconds
   int _aheadDrops = 0;                ///< records dropped as far ahead since the last one taken
+  double _lastRecordAt = -1;          ///< game clock when the newest relayed control record came; -1: none
+  engine::Vector3 _lastRecordPos{};   ///< where that record put the character
   engine::Vector3 _initPos{};
   engine::Ref<StateCom> _sc;
   engine::Ref<engine::Animator> _ani;

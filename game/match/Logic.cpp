@@ -12,6 +12,7 @@
 #include "engine/Animator.h"
 #include "engine/Application.h"
 #include "engine/Audio.h"
+#include "engine/Counters.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Settings.h"
@@ -50,6 +51,7 @@ int Logic::_condition = 0;
 int Logic::_jumpNum = 0;
 std::map<std::string, int> Logic::_posDic;
 Logic::InfoDic Logic::_infoDic;
+bool Logic::_spectating = false;
 
 TB_REGISTER_COMPONENT(Logic)
 
@@ -203,9 +205,11 @@ void Logic::Update() {
   if (MatchTrace::On()) Snapshot();
   if (!_gameReady) {
     // Records that arrive before the characters exist or after the end screen opened are dropped.
+    for (auto& [sender, records] : _infoDic) engine::Counters::Get().AddLate(records.size());
     _infoDic.clear();
     return;
   }
+  CountRemotes();
   if (_infoDic.empty()) return;
   // Take the queues first: applying a record may relay (and so queue) nothing here, but a
   // record must never be applied twice.
@@ -267,16 +271,20 @@ void Logic::ReadyTimeStart() {
     return;
   }
   const UserInfo& user = UserInfo::Instance();
-  const STUIdMat skin = SkinConfig::Instance().GetSkin(user.PERSON, user.SKIN);
-  if (engine::GameObject* go = AddPerson(skin.prefab, _uid, user.PERSON, user.SKIN, true)) {
-    if (Person* person = go->GetComponent<Person>()) {
-      room->Self(person);
-      person->InitLayer(engine::LayerMask::NameToLayer("SELF"));
-      engine::Vector3 at = gm->GetPos(GetPos(_uid));
-      person->Init(at.x, at.y, at.z, skin);
+  std::vector<MatchTrace::RosterEntry> roster;
+  if (!_spectating) {
+    const STUIdMat skin = SkinConfig::Instance().GetSkin(user.PERSON, user.SKIN);
+    if (engine::GameObject* go = AddPerson(skin.prefab, _uid, user.PERSON, user.SKIN, true)) {
+      if (Person* person = go->GetComponent<Person>()) {
+        room->Self(person);
+        person->InitLayer(engine::LayerMask::NameToLayer("SELF"));
+        engine::Vector3 at = gm->GetPos(GetPos(_uid));
+        person->Init(at.x, at.y, at.z, skin);
+      }
     }
+    RankingList::AddPlayer(_uid, user.PERSON, user.SKIN, user.NAME);
+    roster.push_back({_uid, user.PERSON, user.SKIN, GetPos(_uid), user.NAME, "self"});
   }
-  RankingList::AddPlayer(_uid, user.PERSON, user.SKIN, user.NAME);
 
   std::vector<std::string> others;
   for (auto& [uid, info] : room->_personDic)
@@ -289,7 +297,9 @@ void Logic::ReadyTimeStart() {
     if (!person) continue;
     engine::Vector3 at = gm->GetPos(GetPos(uid));
     person->Init(at.x, at.y, at.z, theirs);
+    roster.push_back({uid, info.roleid, info.skinid, GetPos(uid), info.name, room->IsControledAI(uid) ? "ai" : "remote"});
   }
+  if (MatchTrace::On()) MatchTrace::Roster(roster);
 
   room->LoadOver();
   if (room->_roomType == ERoomType::whale) gm->InitTypeSign();
@@ -297,7 +307,8 @@ void Logic::ReadyTimeStart() {
   _aiManager = room->GetAIManager();
   _gameReady = true;
   // On the wall clock's half seconds, so that two clients' snapshots are taken together.
-  _nextSnap = engine::Time::time() + (MatchTrace::On() ? MatchTrace::UntilWallMultiple(kSnapInterval) : 0);
+  _nextSnap = engine::Time::time() + (MatchTrace::On() ? MatchTrace::UntilNextSnapshot(kSnapInterval) : 0);
+  _nextCounters = engine::Time::time() + kCountersInterval;
 }
 
 void Logic::UseSkill1() {
@@ -369,7 +380,7 @@ void Logic::SetObjInfo(const std::string& uuid, float x, float z, float rx, floa
 
 void Logic::OnBroadcastCallBack(const Message& message) {
   Room* room = Room::Instance();
-  if (!room || !room->Self()) return;
+  if (!room || !(room->Self() || (_spectating && _gameReady))) return;
   if (!Has(message.body, "clientInfo") || !message.body["clientInfo"].is_array()) {
     engine::Log::Warning("onBroadcast without a clientInfo list; ignored");
     return;
@@ -493,6 +504,7 @@ void Logic::OpenEnd(std::vector<STUPlayerInfo> list) {
     std::vector<std::pair<std::string, int>> ranking;
     for (auto& info : list) ranking.emplace_back(info.uid, info.gold);
     MatchTrace::End(ranking);
+    MatchTrace::Counters();
   }
   engine::Ref<Logic> self(this);
   if (hud) {
@@ -591,8 +603,24 @@ void Logic::UI_EndLoadingOpen() {
 
 // ------------------------------------------------------------------------------ match trace
 
+void Logic::CountRemotes() const {
+  Room* room = Room::Instance();
+  if (!room) return;
+  std::vector<engine::Counters::Remote> remotes;
+  for (auto& [uid, info] : room->_personDic) {
+    const Person* person = info.script.get();
+    if (!person || person == room->Self() || room->IsControledAI(uid)) continue;
+    remotes.push_back(person->RecordFigures());
+  }
+  engine::Counters::Get().SetRemotes(std::move(remotes));
+}
+
 void Logic::Snapshot() {
   const double now = engine::Time::time();
+  if (_gameReady && now >= _nextCounters) {
+    MatchTrace::Counters();
+    _nextCounters += kCountersInterval;
+  }
   if (now < _nextSnap) return;
   Room* room = Room::Instance();
   if (!room) return;

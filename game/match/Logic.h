@@ -44,6 +44,8 @@ class Logic : public engine::Component {
   static constexpr double kSnapInterval = 0.5;
   /// Seconds an end without a player list waits for one before the end screen opens empty.
   static constexpr int kEndWait = 3;
+  /// Seconds of game clock between two match trace lines of the counters.
+  static constexpr double kCountersInterval = 2;
 
   /// The live controller of the fight scene, null outside a match.
   static Logic* Instance() { return _instance; }
@@ -148,6 +150,9 @@ class Logic : public engine::Component {
   static std::map<std::string, int> _posDic;
   /// Relayed records waiting for the next frame; emptied each frame and with the scene.
   static InfoDic _infoDic;
+  /// The local player only watches (a replay): it has no character, every character is a
+  /// remote one and the arena events apply without one.
+  static bool _spectating;
 
   // ---- scene wiring (set in the fight scene, never by code)
 
@@ -186,6 +191,10 @@ class Logic : public engine::Component {
   /// Writes a match trace snapshot when one is due and characters exist.
   void Snapshot();
 
+  /// Hands the counters the remote characters as drawn now.
+  void CountRemotes() const;
+
   double _nextSnap = 0;
+  double _nextCounters = 0;
   static Logic* _instance;
 };

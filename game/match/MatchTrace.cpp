@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "engine/Counters.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "platform/Json.h"
@@ -18,6 +19,7 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 std::unique_ptr<std::FILE, FileCloser> g_file;
+std::function<double(double)> g_snapshotRule;
 
 long long WallMilliseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -66,6 +68,9 @@ bool Open(const std::string& path) {
     return false;
   }
   detail::on = true;
+  tb::Json line = Line("trace");
+  line["version"] = kVersion;
+  Write(line);
   return true;
 }
 
@@ -134,5 +139,42 @@ void End(const std::vector<std::pair<std::string, int>>& ranking) {
   line["ranking"] = std::move(list);
   Write(line);
 }
+
+void Roster(const std::vector<RosterEntry>& chars) {
+  tb::Json line = Line("roster");
+  tb::Json list = tb::Json::array();
+  for (const RosterEntry& c : chars)
+    list.push_back({{"u", c.u}, {"role", c.role}, {"skin", c.skin}, {"name", c.name}, {"seat", c.seat}, {"ctl", c.ctl}});
+  line["chars"] = std::move(list);
+  Write(line);
+}
+
+void Replay(const std::string& trace, double at) {
+  tb::Json line = Line("replay");
+  line["trace"] = trace;
+  line["at"] = std::round(at * 1000) / 1000;
+  Write(line);
+}
+
+void Counters() {
+  const engine::Counters& c = engine::Counters::Get();
+  const double frame = c.AverageFrame().frame;
+  tb::Json line = Line("counters");
+  line["rtt"] = c.RoundTripAverage() < 0 ? -1 : std::round(c.RoundTripAverage() * 10000) / 10;  // milliseconds
+  line["sent"] = c.Sent();
+  line["received"] = c.Received();
+  line["stale"] = c.Stale();
+  line["late"] = c.Late();
+  line["frameMs"] = std::round(frame * 10000) / 10;
+  tb::Json remotes = tb::Json::array();
+  for (const engine::Counters::Remote& r : c.Remotes())
+    remotes.push_back({{"u", r.uid}, {"age", std::round(r.recordAge * 1000) / 1000}, {"dist", Round2(static_cast<float>(r.distance))}});
+  line["remotes"] = std::move(remotes);
+  Write(line);
+}
+
+double UntilNextSnapshot(double interval) { return g_snapshotRule ? g_snapshotRule(interval) : UntilWallMultiple(interval); }
+
+void SetSnapshotRule(std::function<double(double interval)> rule) { g_snapshotRule = std::move(rule); }
 
 }  // namespace MatchTrace

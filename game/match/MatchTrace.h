@@ -5,6 +5,7 @@
 // has "t" (game clock, seconds, 3 decimals), "w" (wall clock, Unix milliseconds) and "k" (kind).
 // Off by default: callers test On() first, so a run without a trace pays one branch per hook.
 // Main thread only.
+#include <functional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -34,9 +35,21 @@ struct CharSnap {
   bool ghost = false;
 };
 
+/// One participant as the match created its character: what a replay needs to create it again.
+struct RosterEntry {
+  std::string u;
+  int role = 0, skin = 0, seat = 0;
+  std::string name;
+  const char* ctl = "remote";  ///< as in a snapshot
+};
+
+/// The version of the format written; the first line of a trace says it.
+inline constexpr int kVersion = 1;
+
 /// Whether a trace is being written.
 inline bool On() { return detail::on; }
-/// Starts writing to `path` (replacing it); false with a log line when it cannot be opened.
+/// Starts writing to `path` (replacing it) with the line "trace" {"version"}; false with a log
+/// line when it cannot be opened.
 bool Open(const std::string& path);
 /// Flushes and closes the trace.
 void Close();
@@ -58,5 +71,19 @@ void Snap(const std::vector<CharSnap>& chars, const std::string& tiles, int item
 double UntilWallMultiple(double interval);
 /// "end" {"ranking": [{"u", "gold"}]}.
 void End(const std::vector<std::pair<std::string, int>>& ranking);
+/// "roster" {"chars": [{"u", "role", "skin", "name", "seat", "ctl"}]}: the characters a match created.
+void Roster(const std::vector<RosterEntry>& chars);
+/// "replay" {"trace", "at"}: this run replays `trace`; this line's "t" shows its time `at`.
+void Replay(const std::string& trace, double at);
+/// "counters" {"rtt" (milliseconds; -1 before the first answer), "sent", "received", "stale",
+/// "late", "frameMs", "remotes": [{"u", "age", "dist"}]}: the run's counters so far, with each
+/// remote character's last record age (seconds) and drawn distance from it.
+void Counters();
+
+/// Seconds from now to the next match snapshot: by default the wall clock's next multiple of
+/// `interval` (UntilWallMultiple); a replay sets its own rule so that its snapshots fall where
+/// the recorded ones did. Empty restores the default.
+double UntilNextSnapshot(double interval);
+void SetSnapshotRule(std::function<double(double interval)> rule);
 
 }  // namespace MatchTrace

@@ -9,6 +9,7 @@
 
 #include "character/MaskPerson.h"
 #include "character/Person.h"
+#include "config/ItemConfig.h"
 #include "engine/Log.h"
 #include "engine/Template.h"
 #include "items/FlytoPerson.h"
@@ -144,9 +145,16 @@ class Applier {
       }
       case 'e': return Item(STUITEM(text));
       case 'f': return OnSender([&](Person& p) { return Buff(p, STUBUFF(text)); });
-      case 'i':
-        if (ToolManager* tm = _logic.GetTM()) tm->RemoveItem(STUPICKITEM(text).posId);
+      case 'i': {
+        const STUPICKITEM r(text);
+        if (ToolManager* tm = _logic.GetTM()) tm->RemoveItem(r.posId);
+        Person* taker = _room.GetPerson(r.uid);
+        if (taker && taker->_hudItems && r.type == 0) {
+          if (!ItemConfig::Instance().HaveItem(r.itemId + 1)) return Skip::Malformed;
+          taker->ReceiveItem(r.itemId);
+        }
         return Skip::None;
+      }
       case 'm': {
         const STUTHROW r(text);
         if (ToolManager* tm = _logic.GetTM()) tm->SetLogicGold({r.x, 0, r.z}, r.gold, r.uid);

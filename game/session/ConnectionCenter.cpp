@@ -2,11 +2,13 @@
 
 #include <algorithm>
 #include <charconv>
+#include <chrono>
 #include <cstdio>
 
 #include "config/ErrorConfig.h"
 #include "engine/Animator.h"
 #include "engine/Application.h"
+#include "engine/Counters.h"
 #include "engine/Log.h"
 #include "engine/Random.h"
 #include "engine/Registry.h"
@@ -511,11 +513,13 @@ void ConnectionCenter::Send(const std::string& route, const Json& body, void (Co
   }
   if (MatchTrace::On()) MatchTrace::Message("req", Message{route, body, {}});
   engine::Ref<ConnectionCenter> self(this);
+  const auto sent = std::chrono::steady_clock::now();
   // A request that ends without an answer reaches its handler as a failed message, so the state
   // set up for the answer (a join in progress, a queued text) unwinds exactly as on a refusal.
   _connection->Request(
       route, body,
-      [self, handler](const Message& m) {
+      [self, handler, sent](const Message& m) {
+        engine::Counters::Get().AddRoundTrip(std::chrono::duration<double>(std::chrono::steady_clock::now() - sent).count());
         if (MatchTrace::On()) MatchTrace::Message("res", m);
         if (ConnectionCenter* c = self.get()) (c->*handler)(m);
       },
@@ -740,7 +744,10 @@ bool ConnectionCenter::Broadcast(std::string_view uid, std::optional<std::string
   UDPCom* udp = UDPCom::Instance();
   if (!udp) return false;
   const bool sent = udp->Send(RelayEnvelope::Build(uid, Room::_roomId, info));
-  if (sent && info && !info->empty() && MatchTrace::On()) MatchTrace::Tx(uid, *info);
+  if (sent && info && !info->empty()) {
+    engine::Counters::Get().AddSent();
+    if (MatchTrace::On()) MatchTrace::Tx(uid, *info);
+  }
   return sent;
 }
 

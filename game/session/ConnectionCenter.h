@@ -65,6 +65,9 @@ class ConnectionCenter : public engine::Component {
   void HideLog();
   /// Plays the closing of the notice panel.
   void OnCloseWarnNew();
+  /// Hands `message` to its route's handler as a push from the server would be (a replay's
+  /// transport; it is traced as a push too).
+  void DispatchPush(const Message& message) { PushCallBakc(message); }
   /// Registers the handler of a push route; a later registration replaces it.
   void RegServerPushFun(const std::string& route, PushHandler handler);
   /// The loading cover's animator (integer "state"); owned by the scene.

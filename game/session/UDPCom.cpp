@@ -1,5 +1,6 @@
 #include "session/UDPCom.h"
 
+#include "engine/Counters.h"
 #include "engine/Log.h"
 #include "match/Logic.h"
 #include "match/MyTimeManager.h"
@@ -108,6 +109,7 @@ void UDPCom::FixedUpdate() {
     RelayEnvelope::ParseResult result = RelayEnvelope::Parse(datagram, received);
     switch (result) {
       case RelayEnvelope::ParseResult::Ok:
+        engine::Counters::Get().AddReceived();
         Logic::AddInfo(received.uid, received.record);
         break;
       case RelayEnvelope::ParseResult::NoRecord:

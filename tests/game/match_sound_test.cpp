@@ -68,7 +68,9 @@ TEST_F(MatchSoundTest, EachMomentStartsItsClipAtTheEffectVolumeAndItsSoundEnds) 
     for (const std::string& clip : before) now.erase(std::find(now.begin(), now.end(), clip));
     EXPECT_EQ(now, m.heard);
     for (const auto& [id, source] : SoundSet::Instance().Sounds()) {
-      if (source && source->isPlayingClip()) EXPECT_FLOAT_EQ(source->volume, 0.3f) << source->clip;
+      if (source && source->isPlayingClip()) {
+        EXPECT_FLOAT_EQ(source->volume, 0.3f) << source->clip;
+      }
     }
     // Two seconds on, every one of these short sounds is over and its object gone.
     world->RunFor(2);

@@ -303,7 +303,7 @@ TEST_F(MatchTest, TheSummaryCountsEveryParticipantOfTheMatchAndEndsAHeadlessRunA
   Report(out, false);
   world->RunFor(1);
   EndWithOneGone();
-  EXPECT_EQ(out.str(), "match 1 over: place 1 of 3, gold 0, taken out 0\n");
+  EXPECT_EQ(out.str().rfind("match 1 over: place 1 of 3, gold 0, taken out 0, ", 0), 0u) << out.str();
   EXPECT_TRUE(world->quitRequested());
 }
 
@@ -313,7 +313,7 @@ TEST_F(MatchTest, InAWindowTheRunEndsOnlyOnceTheEndScreenHasBeenShown) {
   Report(out, true);
   world->RunFor(1);
   EndWithOneGone();
-  EXPECT_EQ(out.str(), "match 1 over: place 1 of 3, gold 0, taken out 0\n");
+  EXPECT_EQ(out.str().rfind("match 1 over: place 1 of 3, gold 0, taken out 0, ", 0), 0u) << out.str();
   const double endedAt = engine::Time::time();
   EXPECT_FALSE(world->quitRequested()) << "the end screen is up";
   ASSERT_TRUE(world->RunUntil([&] { return world->quitRequested(); }, 20.0));
@@ -629,8 +629,8 @@ TEST_P(MatchEndTest, TheFirstRankingIsTakenAndTheMatchLeadsBackToTheLobby) {
   ASSERT_NE(hud, nullptr);
   for (int i = 0; i < 6 && !own; ++i) {
     engine::Transform* slot = hud->_endPage->transform()->Find("People/" + std::to_string(i));
-    if (slot->gameObject()->activeSelf() && slot->Find("Name/Text")->gameObject()->GetComponent<engine::Text>()->text == "10001")
-      own = slot;
+    // The card marked as the local player's (names show as the room knows them).
+    if (slot->gameObject()->activeSelf() && slot->Find("Me")->gameObject()->activeSelf()) own = slot;
   }
   if (c.shown.empty()) {
     EXPECT_EQ(own, nullptr);

@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 #include <stb_image.h>
 
+#include <cctype>
+#include <map>
 #include <nlohmann/json.hpp>
 #include <cstring>
 #include <filesystem>
@@ -13,6 +15,7 @@
 #include <map>
 #include <regex>
 #include <set>
+#include <sstream>
 
 #include "integration/support/SessionRig.h"
 
@@ -166,32 +169,37 @@ class WindowClient : public LiveClient {
   }
 };
 
-class WindowScreens : public ServerSuite<WindowScreens> {
- public:
-  /// Short matches, so that one can be played to its end screen.
-  static std::vector<std::string> ServerSettings() { return {"TB_MATCH_SECONDS=20"}; }
-
+/// A suite with a local server and an Xvfb display, both for all its tests.
+template <class Suite>
+class DisplaySuite : public ServerSuite<Suite> {
  protected:
+  using Base = ServerSuite<Suite>;
   static void SetUpTestSuite() {
-    ServerSuite::SetUpTestSuite();
+    Base::SetUpTestSuite();
     display_ = new Display;
-    displayUp_ = display_->Start(server->dir.str());
+    displayUp_ = display_->Start(Base::server->dir.str());
   }
   static void TearDownTestSuite() {
     delete display_;
-    ServerSuite::TearDownTestSuite();
+    Base::TearDownTestSuite();
   }
   void SetUp() override {
-    ServerSuite::SetUp();
+    Base::SetUp();
     if (!displayUp_) GTEST_FAIL() << "Xvfb did not start";
   }
   std::unique_ptr<WindowClient> Client(const std::string& device, const std::vector<std::pair<std::string, std::string>>& shots,
                                        const std::vector<std::string>& extra = {}) {
-    return std::make_unique<WindowClient>(*server, display_->name, device, shots, extra);
+    return std::make_unique<WindowClient>(*Base::server, display_->name, device, shots, extra);
   }
 
   static inline Display* display_ = nullptr;
   static inline bool displayUp_ = false;
+};
+
+class WindowScreens : public DisplaySuite<WindowScreens> {
+ public:
+  /// Short matches, so that one can be played to its end screen.
+  static std::vector<std::string> ServerSettings() { return {"TB_MATCH_SECONDS=20"}; }
 };
 
 }  // namespace
@@ -1014,4 +1022,139 @@ TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
   EXPECT_FALSE(places.empty());
   EXPECT_EQ(places.size(), cardNames.size());
   for (const std::string& n : cardNames) EXPECT_TRUE(n.starts_with("Robot") || n.starts_with("Player")) << n;
+}
+
+namespace {
+
+/// Replays in the window: a short match recorded here, then played back with no server.
+class WindowReplay : public DisplaySuite<WindowReplay> {
+ public:
+  static std::vector<std::string> ServerSettings() { return {"TB_MATCH_SECONDS=15"}; }
+};
+
+/// Seconds left on the HUD's clock, read from its digit pictures; -1 when it shows none.
+int ClockSeconds(const Shot& shot) {
+  std::map<std::string, int> digits;
+  for (const Json& image : shot.account["images"]) {
+    const std::string path = image["path"], sprite = image.value("sprite", "");
+    const std::string prefix = "DynamicLoad/Number_2.0/time_r_";
+    if (path.starts_with("FightCanvas/Time/") && sprite.starts_with(prefix) && sprite.size() == prefix.size() + 1 &&
+        std::isdigit(static_cast<unsigned char>(sprite.back())))
+      digits[path.substr(17)] = sprite.back() - '0';
+  }
+  if (!digits.count("Minutes") || !digits.count("Tens") || !digits.count("Seconds")) return -1;
+  return (digits["Lead"] * 10 + digits["Minutes"]) * 60 + digits["Tens"] * 10 + digits["Seconds"];
+}
+
+/// Presses `key` in the client's window, as a person at the keyboard would (XTEST).
+void PressKey(const std::string& display, const std::string& key) {
+  pid_t pid = Spawn({"xdotool", "search", "--name", "^tilebrawl$", "windowfocus", "key", key}, {"DISPLAY=" + display}, "");
+  ASSERT_EQ(WaitExit(pid, 10s), 0) << "xdotool key " << key;
+}
+
+/// The match time of the control's log line `what` ("replay: paused at match time 5.51 s").
+double MatchTimeIn(const std::string& log, const std::string& what) {
+  std::smatch m;
+  EXPECT_TRUE(std::regex_search(log, m, std::regex(what + " at match time ([0-9.]+) s"))) << log;
+  return m.empty() ? -1 : std::stod(m[1].str());
+}
+
+}  // namespace
+
+TEST_F(WindowReplay, AReplayPausesSeeksFollowsAndEndsOnTheRecordedClockRankingAndDiagnostics) {
+  const std::string trace = server->dir.str() + "/recorded.jsonl";
+  {
+    LiveClient recorder(*server, "win-replay-rec", {"--autoplay", "--matches", "1", "--record", trace}, 120);
+    ASSERT_TRUE(recorder.WaitFor("OnGameEndCallBack", 90)) << recorder.Log();
+  }
+  // The recorded match: its length and when its clock started, in match time (from the roster).
+  double anchor = -1, clockStart = -1;
+  int length = 0;
+  Json ranking;
+  for (const std::string& line : [&] {
+         std::vector<std::string> lines;
+         std::istringstream in(ReadFile(trace));
+         for (std::string l; std::getline(in, l);) lines.push_back(l);
+         return lines;
+       }()) {
+    const Json j = Json::parse(line, nullptr, false);
+    if (j.is_discarded()) continue;
+    if (j["k"] == "push" && j["route"] == "onGameStart") length = j["body"]["time"].get<int>();
+    if (j["k"] == "roster" && anchor < 0) anchor = j["t"].get<double>();
+    if (j["k"] == "push" && j["route"] == "onTimeStart") clockStart = j["t"].get<double>() - anchor;
+    if (j["k"] == "end") ranking = j["ranking"];
+  }
+  ASSERT_GT(length, 0);
+  ASSERT_GE(clockStart, 0);
+  ASSERT_EQ(ranking.size(), 6u);
+
+  auto client = Client("win-replay", {{"playing.png", "log:Room released+1"},
+                                      {"paused1.png", "log:replay: paused+1"},
+                                      {"paused2.png", "log:replay: paused+2.5"},
+                                      {"seeked.png", "log:replay: seek done+0.2"},
+                                      {"back.png", "log:replay: seek back done+0.2"},
+                                      {"end.png", "log:replay: over+0.5"}},
+                       {"--replay", trace});
+  Shot playing, paused1, paused2, seeked;
+  ASSERT_TRUE(client->Screenshot("playing.png", playing, 60)) << client->Log();
+  PressKey(display_->name, "F3");
+  PressKey(display_->name, "space");
+  ASSERT_TRUE(client->Screenshot("paused1.png", paused1, 20)) << client->Log();
+  ASSERT_TRUE(client->Screenshot("paused2.png", paused2, 20)) << client->Log();
+  PressKey(display_->name, "Right");
+  ASSERT_TRUE(client->Screenshot("seeked.png", seeked, 30)) << client->Log();
+  // Back 5 s: the match is played again from its start at full speed, and stays paused there.
+  PressKey(display_->name, "Left");
+  Shot back;
+  ASSERT_TRUE(client->Screenshot("back.png", back, 60)) << client->Log();
+  // Tab hands the camera to the next player of the room, after the recorded player.
+  PressKey(display_->name, "Tab");
+  ASSERT_TRUE(client->WaitFor("replay: following ", 10)) << client->Log();
+  // At 4x to the end: the end screen with the recorded ranking, held still.
+  PressKey(display_->name, "plus");
+  PressKey(display_->name, "plus");
+  PressKey(display_->name, "space");
+  Shot end;
+  ASSERT_TRUE(client->Screenshot("end.png", end, 60)) << client->Log();
+  for (size_t i = 0; i < ranking.size(); ++i) {
+    const Json* gold = end.Find("texts", "End/People/" + std::to_string(i) + "/Money/Text");
+    ASSERT_NE(gold, nullptr) << end.account.dump(1);
+    EXPECT_EQ((*gold)["text"], std::to_string(ranking[i]["gold"].get<int>())) << "place " << i + 1;
+  }
+  const std::string log = client->Log();
+  EXPECT_EQ(CountOf(log, "replay: speed 4x"), 1) << log;
+  EXPECT_EQ(CountOf(log, "Scene loaded: MainUI"), 0) << "a replay never goes to the lobby";
+  std::smatch self, followed;
+  ASSERT_TRUE(std::regex_search(log, self, std::regex("replay: [^\n]*, as ([0-9]+)\n")));
+  ASSERT_TRUE(std::regex_search(log, followed, std::regex("replay: following ([0-9]+)")));
+  EXPECT_NE(followed[1].str(), self[1].str());
+
+  // The clock shows what it showed in the recorded match at the replayed time: the match's
+  // length less the whole seconds since its clock started.
+  const double pausedAt = MatchTimeIn(log, "replay: paused"), seekedTo = MatchTimeIn(log, "replay: seek done");
+  const auto expected = [&](double matchTime) { return length - static_cast<int>(matchTime - clockStart); };
+  for (auto [shot, at] : {std::pair{&paused1, pausedAt}, std::pair{&paused2, pausedAt}, std::pair{&seeked, seekedTo}}) {
+    const int shown = ClockSeconds(*shot);
+    EXPECT_GE(shown, expected(at) - 1) << "at match time " << at;
+    EXPECT_LE(shown, expected(at) + 1) << "at match time " << at;
+  }
+  EXPECT_EQ(ClockSeconds(paused1), ClockSeconds(paused2)) << "the paused clock stands still";
+  EXPECT_NEAR(seekedTo - pausedAt, 5, 0.1) << "the seek moved 5 s";
+  const double backTo = MatchTimeIn(log, "replay: seek back done");
+  EXPECT_NEAR(backTo, seekedTo - 5, 0.1);
+  EXPECT_GE(ClockSeconds(back), expected(backTo) - 1);
+  EXPECT_LE(ClockSeconds(back), expected(backTo) + 1);
+  EXPECT_GE(ClockSeconds(playing), ClockSeconds(paused1));
+
+  // F3 put the diagnostics over the match: frame rate and split, the relay's records and a line
+  // per replayed character.
+  const Json* overlay = paused1.Find("texts", "Diagnostics/Panel/Text");
+  ASSERT_NE(overlay, nullptr) << paused1.account.dump(1);
+  const std::string lines = (*overlay)["text"];
+  EXPECT_TRUE(std::regex_search(lines, std::regex("[0-9.]+ fps, frame [0-9.]+ ms: update [0-9.]+, physics [0-9.]+, drawing [0-9.]+")))
+      << lines;
+  EXPECT_TRUE(std::regex_search(lines, std::regex("relay records 0/s out, [0-9]+/s in; dropped [0-9]+ stale, [0-9]+ late")))
+      << lines;
+  EXPECT_EQ(CountOf(lines, " ago, drawn "), 6) << lines;
+  EXPECT_EQ(playing.Find("texts", "Diagnostics/Panel/Text"), nullptr) << "hidden until F3";
 }

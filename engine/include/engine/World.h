@@ -60,12 +60,17 @@ class World {
   /// Called once per frame after LateUpdate (the window front end draws here).
   void SetRenderer(std::function<void()> render) { render_ = std::move(render); }
 
+  /// Game seconds per real (or virtual) second: 0 holds the game still, 1 is normal (replays).
+  void SetTimeScale(double scale) { timeScale_ = scale < 0 ? 0 : scale; }
+  double timeScale() const { return timeScale_; }
+
   bool quitRequested() const { return quit_; }
   void RequestQuit();
 
   // Clock, read through Time.
   double time() const { return inFixedStep_ ? fixedTime_ : time_; }
-  double unscaledTime() const { return time_; }
+  /// The clock without the time scale: what the game clock would read at scale 1.
+  double unscaledTime() const { return unscaledTime_; }
   float deltaTime() const { return inFixedStep_ ? kFixedStep : deltaTime_; }
   int frameCount() const { return frameCount_; }
   bool inFixedStep() const { return inFixedStep_; }
@@ -132,6 +137,8 @@ class World {
   bool inFixedStep_ = false;
   bool quit_ = false;
   FramePacer pacer_;
+  double timeScale_ = 1;
+  double unscaledTime_ = 0;
   friend class Component;
   friend class GameObject;
 };

@@ -1,6 +1,8 @@
 // TCP transport of the Pomelo client: asio on an I/O thread of its own.
 #include "platform/Pomelo.h"
 
+#include "platform/NetImpairment.h"
+
 #include <asio.hpp>
 
 #include <array>
@@ -203,7 +205,7 @@ private:
 
 std::unique_ptr<Transport> MakeTcpTransport(std::chrono::milliseconds tickInterval) {
   if (tickInterval <= std::chrono::milliseconds::zero()) tickInterval = std::chrono::milliseconds(100);
-  return std::make_unique<TcpTransport>(tickInterval);
+  return Impaired(std::make_unique<TcpTransport>(tickInterval));
 }
 
 }  // namespace tb::pomelo

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <thread>
 
+#include "platform/NetImpairment.h"
+
 namespace tb {
 
 const char* ToString(IpFamily family) { return family == IpFamily::V6 ? "V6" : "V4"; }
@@ -57,6 +59,7 @@ struct UdpSocket::Impl {
   IpFamily family = IpFamily::V4;
   std::uint16_t localPort = 0;
   int descriptor = -1;  // the socket's, for the worker's receives and the owner's sends
+  std::unique_ptr<DelayLine> impaired;  // a bad network on purpose (NetImpairment), else null
 
   // One blocking receive per datagram: the worker wakes once for each (or not at all while
   // datagrams queue up), without a reactor in between. Close shuts the receive side down,
@@ -98,14 +101,24 @@ std::unique_ptr<UdpSocket> UdpSocket::Connect(const IpAddress& remote, std::uint
   impl->localPort = impl->socket.local_endpoint(ec).port();
   impl->descriptor = impl->socket.native_handle();
   impl->open = true;
-  return std::unique_ptr<UdpSocket>(new UdpSocket(std::move(impl)));
+  Impl* raw = impl.get();
+  auto udp = std::unique_ptr<UdpSocket>(new UdpSocket(std::move(impl)));
+  if (const NetImpairment bad = NetImpairment::Get(); bad.Any()) {
+    UdpSocket* socket = udp.get();
+    raw->impaired = std::make_unique<DelayLine>(bad, DelayLine::Mode::Datagrams, [socket](std::string bytes) { socket->Send(bytes); });
+  }
+  return udp;
 }
 
 bool UdpSocket::Send(std::span<const std::uint8_t> bytes) {
   if (!impl_ || !impl_->open.load()) return false;
+  if (impl_->impaired && !DelayLine::Passing()) {
+    impl_->impaired->Push(std::string(bytes.begin(), bytes.end()));
+    return true;
+  }
   // Straight from the caller's thread on the descriptor, without waking the worker: a datagram
   // either goes to the kernel now or is lost (a full send buffer drops it, as the network may).
-  // The socket is closed only by Close, on this same thread.
+  // The socket is closed only by Close, on this same thread, after it has stopped the delay line.
   ssize_t sent = ::send(impl_->descriptor, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
   if (sent < 0) ++impl_->sendErrors;
   return true;
@@ -123,7 +136,9 @@ void UdpSocket::StartReceive(ReceiveHandler handler) {
 }
 
 void UdpSocket::Close() {
-  if (!impl_ || !impl_->open.exchange(false)) return;
+  if (!impl_) return;
+  impl_->impaired.reset();  // its thread sends through this socket
+  if (!impl_->open.exchange(false)) return;
   if (impl_->worker.joinable()) {
     // Wakes the blocked receive (it returns as if at the end), and the loop sees the socket closed.
     ::shutdown(impl_->descriptor, SHUT_RD);
