@@ -12,7 +12,7 @@
 #include "room/Room.h"
 #include "session/ConnectionCenter.h"
 #include "session/UserInfo.h"
-#include "support/ScriptedTransport.h"
+#include "ScriptedClient.h"
 
 using namespace tb::pomelo;
 
@@ -35,22 +35,8 @@ const Ask kRequests[] = {
     [](ConnectionCenter& c) { c.ReceiveItem("1", 0, 0, 3, 0, 0, 0, 1, [](bool, int, int, int, int, int) {}); },
 };
 
-struct Rig {
-  std::vector<ScriptedTransport*> transports;
-  std::unique_ptr<engine::World> world;
-
+struct Rig : ScriptedClient {
   Rig() {
-    engine::Log::SetQuiet(true);
-    ConnectionCenter::SetClientFactory([this] {
-      auto net = std::make_unique<ScriptedTransport>();
-      transports.push_back(net.get());
-      return std::make_unique<Client>(std::move(net));
-    });
-    engine::EngineOptions options;
-    options.seed = 7;
-    options.deviceId = "fuzz-device";
-    world = std::make_unique<engine::World>(options);
-    if (!world->LoadSceneNow("Login")) std::abort();
     UserInfo::Instance().UID = "1";
   }
 

@@ -18,7 +18,7 @@
 #include "room/Room.h"
 #include "session/ConnectionCenter.h"
 #include "session/UserInfo.h"
-#include "support/ScriptedTransport.h"
+#include "ScriptedClient.h"
 
 using namespace tb::pomelo;
 
@@ -30,23 +30,8 @@ const char* const kPushRoutes[] = {"onBroadcast",   "onPickUpGold",  "onPickDown
                                    "onTimeStart",   "onGameStart",   "onGameEnd"};
 const char* const kSenders[] = {"20", "3", "1", "99"};
 
-struct Rig {
-  std::vector<ScriptedTransport*> transports;
-  std::unique_ptr<engine::World> world;
-
+struct Rig : ScriptedClient {
   Rig() {
-    engine::Log::SetQuiet(true);
-    ConnectionCenter::SetClientFactory([this] {
-      auto net = std::make_unique<ScriptedTransport>();
-      transports.push_back(net.get());
-      return std::make_unique<Client>(std::move(net));
-    });
-    engine::EngineOptions options;
-    options.clock = engine::ClockMode::Virtual;
-    options.seed = 7;
-    options.deviceId = "fuzz-device";
-    world = std::make_unique<engine::World>(options);
-    if (!world->LoadSceneNow("Login")) std::abort();
     ScriptedTransport* net = transports.back();
     net->AcceptConnection();
     world->Frame();

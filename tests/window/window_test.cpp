@@ -696,22 +696,9 @@ class SoundClient : public LiveClient {
   std::string raw, trace;
 };
 
-class WindowSound : public ServerSuite<WindowSound> {
+class WindowSound : public DisplaySuite<WindowSound> {
  public:
   static std::vector<std::string> ServerSettings() { return {"TB_MATCH_SECONDS=30"}; }
-
- protected:
-  static void SetUpTestSuite() {
-    ServerSuite::SetUpTestSuite();
-    display_ = new Display;
-    displayUp_ = display_->Start(server->dir.str());
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    ServerSuite::TearDownTestSuite();
-  }
-  static inline Display* display_ = nullptr;
-  static inline bool displayUp_ = false;
 };
 
 }  // namespace
@@ -872,22 +859,9 @@ std::vector<std::string> TextsUnder(const Shot& shot, const std::string& part) {
   return out;
 }
 
-class WindowTour : public ServerSuite<WindowTour> {
+class WindowTour : public DisplaySuite<WindowTour> {
  public:
   static std::vector<std::string> ServerSettings() { return {"TB_MATCH_SECONDS=20"}; }
-
- protected:
-  static void SetUpTestSuite() {
-    ServerSuite::SetUpTestSuite();
-    display_ = new Display;
-    displayUp_ = display_->Start(server->dir.str());
-  }
-  static void TearDownTestSuite() {
-    delete display_;
-    ServerSuite::TearDownTestSuite();
-  }
-  static inline Display* display_ = nullptr;
-  static inline bool displayUp_ = false;
 };
 
 }  // namespace

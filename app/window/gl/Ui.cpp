@@ -111,37 +111,28 @@ void UiRenderer::Draw(int width, int height, const PointerState& pointer, SceneR
   inked_.clear();
   engine::GameObject* hit = engine::World::Current().events().Raycast(pointer.position);
   for (engine::Canvas* canvas : engine::UI::RootCanvases()) {
-    program_.Use();
-    glBindVertexArray(vao_);
-    program_.Set("uScreen", engine::Vector2{static_cast<float>(width), static_cast<float>(height)});
-    program_.Set("uTexture", 0);
-    glEnable(GL_BLEND);
-    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    glDisable(GL_DEPTH_TEST);
     float scale = canvas->scaleFactor();
-    for (engine::Graphic* g : engine::UI::GraphicsInDrawOrder(*canvas)) {
-      engine::RectTransform* rt = g->rectTransform();
-      if (!rt) continue;
-      Rect r = rt->GetScreenRect();
-      if (auto* img = dynamic_cast<engine::Image*>(g)) {
-        bool hovered = Under(*img->gameObject(), hit);
-        DrawImage(*img, r, hovered, hovered && pointer.down);
-      } else if (auto* text = dynamic_cast<engine::Text*>(g)) {
-        DrawText(*text, r, scale);
+    std::vector<Item> items;
+    Gather(*canvas, *canvas->gameObject(), items);
+    BeginQuads();
+    for (size_t i = 0; i < items.size();) {
+      if (!items[i].model) {
+        engine::Graphic* g = items[i++].graphic;
+        engine::RectTransform* rt = g->rectTransform();
+        if (!rt) continue;
+        Rect r = rt->GetScreenRect();
+        if (auto* img = dynamic_cast<engine::Image*>(g)) {
+          bool hovered = Under(*img->gameObject(), hit);
+          DrawImage(*img, r, hovered, hovered && pointer.down);
+        } else if (auto* text = dynamic_cast<engine::Text*>(g)) {
+          DrawText(*text, r, scale);
+        }
+        continue;
       }
-    }
-    bool any = false;
-    DrawModels(*canvas, *canvas->gameObject(), models, any);
-    if (any) {
-      // Canvas pixels as world units, seen straight on; +z goes into the screen.
-      engine::Matrix4 ortho;
-      ortho.at(0, 0) = 2.0f / width;
-      ortho.at(1, 1) = 2.0f / height;
-      ortho.at(2, 2) = 1.0f / 5000;
-      ortho.at(0, 3) = -1;
-      ortho.at(1, 3) = -1;
-      glClear(GL_DEPTH_BUFFER_BIT);
-      models.Draw(ortho, {width * 0.5f, height * 0.5f, -1e5f});
+      // A run of models side by side in the drawing order goes in one draw.
+      for (; i < items.size() && items[i].model; ++i) models.Collect(*items[i].model, &items[i].base, -1, false);
+      DrawModelRun(models);
+      BeginQuads();
     }
   }
   glDisable(GL_BLEND);
@@ -211,24 +202,48 @@ void UiRenderer::DrawText(engine::Text& text, Rect r, float scale) {
   Quad(inked_[&text], text.color, tex);
 }
 
-void UiRenderer::DrawModels(engine::Canvas& canvas, engine::GameObject& go, SceneRenderer& models, bool& any) {
+void UiRenderer::BeginQuads() {
+  program_.Use();
+  glBindVertexArray(vao_);
+  program_.Set("uScreen", engine::Vector2{static_cast<float>(width_), static_cast<float>(height_)});
+  program_.Set("uTexture", 0);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDisable(GL_DEPTH_TEST);
+}
+
+void UiRenderer::DrawModelRun(SceneRenderer& models) {
+  // Canvas pixels as world units, seen straight on; +z goes into the screen.
+  engine::Matrix4 ortho;
+  ortho.at(0, 0) = 2.0f / width_;
+  ortho.at(1, 1) = 2.0f / height_;
+  ortho.at(2, 2) = 1.0f / 5000;
+  ortho.at(0, 3) = -1;
+  ortho.at(1, 3) = -1;
+  glClear(GL_DEPTH_BUFFER_BIT);
+  models.Draw(ortho, {width_ * 0.5f, height_ * 0.5f, -1e5f});
+}
+
+void UiRenderer::Gather(engine::Canvas& canvas, engine::GameObject& go, std::vector<Item>& items) {
   if (!go.activeInHierarchy()) return;
+  for (engine::Graphic* g : go.GetComponents<engine::Graphic>())
+    if (g->isActiveAndEnabled()) items.push_back({g, nullptr, {}});
   engine::Transform* t = go.transform();
   auto* rt = go.GetComponent<engine::RectTransform>();
   for (int i = 0; i < t->childCount(); ++i) {
     engine::GameObject& child = *t->GetChild(i)->gameObject();
-    if (rt && !child.GetComponent<engine::RectTransform>() && child.activeInHierarchy()) {
+    if (rt && !child.GetComponent<engine::RectTransform>()) {
+      if (!child.activeInHierarchy()) continue;
       // A 3D model under a UI element: placed at the element's pivot, in screen pixels.
       Rect r = rt->GetScreenRect();
       engine::Vector2 pivot = rt->pivot;
       float s = canvas.scaleFactor();
       engine::Vector3 ls = t->lossyScale();
-      engine::Matrix4 base = engine::Matrix4::TRS({r.x + r.width * pivot.x, r.y + r.height * pivot.y, 0},
-                                                  t->rotation(), {ls.x * s, ls.y * s, ls.z * s});
-      models.Collect(child, &base, -1, false);
-      any = true;
+      items.push_back({nullptr, &child,
+                       engine::Matrix4::TRS({r.x + r.width * pivot.x, r.y + r.height * pivot.y, 0}, t->rotation(),
+                                            {ls.x * s, ls.y * s, ls.z * s})});
     } else {
-      DrawModels(canvas, child, models, any);
+      Gather(canvas, child, items);
     }
   }
 }

@@ -49,7 +49,18 @@ class UiRenderer {
   void DrawImage(engine::Image& img, engine::Rect r, bool hovered, bool pressed);
   void DrawText(engine::Text& text, engine::Rect r, float scale);
   void DrawControlState(engine::GameObject& go, engine::Rect r, engine::Color base);
-  void DrawModels(engine::Canvas& canvas, engine::GameObject& go, SceneRenderer& models, bool& any);
+  /// One thing a canvas draws: a graphic, or a 3D model placed under a UI element.
+  struct Item {
+    engine::Graphic* graphic = nullptr;
+    engine::GameObject* model = nullptr;
+    engine::Matrix4 base;  ///< the model's placement in screen pixels
+  };
+  /// What `go` and its children draw, in drawing order: parents first, then children in sibling
+  /// order, a model at its place among its element's children (so what comes later covers it).
+  void Gather(engine::Canvas& canvas, engine::GameObject& go, std::vector<Item>& items);
+  void BeginQuads();
+  /// Draws the models collected into `models` over what is drawn so far.
+  void DrawModelRun(SceneRenderer& models);
   const Texture* SpriteTexture(const engine::Sprite& sprite);
   const Texture* TextTexture(const std::string& text, int pixels, int wrap, const std::string& alignment);
   TTF_Font* Font(int pixels);
