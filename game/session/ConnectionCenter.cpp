@@ -123,7 +123,14 @@ void ConnectionCenter::StartUp() {
   });
   // A kick is followed by a quiet close, so without this the player would sit on a dead link.
   _connection->On("kick", [self](const Message& m) {
-    if (self) self->Logout("Network error, reason: " + (Has(m.body, "reason") ? TextOf(m.body["reason"]) : "kick"));
+    if (!self) return;
+    const std::string reason = Has(m.body, "reason") ? TextOf(m.body["reason"]) : "kick";
+    self->_kicked = true;
+    if (_offlineSince < 0) _offlineSince = engine::Time::realtimeSinceStartup();
+    _offlineReason = reason;
+    engine::Log::Notice("the server took this session away (" + reason +
+                        "): the account has signed in elsewhere; press Retry to play here");
+    self->Logout(std::string(kNetworkError) + reason);
   });
 
   LoadingUI::SetHandler(LoadingUI::Event::OnUpenUpOver, this, [self] {
@@ -407,7 +414,7 @@ void ConnectionCenter::Logout(const std::string& info) {
   // A lost server is told on the terminal by the retry's own line.
   engine::Log::Write(engine::LogLevel::Error, _logout,
                      _reLink || _checkingLoginStep ? engine::LogTo::NotTerminal : engine::LogTo::Everywhere);
-  if (_reLink) {
+  if (_reLink && !_kicked) {
     std::string reason = info;
     if (reason.rfind(kNetworkError, 0) == 0) reason.erase(0, kNetworkError.size());
     const bool lost = _offlineSince < 0, again = reason == _offlineReason;
@@ -428,6 +435,7 @@ void ConnectionCenter::HideLog() {
   if (_reLink) {
     engine::Log::Notice("retry pressed: logging in again now");
     _reloginAt = -1;
+    _kicked = false;
     engine::CollectGarbage();
     engine::SceneManager::LoadScene("Login");
     _reLink = false;

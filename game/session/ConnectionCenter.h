@@ -153,6 +153,10 @@ class ConnectionCenter : public engine::Component {
   std::string _deviceInfo;
   /// A network warning is up: closing the panel reloads the log-in scene.
   bool _reLink = false;
+  /// The server took the session away because the account signed in elsewhere: logging in
+  /// again by itself would take it back from the other session, which would do the same, so
+  /// only the Retry button logs in again.
+  bool _kicked = false;
   /// The text last shown in the warning panel.
   std::string _logout;
   /// The account has arrived and no notice is pending.

@@ -222,6 +222,28 @@ TEST_F(SessionErrors, KickAndErrorEventsAreShown) {
   EXPECT_EQ(TextAt("Warn/Di/Text"), " Error, reason: request room.roomHandler.exitRoom not sent: not connected ");
 }
 
+// Two runs of one account would otherwise take it from each other for ever.
+TEST_F(SessionErrors, AfterAKickOnlyTheRetryButtonLogsInAgain) {
+  Start();
+  LogIn();
+  Net()->Deliver(EncodePackage(PackageType::Kick, R"({"reason":"relogin"})"));
+  Net()->PeerClose("end of stream");
+  Frames();
+  EXPECT_TRUE(log.Contains("the server took this session away (relogin): the account has signed in elsewhere; press Retry"));
+  EXPECT_FALSE(log.Contains("logging in again in"));
+  ConnectionCenter* kicked = Center();
+  world->RunFor(40);
+  EXPECT_EQ(Center(), kicked) << "no log-in by itself";
+  EXPECT_GT(ConnectionCenter::OfflineFor(), 30) << "the run's give-up time runs";
+  Child("Warn/Di/Close")->GetComponent<engine::Button>()->Press();
+  Frames(2);
+  EXPECT_NE(Center(), kicked);
+  LogIn();
+  Net()->PeerClose("connection reset by peer");
+  Frames();
+  EXPECT_TRUE(log.Contains("logging in again in 1 s")) << "a lost server is retried by itself again";
+}
+
 TEST_F(SessionErrors, PushesGoToTheirRoutesHandlerOnly) {
   Start();
   LogIn();

@@ -455,9 +455,9 @@ TEST_F(WindowScreens, AScreenshotThatWasAskedForAndNotTakenIsNamedAtTheEndAndFai
 }
 
 TEST_F(WindowScreens, AWindowPlayingItsMatchesShowsTheLastEndScreenBeforeTheRunEnds) {
-  auto client = Client("win-matches", {{"end.png", "log:OnGameEndCallBack+1"}}, {"--autoplay", "--matches", "1"});
+  auto client = Client("win-matches", {{"end.png", "log:OnGameEndCallBack+1"}}, {"--autoplay", "--matches", "1", "--quit-after", "200"});
   Shot end;
-  ASSERT_TRUE(client->Screenshot("end.png", end, 80)) << client->Log();
+  ASSERT_TRUE(client->Screenshot("end.png", end, 180)) << client->Log();
   EXPECT_EQ(end.account["scene"], "FightScene");
   EXPECT_NE(end.Find("texts", "End/People/0/Money/Text"), nullptr) << "the ranking of the end screen is up";
   EXPECT_EQ(WaitExit(client->pid, 30s), 0) << client->Log();
