@@ -333,17 +333,22 @@ TEST_F(WindowScreens, MatchShowsTheLocalCharacterInItsSkinColourUnderTheMapsSkyA
   // A body in a see-through material (hidden in grass, invisible, blinking) shows the ground
   // through it, not its colour.
   auto seeThrough = [](const Json& body) { return body["material"].get<std::string>().ends_with("_alpha"); };
-  auto character = [&](const char* root) -> const Json* {
-    for (const Json& body : a.account["bodies"])
-      if (body["rootLayer"] == root && body["layer"] != "GHOST" && !seeThrough(body)) return &body;
-    return nullptr;
+  // Of the robots, the one seen best (another may stand behind a wall or a box).
+  auto skinPixels = [&](const Json& body) {
+    Rgb skin = ColourOf(materials[body["material"].get<std::string>()]["color"]);
+    float px = body["point"][0], py = body["point"][1];
+    return a.Count(Json::array({px - 12, py - 12, 25, 25}), [&](Rgb c) { return SameHue(c, skin); });
   };
-  const Json* self = character("SELF");
-  if (!self) self = character("AI");
+  const Json* self = nullptr;
+  int matching = -1;
+  for (const char* root : {"SELF", "AI"}) {
+    for (const Json& body : a.account["bodies"]) {
+      if (body["rootLayer"] != root || body["layer"] == "GHOST" || seeThrough(body)) continue;
+      if (int n = skinPixels(body); n > matching) self = &body, matching = n;
+    }
+    if (self) break;
+  }
   ASSERT_NE(self, nullptr) << a.account.dump(1);
-  Rgb skin = ColourOf(materials[(*self)["material"].get<std::string>()]["color"]);
-  float px = (*self)["point"][0], py = (*self)["point"][1];
-  int matching = a.Count(Json::array({px - 12, py - 12, 25, 25}), [&](Rgb c) { return SameHue(c, skin); });
   EXPECT_GE(matching, 25) << "of 625 pixels around " << self->dump() << " in its skin's colour";
 
   // Every character in view shows its own skin's colour somewhere around its point.

@@ -47,8 +47,11 @@ class LocalServer {
   ~LocalServer() { Stop(); }
 
   /// Starts on a fresh port base (or the one used before, for a restart) with extra
-  /// TB_<NAME>=value settings. False when it did not come up.
-  bool Start(const std::vector<std::string>& settings = {}) {
+  /// TB_<NAME>=value settings; a restart without any keeps those of the first start, so the
+  /// tests after it find the server they were given. False when it did not come up.
+  bool Start(std::vector<std::string> settings = {}) {
+    if (settings.empty()) settings = startSettings;
+    startSettings = settings;
     std::string out = dir.str() + "/start.out";
     if (portBase == 0) portBase = FreePortBase();
     if (portBase == 0) {
@@ -124,6 +127,7 @@ class LocalServer {
   std::string gateHost;
   int gatePort = 0;
   bool running = false;
+  std::vector<std::string> startSettings;  ///< TB_<NAME>=value settings of the last start
 };
 
 /// The command line of build/tilebrawl headless on the real clock against `server`, its stored
