@@ -333,6 +333,11 @@ TEST_F(WindowScreens, MatchShowsTheLocalCharacterInItsSkinColourUnderTheMapsSkyA
   // A body in a see-through material (hidden in grass, invisible, blinking) shows the ground
   // through it, not its colour.
   auto seeThrough = [](const Json& body) { return body["material"].get<std::string>().ends_with("_alpha"); };
+  auto character = [&](const char* root) -> const Json* {
+    for (const Json& body : a.account["bodies"])
+      if (body["rootLayer"] == root && body["layer"] != "GHOST" && !seeThrough(body)) return &body;
+    return nullptr;
+  };
   // Of the robots, the one seen best (another may stand behind a wall or a box).
   auto skinPixels = [&](const Json& body) {
     Rgb skin = ColourOf(materials[body["material"].get<std::string>()]["color"]);
