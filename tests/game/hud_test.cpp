@@ -295,6 +295,16 @@ TEST_F(HudTest, RankingSortsMostGoldFirst) {
   EXPECT_GT(cmp.Compare({"x", 0, "", 1}, {"y", 0, "", 5}), 0);
 }
 
+namespace {
+
+/// The character an end card shows: placed right after the card's "Model" stand-in, so that the
+/// card's texts are drawn over it.
+GameObject* ShownModel(Transform& slot) {
+  return slot.GetChild(slot.Find("Model")->GetSiblingIndex() + 1)->gameObject();
+}
+
+}  // namespace
+
 TEST_F(HudTest, EndScreenShowsUpToSixPlayersWithTheirOffsetsAndCreditsTheLocalGoldOnce) {
   struct Case {
     int records;
@@ -344,7 +354,7 @@ TEST_F(HudTest, EndScreenShowsUpToSixPlayersWithTheirOffsetsAndCreditsTheLocalGo
       const float dx = 2.0f * FightUI::_fixPos[shown - 1][i];
       EXPECT_FLOAT_EQ(Child(slot + "/Model")->GetComponent<RectTransform>()->anchoredPosition.x, modelX[i] + dx);
       EXPECT_FLOAT_EQ(Child(slot + "/Image (1)")->GetComponent<RectTransform>()->anchoredPosition.x, imageX[i] + (i <= 2 ? dx : 0));
-      GameObject* model = Child(slot)->transform()->GetChild(Child(slot)->transform()->childCount() - 1)->gameObject();
+      GameObject* model = ShownModel(*Child(slot)->transform());
       EXPECT_FLOAT_EQ(model->transform()->localScale().x, 230);
     }
     // Not among the shown records: rank 0, which gets the blurred overlay without a place.
@@ -356,7 +366,7 @@ TEST_F(HudTest, EndScreenShowsUpToSixPlayersWithTheirOffsetsAndCreditsTheLocalGo
     // The winner's model cheers, the others stand.
     for (int i = 0; i < shown; ++i) {
       Transform* slot = Child("End/People/" + std::to_string(i))->transform();
-      auto* animator = slot->GetChild(slot->childCount() - 1)->gameObject()->GetComponentInChildren<Animator>(true);
+      auto* animator = ShownModel(*slot)->GetComponentInChildren<Animator>(true);
       ASSERT_NE(animator, nullptr) << "slot " << i;
       EXPECT_EQ(animator->currentClip(), i == 0 ? "Win" : "Idle") << "slot " << i;
     }

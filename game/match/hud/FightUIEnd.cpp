@@ -92,7 +92,11 @@ void FightUI::ShowEnd(const std::vector<Logic::STUPlayerInfo>& info, std::functi
     if (i <= 2) MoveRight(slot, "Image (1)", dx);
     MoveRight(slot, "Model", dx);
     if (!shown) continue;
-    if (Transform* at = slot->Find("Model")) shown->transform()->SetPosition(at->position());
+    if (Transform* at = slot->Find("Model")) {
+      shown->transform()->SetPosition(at->position());
+      // Drawn in the place of its stand-in, so the card's name, gold and place are drawn over it.
+      shown->transform()->SetSiblingIndex(at->GetSiblingIndex() + 1);
+    }
     shown->transform()->SetLocalScale(engine::Vector3::one() * kModelScale);
     shown->transform()->SetLocalRotation(engine::Quaternion::identity());
     // The winner cheers.
