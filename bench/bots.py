@@ -64,42 +64,53 @@ def latencies(trace_path):
 
 
 def server_histograms(data_dir):
-    """The frontends' request-time histograms: {server id: (bucket ms, counts)}."""
-    out = {}
-    run = os.path.join(data_dir, "run")
-    for name in os.listdir(run) if os.path.isdir(run) else []:
-        if name.endswith(".request-times.json"):
-            try:
-                with open(os.path.join(run, name)) as f:
-                    h = json.load(f)
-                out[name] = (h["bucketMs"], h["counts"])
-            except (OSError, ValueError, KeyError):
-                pass
-    return out
+    """The frontends' answer times as server/lib/stats-files.js writes them to the data folder's
+    stats/: ({file: {bucket: count}}, (first bucket's ms, growth per bucket)), log-ins and other
+    requests together."""
+    out, scale = {}, (0.05, 1.05)
+    stats = os.path.join(data_dir, "stats")
+    for name in os.listdir(stats) if os.path.isdir(stats) else []:
+        try:
+            with open(os.path.join(stats, name)) as f:
+                h = json.load(f)
+        except (OSError, ValueError):
+            continue
+        if not isinstance(h, dict) or "firstMs" not in h:
+            continue  # a room server's relay figures
+        scale = (h["firstMs"], h["step"])
+        buckets = {}
+        for kind in ("login", "request"):
+            for b, n in h.get(kind, {}).items():
+                buckets[int(b)] = buckets.get(int(b), 0) + n
+        out[name] = buckets
+    return out, scale
 
 
-def histogram_percentile(counts, bucket_ms, p):
-    total = sum(counts)
+def histogram_percentile(buckets, scale, p):
+    """The upper bound (ms) of the bucket holding the p-th percentile."""
+    total = sum(buckets.values())
     if not total:
         return float("nan")
+    first_ms, step = scale
     rank, seen = p / 100.0 * total, 0
-    for i, n in enumerate(counts):
-        seen += n
+    for b in sorted(buckets):
+        seen += buckets[b]
         if seen >= rank:
-            return (i + 1) * bucket_ms
-    return len(counts) * bucket_ms
+            return first_ms * step ** b
+    return float("nan")
 
 
 def server_request_times(before, after):
     """Requests and p50/p99 (ms, bucket upper bounds) the frontends timed between two readings."""
-    counts, bucket = None, 0.1
-    for name, (bucket, now) in after.items():
-        old = before.get(name, (bucket, [0] * len(now)))[1]
-        diff = [a - b for a, b in zip(now, old)]
-        counts = diff if counts is None else [a + b for a, b in zip(counts, diff)]
-    if not counts:
+    (old_files, _), (new_files, scale) = before, after
+    counts = {}
+    for name, now in new_files.items():
+        old = old_files.get(name, {})
+        for b, n in now.items():
+            counts[b] = counts.get(b, 0) + n - old.get(b, 0)
+    if not sum(counts.values()):
         return 0, float("nan"), float("nan")
-    return sum(counts), histogram_percentile(counts, bucket, 50), histogram_percentile(counts, bucket, 99)
+    return sum(counts.values()), histogram_percentile(counts, scale, 50), histogram_percentile(counts, scale, 99)
 
 
 def main():
@@ -126,7 +137,7 @@ def main():
     with open(os.path.join(assets, "Config.json"), "w") as f:
         json.dump({"VersionShow": "bots", "IP": host, "PORT": int(port)}, f)
 
-    server_before = server_histograms(args.server_data) if args.server_data else {}
+    server_before = server_histograms(args.server_data) if args.server_data else ({}, None)
     clients = []
     for i in range(args.clients):
         base = os.path.join(run, "c%03d" % i)
@@ -158,7 +169,7 @@ def main():
             usage[c["proc"].pid] = (ru.ru_utime + ru.ru_stime, status)
         c["out"].close()
 
-    server_after = server_histograms(args.server_data) if args.server_data else {}
+    server_after = server_histograms(args.server_data) if args.server_data else ({}, None)
     print("client  match fps  10 s fps min/mean  cpu-ms per game-s  matches  exit")
     all_latency, held, finished, match_fps = [], 0, 0, []
     for i, c in enumerate(clients):

@@ -138,9 +138,6 @@ app.configure('all', 'master', () => { loadContent(); });
 
 app.configure('all', 'gate|connector', () => {
   app.set('connectorConfig', frontend);
-  const times = require('./lib/request-times').start(app, runDir);
-  app.globalBefore(times);
-  app.globalAfter(times);
   app.globalFilter(statsFiles.answerTimes(statsDir, serverId));
   app.globalBefore(limits.requestFilter(app, settings, (m) => logger.warn(m)));
 });
