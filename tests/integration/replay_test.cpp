@@ -141,9 +141,10 @@ TEST_F(Replays, AReplayedTwoClientMatchShowsTheCharactersTilesAndRankingOfTheRec
   EXPECT_GT(c.distances.size(), 6 * 20u);
   EXPECT_LE(p95, 0.3);
   EXPECT_GT(c.settledTiles, 10u);
-  // A push that changes the arena is applied on the frame it is due, which on a busy machine can
-  // fall a frame from where the recording had it: one snapshot in a match may show that.
-  EXPECT_GE(c.sameTiles + 1, c.settledTiles);
+  // A push that changes the arena is applied on the frame it is due; a recording made on a busy
+  // machine has long frames, so the replay may apply one a few physics steps from where the
+  // recording did, and a snapshot near that change can differ (seen: 40 of 43 on two busy cores).
+  EXPECT_GE(c.sameTiles * 10, c.settledTiles * 9);
 
   const auto endA = OfKind(recordedTrace, "end"), endR = OfKind(replayed, "end");
   ASSERT_EQ(endA.size(), 1u);
