@@ -12,13 +12,13 @@
 #include "support/ScriptedTransport.h"
 
 struct ScriptedClient {
-  std::vector<ScriptedTransport*> transports;  ///< every connection's, oldest first; owned by the session
+  std::vector<tb::pomelo::ScriptedTransport*> transports;  ///< every connection's, oldest first; owned by the session
   std::unique_ptr<engine::World> world;
 
   ScriptedClient() {
     engine::Log::SetQuiet(true);
     ConnectionCenter::SetClientFactory([this] {
-      auto net = std::make_unique<ScriptedTransport>();
+      auto net = std::make_unique<tb::pomelo::ScriptedTransport>();
       transports.push_back(net.get());
       return std::make_unique<tb::pomelo::Client>(std::move(net));
     });
