@@ -21,6 +21,7 @@
 #include "engine/Template.h"
 #include "game/session_fixture.h"
 #include "match/Logic.h"
+#include "match/ToolManager.h"
 #include "room/Room.h"
 #include "session/RelayEnvelope.h"
 #include "session/UDPCom.h"
@@ -75,6 +76,17 @@ class CharacterTest : public sessiontest::SessionTest {
   void TearDown() override {
     SessionTest::TearDown();
     engine::Application::SetTargetFrameRate(frameRate_);  // the match controller set its own
+  }
+
+  /// The fight HUD with its ranking list up and a tool manager with the three coin kinds: what a
+  /// character taken out scatters its gold through. Both live in the test's scene.
+  void GoldScatterScene() {
+    engine::GameObject* hud = engine::Instantiate(*engine::Resources::LoadTemplate("DynamicLoad/UI_2.0/FightUI"));
+    hud->transform()->Find("Ranking List")->gameObject()->SetActive(true);
+    auto* tools = engine::GameObject::Create("ToolManager")->AddComponent<ToolManager>();
+    tools->_goldPrefabs = {engine::TemplateRef("DynamicLoad/Item_2.0/Gold_copper"),
+                           engine::TemplateRef("DynamicLoad/Item_2.0/Gold_silver"),
+                           engine::TemplateRef("DynamicLoad/Item_2.0/Gold_gold")};
   }
 
   /// A ground tile on "GROUND" whose top is at height 0.

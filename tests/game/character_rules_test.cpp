@@ -156,12 +156,7 @@ TEST_F(CharacterTest, AProtectedCharacterIsOnLayerNullLockedAndAGhostsTouchPasse
 }
 
 TEST_F(CharacterTest, BeingTakenOutTwiceSendsOneDeathAndDropsTheGoldOnce) {
-  engine::GameObject* hud = engine::Instantiate(*engine::Resources::LoadTemplate("DynamicLoad/UI_2.0/FightUI"));
-  hud->transform()->Find("Ranking List")->gameObject()->SetActive(true);
-  auto* tools = engine::GameObject::Create("ToolManager")->AddComponent<ToolManager>();
-  tools->_goldPrefabs = {engine::TemplateRef("DynamicLoad/Item_2.0/Gold_copper"),
-                         engine::TemplateRef("DynamicLoad/Item_2.0/Gold_silver"),
-                         engine::TemplateRef("DynamicLoad/Item_2.0/Gold_gold")};
+  GoldScatterScene();
   for (int state : {0, 2}) {
     SCOPED_TRACE(state);
     const std::string uid = "5" + std::to_string(state);

@@ -109,12 +109,7 @@ TEST_F(CharacterTest, ExplosionAndDropCountersFollowReversedAndBlind) {
 }
 
 TEST_F(CharacterTest, TheLocalPlayerOutScattersHalfItsGoldInWholeHeaps) {
-  engine::GameObject* hud = engine::Instantiate(*engine::Resources::LoadTemplate("DynamicLoad/UI_2.0/FightUI"));
-  hud->transform()->Find("Ranking List")->gameObject()->SetActive(true);
-  auto* tools = engine::GameObject::Create("ToolManager")->AddComponent<ToolManager>();
-  tools->_goldPrefabs = {engine::TemplateRef("DynamicLoad/Item_2.0/Gold_copper"),
-                         engine::TemplateRef("DynamicLoad/Item_2.0/Gold_silver"),
-                         engine::TemplateRef("DynamicLoad/Item_2.0/Gold_gold")};
+  GoldScatterScene();
   struct Case {
     int gold, heaps;
   };
