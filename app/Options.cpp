@@ -94,7 +94,7 @@ std::string Usage() {
          "  --render-portraits DIR   render every skin's head pictures from its model into DIR, then exit\n"
          "  --help                   this text\n"
          "In the window: left mouse or touch presses and drags (the joystick too), W A S D or the arrows\n"
-         "steer, 1 2 3 use the items, Esc opens (and closes) the settings panel, F3 shows the diagnostics;\n"
+         "steer, 1 and 2 use the items, Esc opens (and closes) the lobby's settings panel, F3 shows the diagnostics;\n"
          "in a replay Space pauses, + and - change the speed, left and right seek 5 s, Tab follows the next\n"
          "player. Closing the window quits like the end of a run: the server session is closed and the\n"
          "settings are kept. Headless, SIGTERM and SIGINT (Ctrl-C) end the run the same way.\n";
