@@ -38,9 +38,11 @@ constexpr const char* kEffectRoot = "Item_2.0/Effect_2.0/";
 /// Seconds a record's visual effect stays on a character.
 constexpr float kEffectSeconds = 2;
 
-/// Largest magnitude of a decimal field other than the clock: arena places, directions, buff
-/// values and durations are far below it, and any whole number made from it fits an int.
-constexpr double kMaxDecimal = 1e5;
+/// Largest magnitude of a decimal field other than the clock: 2^24, up to which a float holds
+/// every whole number, so the uids some buffs carry in a decimal field come through exactly;
+/// arena places, directions, values and durations are far below it, and any whole number made
+/// from it fits an int.
+constexpr double kMaxDecimal = 16777216;
 /// Largest writer's clock, seconds.
 constexpr double kMaxClock = 1e9;
 

@@ -122,6 +122,7 @@ TEST_F(MatchTest, MalformedOrStrangeRelayedRecordsAreSkippedWithOneLineAndTheQue
       {"a time round on a uid not in the room", {{"20", "t|99|1|||1"}}, 1},
       {"numbers that do not parse, bytes outside ASCII and a quote read as zeros", {{"20", "d|\xff\xfe|\"|x|1"}}, 0},
       {"a decimal far beyond the arena", {{"3", "f|8|0|1e30|1e30|-1e30|20|hit_xueqiu||1"}}, 1},
+      {"a player's uid in a buff's decimal field", {{"20", "f|5|1|100002|0|0||||1"}}, 0},
       {"a dropped coin at 1e30", {{"20", "m|20|10|1e30|1e30||75"}}, 1},
       {"a coin flight of INT_MAX+1 gold", {{"20", "e|5|7|20|2147483648|1"}}, 1},
       {"a whole number below INT_MIN", {{"20", "d|-2147483649|||1"}}, 1},

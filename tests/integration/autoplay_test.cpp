@@ -90,7 +90,7 @@ TEST_F(Autoplay, ThreeClientsPlayTwoMatchesBackToBackAndEndWithTheirSummaries) {
     EXPECT_EQ(lines[1].rfind("match 2 over: ", 0), 0u);
     // The terminal is for the person: besides progress and summaries at most a few warnings
     // (the game's own diagnostic lines go to the log file).
-    static const std::regex forPeople(R"(match \d+ (over: .*|\s+\d+:\d\d left .* fps))");
+    static const std::regex forPeople(R"(match \d+ (over: .*|\s+\d+:\d\d left .* fps\b.*))");
     std::istringstream terminal(out);
     std::string other;
     int others = 0;

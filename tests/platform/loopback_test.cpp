@@ -26,10 +26,11 @@ int Listen(int port) {
 }  // namespace
 
 TEST(LoopbackPorts, ABlockIsTakenOnlyWhenItsPortsBindAndNoneLeftIsSaidInOneLineNamingTheSetting) {
-  // A chunk no test program holds, whose ports bind.
+  // A chunk no test program holds, whose ports bind, beyond the range the others take theirs
+  // from: this test holds every chunk of its own range for a moment.
   const tbtest::PortRange range = tbtest::TestPortRange();
   int chunk = 0, lock = -1;
-  for (int c = range.first; c + 10000 <= 65536 && c < range.end && !chunk; c += tbtest::kPortChunk) {
+  for (int c = std::max(range.end, 40000); c + 10000 <= 65536 && !chunk; c += tbtest::kPortChunk) {
     lock = tbtest::ClaimChunk(c);
     if (lock >= 0 && tbtest::PortsFree(c, tbtest::kPortChunk)) chunk = c;
     else if (lock >= 0) close(lock);
