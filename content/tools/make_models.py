@@ -753,7 +753,7 @@ def make_all():
 
 # ---------------------------------------------------------------------------------------
 # Items, coins, the item box, the barrels and the arena's bomb: rigid models with their origin where the
-# templates centre them. Parts that take the renderer's colour (coins, barrels) are tinted.
+# templates centre them. Pieces that take the renderer's colour (coins, barrels) are tinted.
 
 BROWN, SILVER, RED = (0.45, 0.28, 0.12), (0.8, 0.82, 0.86), (0.9, 0.15, 0.15)
 
