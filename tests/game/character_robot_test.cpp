@@ -19,6 +19,20 @@ class RobotTest : public CharacterTest {
     p->SetAI(ai);
     return p;
   }
+  /// A robot that is the room's ghost and plays as one.
+  Person* GhostRobot(const std::string& uid, float x, float z) {
+    room->_ghostId = uid;
+    Person* ghost = Robot(uid, x, z);
+    ghost->_isGhost = true;  // the ghost's looks and revival are the character's business
+    ghost->GetComponent<AI>()->ResetPersonType();
+    return ghost;
+  }
+  /// Takes every participant away, for the next case of a table.
+  void ClearCharacters() {
+    for (auto& [uid, info] : room->_personDic) engine::Destroy(info.obj);
+    room->_personDic.clear();
+    Frames();
+  }
   /// The direction (dx, dz) of the first control record `uid` sent that had one.
   Vector2 FirstDirection(const std::string& uid) {
     for (const STUCONTROL& c : Controls(uid, 1))
@@ -57,10 +71,7 @@ TEST_F(RobotTest, TheSteeringProbeTurnsPastHolesIceAndGlueInItsOrderAndTurnsBack
 
 TEST_F(RobotTest, TheGhostRobotHuntsTheNearestParticipant) {
   room->_roomType = ERoomType::ghost;
-  Person* ghost = Robot("1", 0, 0);
-  room->_ghostId = "1";
-  ghost->_isGhost = true;  // the ghost's looks and revival are the character's business
-  ghost->GetComponent<AI>()->ResetPersonType();
+  GhostRobot("1", 0, 0);
   Spawn("20", false, 3, 0);
   Spawn("21", false, 0, -4);
   Run(0.5);
@@ -75,17 +86,14 @@ TEST_F(RobotTest, ALivingRobotFleesTheGhostWithinFiveUnitsAndWandersBeyond) {
     const char* robot;
   };
   for (const Case& c : {Case{4.9f, true, "2"}, Case{5.1f, false, "5"}}) {
-    Person* robot = Robot(c.robot, 0, 0);
+    Robot(c.robot, 0, 0);
     Spawn("9", false, c.ghostX, 0);
     room->_ghostId = "9";
     Run(0.5);
     Vector2 d = FirstDirection(c.robot);
     EXPECT_NE(d.magnitude(), 0) << c.ghostX;
     EXPECT_EQ(Near(d, {-1, 0}), c.flees) << c.ghostX << ": " << d.x << "," << d.y;
-    engine::Destroy(robot->gameObject());
-    engine::Destroy(room->_personDic.at("9").obj);
-    room->_personDic.clear();
-    Frames();
+    ClearCharacters();
   }
 }
 
@@ -139,16 +147,11 @@ TEST_F(RobotTest, TheGhostRobotHuntsTheNearestLivingParticipantAndPassesOverOneT
     Person* near = Spawn("20", false, 3, 0);
     Spawn("21", false, 0, -4);
     if (c.nearestOut) near->SetDead(0, {});
-    room->_ghostId = c.ghost;
-    Person* ghost = Robot(c.ghost, 0, 0);
-    ghost->_isGhost = true;
-    ghost->GetComponent<AI>()->ResetPersonType();
+    GhostRobot(c.ghost, 0, 0);
     Run(0.5);
     Vector2 d = FirstDirection(c.ghost);
     EXPECT_TRUE(Near(d, c.heading)) << d.x << "," << d.y;
-    for (auto& [uid, info] : room->_personDic) engine::Destroy(info.obj);
-    room->_personDic.clear();
-    Frames();
+    ClearCharacters();
   }
 }
 
