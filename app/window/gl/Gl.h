@@ -8,6 +8,14 @@
 
 #include "engine/Math.h"
 
+/// GLSL, placed after a fragment shader's "#version" line: the scene's two bands of light over a
+/// high ambient share, for the normal of the face seen and the direction towards the light.
+#define TB_GLSL_LIGHT_BANDS \
+  "float LightBands(vec3 n, vec3 light) {\n" \
+  "  float l = dot(n, light);\n" \
+  "  return l > 0.5 ? 1.0 : (l > 0.0 ? 0.82 : 0.66);\n" \
+  "}\n"
+
 namespace tb::app::gl {
 
 /// A linked vertex + fragment program; invalid (id 0) after a compile error, which is logged.

@@ -42,7 +42,7 @@ void main() {
 )";
 
 // The scene's two bands of light; the material's colour multiplies the tinted share.
-const char* const kFragment = R"(#version 330 core
+const char* const kFragment = "#version 330 core\n" TB_GLSL_LIGHT_BANDS R"(
 in vec3 vNormal;
 in vec4 vColor;
 in float vTint;
@@ -56,8 +56,7 @@ void main() {
     return;
   }
   vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
-  float light = dot(n, uLight);
-  float shade = light > 0.5 ? 1.0 : (light > 0.0 ? 0.82 : 0.66);
+  float shade = LightBands(n, uLight);
   vec3 rgb = vColor.rgb * mix(vec3(1.0), uColor.rgb, vTint);
   oColor = vec4(rgb * shade, uColor.a);
 }

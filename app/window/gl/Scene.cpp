@@ -44,7 +44,7 @@ void main() {
 
 // Two bands of light over a high ambient part: faces towards the light show the material's
 // own colour, the others a darker shade of it. Glow hulls are flat.
-const char* const kFragment = R"(#version 330 core
+const char* const kFragment = "#version 330 core\n" TB_GLSL_LIGHT_BANDS R"(
 in vec3 vNormal;
 uniform vec4 uColor;
 uniform vec3 uLight;
@@ -52,8 +52,7 @@ uniform int uFlat;
 out vec4 oColor;
 void main() {
   vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
-  float light = dot(n, uLight);
-  float shade = uFlat == 1 ? 1.0 : (light > 0.5 ? 1.0 : (light > 0.0 ? 0.82 : 0.66));
+  float shade = uFlat == 1 ? 1.0 : LightBands(n, uLight);
   oColor = vec4(uColor.rgb * shade, uColor.a);
 }
 )";
