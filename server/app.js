@@ -114,7 +114,7 @@ const frontend = {
   // Clients connect on the layout's client host only (loopback in the development layout, the
   // clients' network in a layout of several hosts), not on the internal host Pomelo would take.
   connector: (port, host, opts) => require('./lib/heartbeats').limitHeartbeats(
-    pomelo.connectors.hybridconnector(port, app.getCurServer().clientHost || host, opts),
+    require('./lib/handshakes').cacheHandshakes(pomelo.connectors.hybridconnector(port, app.getCurServer().clientHost || host, opts), app),
     { burst: settings.heartbeatDropBurst, log: (m) => logger.warn(m) }),
   distinctHost: true,
   heartbeat: settings.heartbeatSeconds,

@@ -82,9 +82,19 @@ const internalNet = Object.assign(Object.create(net), {
   connect: (...args) => internal(net.connect(...args)),
 });
 
+// pomelo-rpc's MQTT connections gather what one turn of the event loop publishes into one packet
+// (rpc-batch.js).
+const RPC = /[\\/]node_modules[\\/]pomelo-rpc[\\/]/;
+const batchedMqtt = new Map(); // the module pomelo-rpc loads -> its batching form
+
 const load = Module._load;
 Module._load = function (request, parent, ...rest) {
   if (request === 'net' && parent && INTERNAL.test(parent.filename)) return internalNet;
+  if (request === 'mqtt-connection' && parent && RPC.test(parent.filename)) {
+    const mqtt = load.call(this, request, parent, ...rest);
+    if (!batchedMqtt.has(mqtt)) batchedMqtt.set(mqtt, require('./rpc-batch').wrapModule(mqtt));
+    return batchedMqtt.get(mqtt);
+  }
   return load.call(this, request, parent, ...rest);
 };
 
