@@ -39,6 +39,29 @@ test('getEntryByDevice answers all six members and the same account for the same
   assert.notEqual(a.password, b.password, 'every log-in gets a fresh password');
 });
 
+test('a handshake brings the route dictionary exactly to the clients without the current one', async () => {
+  const hello = async (port, dictVersion) => {
+    const c = new PomeloClient({ dictVersion });
+    const { sys } = await c.connect('127.0.0.1', port);
+    c.close();
+    return sys;
+  };
+  const { port: connectorPort } = (await queryEntry('dev-handshake')).q;
+  for (const [server, port] of [['gate', srv.port], ['connector', Number(connectorPort)]]) {
+    const full = await hello(port);
+    assert.ok(full.dict && full.dict['gate.gateHandler.queryEntry'] && full.dictVersion, `${server}: the dictionary`);
+    for (const [held, dictVersion, gets] of [
+      ['the current one', full.dictVersion, false], ['none', undefined, true], ['an old one', 'old', true], ['the current one again', full.dictVersion, false],
+    ]) {
+      const sys = await hello(port, dictVersion);
+      assert.equal(sys.heartbeat, full.heartbeat);
+      assert.equal(sys.useDict, true);
+      assert.deepEqual([sys.dict, sys.routeToCode, sys.codeToRoute], gets ? [full.dict, full.routeToCode, full.codeToRoute] : [undefined, undefined, undefined],
+        `${server}, a client holding ${held}`);
+    }
+  }
+});
+
 test('the full chain logs in and fills the account', async () => {
   const c = await srv.login('dev-chain');
   assert.match(c.uid, /^\d+$/);

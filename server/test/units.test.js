@@ -1,4 +1,5 @@
 'use strict';
+require('../lib/node-compat'); // before pomelo-rpc is loaded: its links batch
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
@@ -11,6 +12,8 @@ const { TicketStore, LoginStore } = require('../lib/tickets');
 const { TokenBuckets } = require('../lib/limits');
 const { RoomService } = require('../lib/rooms');
 const script = require('../lib/match-script');
+const mqttAcceptor = require('pomelo-rpc/lib/rpc-server/acceptors/mqtt-acceptor');
+const mqttMailbox = require('pomelo-rpc/lib/rpc-client/mailboxes/mqtt-mailbox');
 
 const CONTENT = path.join(ROOT, 'content');
 const content = contentLib.load(CONTENT);
@@ -115,6 +118,46 @@ test('token buckets refill at their rate up to their burst and forget full bucke
   now += 60000;
   b.take('z');
   assert.deepEqual([...b.map.keys()], ['z'], 'full buckets are forgotten');
+});
+
+test('rpc calls made in one turn share one packet each way and are answered one by one, in order', async () => {
+  // A real pomelo-rpc acceptor and mailbox on a loopback link; call "boom" throws in the service.
+  const acceptor = mqttAcceptor.create({}, (tracer, msg, cb) => {
+    if (msg.method === 'boom') throw new Error('boom');
+    cb(null, msg.args[0] * 10);
+  });
+  acceptor.listen(0);
+  await new Promise((resolve) => acceptor.server.once('listening', resolve));
+  const mailbox = mqttMailbox.create({ id: 'peer', host: '127.0.0.1', port: acceptor.server.address().port }, { context: { serverId: 'test' }, timeout: 2000 });
+  await new Promise((resolve) => mailbox.connect(null, resolve));
+  // The topics of the MQTT packets each end receives.
+  const packets = (socket) => { const seen = []; socket.on('data', (p) => { if (p.cmd === 'publish') seen.push(p.topic); }); return seen; };
+  const answers = packets(mailbox.socket);
+  const calls = packets(Object.values(acceptor.sockets)[0]);
+  try {
+    for (const { methods, wire } of [
+      { methods: ['a', 'b', 'boom', 'c', 'd'], wire: ['rpc batch'] },
+      { methods: ['a'], wire: ['rpc'] }, // alone, a message goes as it is
+    ]) {
+      answers.length = 0;
+      calls.length = 0;
+      const order = [];
+      const results = await Promise.all(methods.map((method, i) => new Promise((resolve) => {
+        mailbox.send(null, { service: 's', method, args: [i] }, null, (tracer, err, resp) => { order.push(i); resolve(err || resp); });
+      })));
+      methods.forEach((m, i) => {
+        if (m === 'boom') assert.match(results[i][0].stack, /^Error: boom/, 'the failed call gets its error');
+        else assert.deepEqual(results[i], [null, i * 10]);
+      });
+      assert.deepEqual(order, methods.map((_, i) => i), 'answered in the order of the calls');
+      assert.deepEqual(calls, wire, 'the calls on the wire');
+      assert.deepEqual(answers, wire, 'the answers on the wire');
+    }
+  } finally {
+    mailbox.close();
+    clearInterval(mailbox.keepaliveTimer); // its close leaves the keep-alive running
+    acceptor.close();
+  }
 });
 
 test('every arena event names something the map holds, in the fields the client reads', () => {

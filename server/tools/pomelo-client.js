@@ -7,11 +7,13 @@ const { EventEmitter } = require('events');
 const { Package, Message, strencode, strdecode } = require('pomelo-protocol');
 
 class PomeloClient extends EventEmitter {
-  // localAddress: the loopback address to connect from (each benchmark client has its own).
-  constructor({ timeoutMs = 5000, localAddress } = {}) {
+  // localAddress: the loopback address to connect from (each benchmark client has its own);
+  // dictVersion: the version of the route dictionary the client says it holds.
+  constructor({ timeoutMs = 5000, localAddress, dictVersion } = {}) {
     super();
     this.timeoutMs = timeoutMs;
     this.localAddress = localAddress;
+    this.dictVersion = dictVersion;
     this.nextId = 1;
     this.pending = new Map();
     this.buf = Buffer.alloc(0);
@@ -34,7 +36,8 @@ class PomeloClient extends EventEmitter {
         sock.removeListener('error', fail);
         this.handshakeDone = (data) => resolve(data);
         this.handshakeFail = reject;
-        this.writePackage(Package.TYPE_HANDSHAKE, strencode(JSON.stringify({ sys: { type: 'node-test', version: '0.1' }, user: {} })));
+        const sys = { type: 'node-test', version: '0.1', ...(this.dictVersion === undefined ? {} : { dictVersion: this.dictVersion }) };
+        this.writePackage(Package.TYPE_HANDSHAKE, strencode(JSON.stringify({ sys, user: {} })));
       });
     });
   }
