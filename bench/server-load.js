@@ -9,8 +9,10 @@
 //  - match: the same N through a short match (join, ready, load, gold pick-ups, time echo, end);
 //  - paced log-ins: TB_LOAD_PACE new clients a second (default 200) for TB_LOAD_PACE_SECONDS
 //    (default 10), that is 2,000 log-ins spread over 10 s.
-// Each phase reports its rate, the request latency p50/p99 (by route too) and the CPU time each
-// server process spent on it. It measures and reports; it never fails on a figure.
+// Each phase reports its rate, the request latency p50/p99 (by route too), for log-ins the time
+// to connect with the handshake and the whole log-in from the first connect to the profile, and
+// the CPU time each server process spent on it. It measures and reports; it never fails on a
+// figure.
 const fs = require('fs');
 const path = require('path');
 const harness = require(path.join(__dirname, '..', 'server', 'tools', 'harness'));
@@ -25,15 +27,24 @@ const MATCH_ENV = {
 
 const lat = [];
 const latByRoute = new Map();
+// Times that are not requests: connecting with the handshake, and whole log-ins.
+const steps = new Map();
+const msSince = (t0) => Number(process.hrtime.bigint() - t0) / 1e6;
+const note = (map, key, ms) => { if (!map.has(key)) map.set(key, []); map.get(key).push(ms); };
+
 async function timed(client, route, body) {
   const t0 = process.hrtime.bigint();
   const r = await client.request(route, body);
-  const ms = Number(process.hrtime.bigint() - t0) / 1e6;
+  const ms = msSince(t0);
   lat.push(ms);
-  const short = route.split('.').pop();
-  if (!latByRoute.has(short)) latByRoute.set(short, []);
-  latByRoute.get(short).push(ms);
+  note(latByRoute, route.split('.').pop(), ms);
   return r;
+}
+
+async function connectTimed(client, name, host, port) {
+  const t0 = process.hrtime.bigint();
+  await client.connect(host, port);
+  note(steps, `connect ${name}`, msSince(t0));
 }
 
 function pct(list, p) {
@@ -47,16 +58,18 @@ function pct(list, p) {
 const addressOf = (i) => `127.1.${Math.floor(i / 250)}.${(i % 250) + 1}`;
 
 async function loginOne(port, device, localAddress) {
+  const t0 = process.hrtime.bigint();
   const gate = new PomeloClient({ timeoutMs: 30000, localAddress });
-  await gate.connect('127.0.0.1', port);
+  await connectTimed(gate, 'gate', '127.0.0.1', port);
   const e = await timed(gate, 'gate.gateHandler.getEntryByDevice', { deviceInfo: device });
   const q = await timed(gate, 'gate.gateHandler.queryEntry', { name: e.name, password: e.password });
   gate.close();
   const c = new PomeloClient({ timeoutMs: 30000, localAddress });
-  await c.connect(q.host, Number(q.port));
+  await connectTimed(c, 'connector', q.host, Number(q.port));
   const en = await timed(c, 'connector.entryHandler.entry', { uid: q.uid });
   if (en.code !== 200) throw new Error(`entry ${en.code}`);
   const info = await timed(c, 'city.cityHandler.getPlayerInfo', { uid: q.uid });
+  note(steps, 'whole log-in', msSince(t0));
   c.uid = q.uid; c.info = info;
   return c;
 }
@@ -105,7 +118,7 @@ const cpuLine = (a, b) => Object.keys(b).map((k) => `${k} ${(b[k] - (a[k] || 0))
 function worker() {
   let clients = [];
   const answer = async (job) => {
-    lat.length = 0; latByRoute.clear();
+    lat.length = 0; latByRoute.clear(); steps.clear();
     const failures = [];
     if (job.kind === 'login') {
       const settled = await Promise.allSettled(job.indices.map((i) => loginOne(job.port, `bench-${job.n}-${i}`, addressOf(i))));
@@ -125,9 +138,9 @@ function worker() {
       }
       for (const r of await Promise.allSettled(pending)) if (r.status === 'rejected') failures.push(r.reason.message);
     }
-    process.send({ lat, byRoute: [...latByRoute], failures });
+    process.send({ lat, byRoute: [...latByRoute], steps: [...steps], failures });
   };
-  process.on('message', (job) => { answer(job).catch((e) => process.send({ lat: [], byRoute: [], failures: [e.message] })); });
+  process.on('message', (job) => { answer(job).catch((e) => process.send({ lat: [], byRoute: [], steps: [], failures: [e.message] })); });
 }
 
 // ---------------------------------------------------------------- the coordinator
@@ -139,19 +152,22 @@ async function phase(workers, job, indices) {
     wp.once('message', resolve);
     wp.send({ ...job, indices: shares[w] });
   })));
-  const out = { lat: [], byRoute: new Map(), failures: new Map() };
+  const out = { lat: [], byRoute: new Map(), steps: new Map(), failures: new Map() };
   for (const a of answers) {
     out.lat.push(...a.lat);
     for (const [k, v] of a.byRoute) out.byRoute.set(k, (out.byRoute.get(k) || []).concat(v));
+    for (const [k, v] of a.steps) out.steps.set(k, (out.steps.get(k) || []).concat(v));
     for (const f of a.failures) out.failures.set(f, (out.failures.get(f) || 0) + 1);
   }
   return out;
 }
 
 const f1 = (x) => x.toFixed(1);
+const p50p99 = (map) => [...map].map(([k, v]) => `${k} ${f1(pct(v, 50))}/${f1(pct(v, 99))}`).join(', ');
 function report(n, name, r, extra) {
   console.log(`N=${n}: ${name}: ${extra}; ${r.lat.length} requests p50 ${f1(pct(r.lat, 50))} ms p99 ${f1(pct(r.lat, 99))} ms`);
-  console.log(`N=${n}: ${name}: p50/p99 ms by route: ${[...r.byRoute].map(([k, v]) => `${k} ${f1(pct(v, 50))}/${f1(pct(v, 99))}`).join(', ')}`);
+  console.log(`N=${n}: ${name}: p50/p99 ms by route: ${p50p99(r.byRoute)}`);
+  if (r.steps.size) console.log(`N=${n}: ${name}: p50/p99 ms of the steps that are not requests: ${p50p99(r.steps)}`);
   if (r.failures.size) console.log(`N=${n}: ${name}: failures: ${[...r.failures].map(([k, v]) => `${v} x ${k}`).join('; ')}`);
 }
 
