@@ -21,6 +21,7 @@ const runDir = path.join(settings.dataDir, 'run');
 const statsDir = path.join(settings.dataDir, 'stats');
 fs.mkdirSync(runDir, { recursive: true });
 
+require('./lib/log-files');
 const pomelo = require('pomelo');
 const logger = require('pomelo-logger').getLogger('tilebrawl', __filename);
 const content = require('./lib/content');

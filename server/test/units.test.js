@@ -1,5 +1,6 @@
 'use strict';
 require('../lib/node-compat'); // before pomelo-rpc is loaded: its links batch
+require('../lib/log-files');
 const test = require('node:test');
 const assert = require('node:assert/strict');
 const fs = require('fs');
@@ -12,6 +13,7 @@ const { TicketStore, LoginStore } = require('../lib/tickets');
 const { TokenBuckets } = require('../lib/limits');
 const { RoomService } = require('../lib/rooms');
 const script = require('../lib/match-script');
+const RollingFileStream = require('log4js/lib/streams/RollingFileStream');
 const mqttAcceptor = require('pomelo-rpc/lib/rpc-server/acceptors/mqtt-acceptor');
 const mqttMailbox = require('pomelo-rpc/lib/rpc-client/mailboxes/mqtt-mailbox');
 
@@ -157,6 +159,29 @@ test('rpc calls made in one turn share one packet each way and are answered one 
     mailbox.close();
     clearInterval(mailbox.keepaliveTimer); // its close leaves the keep-alive running
     acceptor.close();
+  }
+});
+
+test('log lines logged together reach the file in order and in few writes, and the file still rolls', async () => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tblogs-'));
+  const file = path.join(dir, 'server.log');
+  const write = fs.write;
+  let writes = 0;
+  fs.write = function (...args) { writes++; return write.apply(this, args); };
+  try {
+    const log = new RollingFileStream(file, 20000, 3);
+    const lines = Array.from({ length: 1000 }, (_, i) => `[INFO] line ${i} of a burst\n`); // about 27 kB
+    for (const [i, line] of lines.entries()) {
+      log.write(line, 'utf8');
+      if (i % 100 === 99) await new Promise(setImmediate); // ten turns of the event loop
+    }
+    await new Promise((resolve) => log.end(resolve));
+    const kept = [`${file}.1`, file].map((f) => fs.readFileSync(f, 'utf8')).join('');
+    assert.equal(kept, lines.join(''), 'every line once, in order, across the rolled file and the new one');
+    assert.ok(writes <= 40, `${writes} writes for ${lines.length} lines`);
+  } finally {
+    fs.write = write;
+    fs.rmSync(dir, { recursive: true, force: true });
   }
 });
 
