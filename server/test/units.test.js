@@ -131,12 +131,14 @@ test('rpc calls made in one turn share one packet each way and are answered one 
   acceptor.listen(0);
   await new Promise((resolve) => acceptor.server.once('listening', resolve));
   const mailbox = mqttMailbox.create({ id: 'peer', host: '127.0.0.1', port: acceptor.server.address().port }, { context: { serverId: 'test' }, timeout: 2000 });
-  await new Promise((resolve) => mailbox.connect(null, resolve));
-  // The topics of the MQTT packets each end receives.
-  const packets = (socket) => { const seen = []; socket.on('data', (p) => { if (p.cmd === 'publish') seen.push(p.topic); }); return seen; };
-  const answers = packets(mailbox.socket);
-  const calls = packets(Object.values(acceptor.sockets)[0]);
   try {
+    await new Promise((resolve) => mailbox.connect(null, resolve));
+    // The mailbox is connected once it has sent its MQTT connect; the acceptor takes it a little later.
+    for (const until = Date.now() + 5000; !Object.keys(acceptor.sockets).length && Date.now() < until;) await new Promise((r) => setTimeout(r, 5));
+    // The topics of the MQTT packets each end receives.
+    const packets = (socket) => { const seen = []; socket.on('data', (p) => { if (p.cmd === 'publish') seen.push(p.topic); }); return seen; };
+    const answers = packets(mailbox.socket);
+    const calls = packets(Object.values(acceptor.sockets)[0]);
     for (const { methods, wire } of [
       { methods: ['a', 'b', 'boom', 'c', 'd'], wire: ['rpc batch'] },
       { methods: ['a'], wire: ['rpc'] }, // alone, a message goes as it is
@@ -172,12 +174,15 @@ test('log lines logged together reach the file in order and in few writes, and t
     const log = new RollingFileStream(file, 20000, 3);
     const lines = Array.from({ length: 1000 }, (_, i) => `[INFO] line ${i} of a burst\n`); // about 27 kB
     for (const [i, line] of lines.entries()) {
+      // In ten turns of the event loop; the last lines once the others are written, past the size.
+      if (i === 900) await new Promise((resolve) => log.write('', resolve));
       log.write(line, 'utf8');
-      if (i % 100 === 99) await new Promise(setImmediate); // ten turns of the event loop
+      if (i % 100 === 99) await new Promise(setImmediate);
     }
     await new Promise((resolve) => log.end(resolve));
-    const kept = [`${file}.1`, file].map((f) => fs.readFileSync(f, 'utf8')).join('');
-    assert.equal(kept, lines.join(''), 'every line once, in order, across the rolled file and the new one');
+    const files = [`${file}.3`, `${file}.2`, `${file}.1`, file].filter((f) => fs.existsSync(f));
+    assert.ok(files.length >= 2, 'the file rolled');
+    assert.equal(files.map((f) => fs.readFileSync(f, 'utf8')).join(''), lines.join(''), 'every line once, in order, across the rolled files and the new one');
     assert.ok(writes <= 40, `${writes} writes for ${lines.length} lines`);
   } finally {
     fs.write = write;
