@@ -114,9 +114,16 @@ process.on('SIGINT', shutdown);
 const frontend = {
   // Clients connect on the layout's client host only (loopback in the development layout, the
   // clients' network in a layout of several hosts), not on the internal host Pomelo would take.
-  connector: (port, host, opts) => require('./lib/heartbeats').limitHeartbeats(
-    require('./lib/handshakes').cacheHandshakes(pomelo.connectors.hybridconnector(port, app.getCurServer().clientHost || host, opts), app),
-    { burst: settings.heartbeatDropBurst, log: (m) => logger.warn(m) }),
+  // Its listen gets the port as options that carry the backlog too: a burst of log-ins larger
+  // than Node's default of 511 waiting connections would lose connection requests, each then
+  // sent again by the client's kernel a second later.
+  connector: (port, host, opts) => {
+    const clientHost = app.getCurServer().clientHost || host;
+    const listen = { port, host: clientHost, backlog: settings.connectBacklog };
+    return require('./lib/heartbeats').limitHeartbeats(
+      require('./lib/handshakes').cacheHandshakes(pomelo.connectors.hybridconnector(listen, clientHost, opts), app),
+      { burst: settings.heartbeatDropBurst, log: (m) => logger.warn(m) });
+  },
   distinctHost: true,
   heartbeat: settings.heartbeatSeconds,
   setNoDelay: true, // pushes and answers are small and must not wait for the client's ACK

@@ -62,6 +62,17 @@ test('a handshake brings the route dictionary exactly to the clients without the
   }
 });
 
+test('the frontends keep a burst of waiting connections larger than Node\'s default backlog', async () => {
+  const { execFileSync } = require('child_process');
+  const cap = Number(require('fs').readFileSync('/proc/sys/net/core/somaxconn', 'utf8'));
+  const { port: connectorPort } = (await queryEntry('dev-backlog')).q;
+  for (const port of [srv.port, Number(connectorPort)]) {
+    // For a listening socket, ss shows the backlog in the Send-Q column.
+    const [, , backlog] = execFileSync('ss', ['-Hltn', `sport = :${port}`], { encoding: 'utf8' }).trim().split(/\s+/);
+    assert.equal(Number(backlog), Math.min(require('../lib/settings').load({}).connectBacklog, cap), `port ${port}`);
+  }
+});
+
 test('the full chain logs in and fills the account', async () => {
   const c = await srv.login('dev-chain');
   assert.match(c.uid, /^\d+$/);
