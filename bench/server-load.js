@@ -11,12 +11,13 @@
 //    (default 10), that is 2,000 log-ins spread over 10 s.
 // Each phase reports its rate, the request latency p50/p99 (by route too), for log-ins the time
 // to connect with the handshake and the whole log-in from the first connect to the profile, and
-// the CPU time each server process spent on it. It measures and reports; it never fails on a
-// figure.
+// the CPU time each server process spent on it, and how late the load processes themselves ran
+// (their event-loop delay). It measures and reports; it never fails on a figure.
 const fs = require('fs');
 const path = require('path');
 const harness = require(path.join(__dirname, '..', 'server', 'tools', 'harness'));
 const { fork } = require('child_process');
+const { monitorEventLoopDelay } = require('perf_hooks');
 const { PomeloClient } = require(path.join(__dirname, '..', 'server', 'tools', 'pomelo-client'));
 const runFiles = require(path.join(__dirname, '..', 'server', 'lib', 'run-files'));
 
@@ -120,6 +121,9 @@ function worker() {
   const answer = async (job) => {
     lat.length = 0; latByRoute.clear(); steps.clear();
     const failures = [];
+    // How late this process itself runs its callbacks: that much of every figure is the generator's.
+    const delay = monitorEventLoopDelay({ resolution: 1 });
+    delay.enable();
     if (job.kind === 'login') {
       const settled = await Promise.allSettled(job.indices.map((i) => loginOne(job.port, `bench-${job.n}-${i}`, addressOf(i))));
       clients = settled.filter((r) => r.status === 'fulfilled').map((r) => r.value);
@@ -138,9 +142,10 @@ function worker() {
       }
       for (const r of await Promise.allSettled(pending)) if (r.status === 'rejected') failures.push(r.reason.message);
     }
-    process.send({ lat, byRoute: [...latByRoute], steps: [...steps], failures });
+    delay.disable();
+    process.send({ lat, byRoute: [...latByRoute], steps: [...steps], failures, delayMs: [delay.percentile(99) / 1e6, delay.max / 1e6] });
   };
-  process.on('message', (job) => { answer(job).catch((e) => process.send({ lat: [], byRoute: [], steps: [], failures: [e.message] })); });
+  process.on('message', (job) => { answer(job).catch((e) => process.send({ lat: [], byRoute: [], steps: [], failures: [e.message], delayMs: [0, 0] })); });
 }
 
 // ---------------------------------------------------------------- the coordinator
@@ -152,9 +157,10 @@ async function phase(workers, job, indices) {
     wp.once('message', resolve);
     wp.send({ ...job, indices: shares[w] });
   })));
-  const out = { lat: [], byRoute: new Map(), steps: new Map(), failures: new Map() };
+  const out = { lat: [], byRoute: new Map(), steps: new Map(), failures: new Map(), delayMs: [0, 0] };
   for (const a of answers) {
     out.lat.push(...a.lat);
+    out.delayMs = out.delayMs.map((worst, i) => Math.max(worst, a.delayMs[i]));
     for (const [k, v] of a.byRoute) out.byRoute.set(k, (out.byRoute.get(k) || []).concat(v));
     for (const [k, v] of a.steps) out.steps.set(k, (out.steps.get(k) || []).concat(v));
     for (const f of a.failures) out.failures.set(f, (out.failures.get(f) || 0) + 1);
@@ -168,6 +174,7 @@ function report(n, name, r, extra) {
   console.log(`N=${n}: ${name}: ${extra}; ${r.lat.length} requests p50 ${f1(pct(r.lat, 50))} ms p99 ${f1(pct(r.lat, 99))} ms`);
   console.log(`N=${n}: ${name}: p50/p99 ms by route: ${p50p99(r.byRoute)}`);
   if (r.steps.size) console.log(`N=${n}: ${name}: p50/p99 ms of the steps that are not requests: ${p50p99(r.steps)}`);
+  console.log(`N=${n}: ${name}: event-loop delay of the load processes (the worst of them): p99 ${f1(r.delayMs[0])} ms, max ${f1(r.delayMs[1])} ms`);
   if (r.failures.size) console.log(`N=${n}: ${name}: failures: ${[...r.failures].map(([k, v]) => `${v} x ${k}`).join('; ')}`);
 }
 
