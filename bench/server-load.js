@@ -10,9 +10,9 @@
 //  - paced log-ins: TB_LOAD_PACE new clients a second (default 200) for TB_LOAD_PACE_SECONDS
 //    (default 10), that is 2,000 log-ins spread over 10 s.
 // Each phase reports its rate, the request latency p50/p99 (by route too), for log-ins the time
-// to connect with the handshake and the whole log-in from the first connect to the profile, and
-// the CPU time each server process spent on it, and how late the load processes themselves ran
-// (their event-loop delay). It measures and reports; it never fails on a figure.
+// to connect with the handshake and the whole log-in from the first connect to the profile, the
+// CPU time each server process spent on it and how late the load processes themselves ran (their
+// event-loop delay). It measures and reports; it never fails on a figure.
 const fs = require('fs');
 const path = require('path');
 const harness = require(path.join(__dirname, '..', 'server', 'tools', 'harness'));
