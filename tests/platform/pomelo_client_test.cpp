@@ -163,7 +163,7 @@ TEST_F(PomeloClient, ResponsesSurviveAnyChunking) {
     client->Poll();
     ASSERT_EQ(got.size(), 1u) << "chunk " << chunk;
     EXPECT_EQ(got[0].route, "a.b.c");
-    EXPECT_EQ(got[0].body["text"], "h\xc3\xa9llo");
+    EXPECT_EQ(got[0].body["text"].get<std::string>(), "h\xc3\xa9llo");
     EXPECT_EQ(got[0].raw, R"({"code":200,"text":"h\u00e9llo"})");
   }
   net->Deliver(reply);  // the first request, answered last
