@@ -104,8 +104,8 @@ class JsonValue {
   Iterator begin() const { return Iterator(is_array() ? node_ + 1 : node_, chars_); }
   Iterator end() const { return Iterator(node_ + (is_array() ? node_->ref.span : 0), chars_); }
 
-  /// The value as std::string (a string), bool (a boolean) or an arithmetic type (a number or a
-  /// boolean, converted as by static_cast); throws std::invalid_argument for any other kind.
+  /// The value as std::string (a string), bool (a boolean) or an arithmetic type (a number,
+  /// converted as by static_cast); throws std::invalid_argument for any other kind.
   template <class T>
   T get() const {
     using json_detail::Kind;
@@ -121,8 +121,6 @@ class JsonValue {
         case Kind::Unsigned: return static_cast<T>(node_->u);
         case Kind::Signed: return static_cast<T>(node_->i);
         case Kind::Real: return static_cast<T>(node_->d);
-        case Kind::True: return static_cast<T>(1);
-        case Kind::False: return static_cast<T>(0);
         default: json_detail::TypeMismatch("number", type_name());
       }
     }
