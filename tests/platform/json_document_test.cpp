@@ -38,10 +38,11 @@ TEST(JsonDocument, ValuesReadAsATreeOfTheSameTextReadsThem) {
       EXPECT_EQ(Read<int>(doc), "throws") << "a boolean is not read as a number";
       continue;
     }
+    EXPECT_EQ(Read<double>(doc), Read<double>(tree));
+    if (tree.is_number_float()) continue;  // a real as an integer out of its range is undefined
     EXPECT_EQ(Read<int>(doc), Read<int>(tree));
     EXPECT_EQ(Read<long long>(doc), Read<long long>(tree));
     EXPECT_EQ(Read<std::uint64_t>(doc), Read<std::uint64_t>(tree));
-    EXPECT_EQ(Read<double>(doc), Read<double>(tree));
   }
 }
 
