@@ -63,7 +63,7 @@ node -e '
     ["decode response + JSON", rate("BM_DecodeResponseWithJson"), c.decode_response_json, 2],
     // Real bodies (bench/bodies.json): the room lists first, then every push route, each read
     // into the document the handlers read; beside the room lists, the same into a tb::Json tree
-    // (by the client's reader, and by the library's parser) and without the JSON.
+    // (by our reader, and by the library parser) and without the JSON.
     ...c.bodies.flatMap((b, i) => [
       [`decode + JSON: ${b.name} (${b.bytes} B)`, rate(`BM_DecodeBodyWithJson/${b.name}`), b.decode_json, 3],
       ...(i < 2 ? [["  (into a tb::Json tree)", rate(`BM_DecodeBodyWithJsonTree/${b.name}`), b.decode_json, null],
