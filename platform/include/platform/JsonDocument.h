@@ -157,7 +157,7 @@ class JsonDocument : public JsonValue {
   /// Reads `text` as nlohmann's strict parser does (RFC 8259, UTF-8 checked, a leading
   /// byte-order mark skipped, a NUL byte after the document ending the text); a discarded
   /// document when it is not JSON, when arrays and objects nest deeper than `maxDepth`, or when
-  /// the text is 4 GiB or longer.
+  /// the text is longer than 2 GiB.
   static JsonDocument Parse(std::string_view text, int maxDepth = 512);
 
  private:

@@ -367,7 +367,9 @@ class Reader {
 JsonDocument JsonDocument::Parse(std::string_view text, int maxDepth) {
   JsonDocument doc;
   doc.node_ = &json_detail::kDiscarded;
-  if (text.size() >= std::numeric_limits<std::uint32_t>::max()) return doc;
+  // Offsets into the characters (the text and its decoded strings, never longer than the text)
+  // are 32 bits.
+  if (text.size() > std::numeric_limits<std::uint32_t>::max() / 2) return doc;
   Scratch& s = TheScratch();
   s.Clear();
   if (Reader(text, s).Document(maxDepth)) {
