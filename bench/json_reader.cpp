@@ -1,6 +1,7 @@
-// The fast JSON reader side by side with the library's parser on shipped content: a map, a
-// scene, the material catalogue and a configuration table. mb_per_s: megabytes of text read per
-// second; run the two arguments together to read the ratio.
+// The client's JSON reader side by side with the library's parser on shipped content: a map, a
+// scene, the material catalogue and a configuration table, read into a read-only document
+// (reader 2), into a tb::Json tree through it (reader 1) and by the library (reader 0).
+// mb_per_s: megabytes of text read per second.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -8,6 +9,7 @@
 #include <string>
 
 #include "platform/Json.h"
+#include "platform/JsonDocument.h"
 
 namespace {
 
@@ -25,15 +27,23 @@ std::string ReadFile(const std::string& path) {
   return text.str();
 }
 
-// fast 1: tb::ParseJson; fast 0: Json::parse, both refusing broken text without exceptions.
+// All three refuse broken text without exceptions.
+template <class Value>
+void Read(benchmark::State& state, const std::string& path, const std::string& text, Value (*read)(const std::string&)) {
+  for (auto _ : state) {
+    Value j = read(text);
+    if (j.is_discarded()) state.SkipWithError(("not JSON: " + path).c_str());
+    benchmark::DoNotOptimize(j);
+  }
+}
+
 void BM_ReadShippedJson(benchmark::State& state) {
   const std::string path = kFiles[state.range(0)];
   const std::string text = ReadFile(std::string(TB_SOURCE_ROOT) + "/" + path);
-  const bool fast = state.range(1) != 0;
-  for (auto _ : state) {
-    tb::Json j = fast ? tb::ParseJson(text) : tb::Json::parse(text, nullptr, false);
-    if (j.is_discarded()) state.SkipWithError(("not JSON: " + path).c_str());
-    benchmark::DoNotOptimize(j);
+  switch (state.range(1)) {
+    case 0: Read<tb::Json>(state, path, text, [](const std::string& t) { return tb::Json::parse(t, nullptr, false); }); break;
+    case 1: Read<tb::Json>(state, path, text, [](const std::string& t) { return tb::ParseJson(t); }); break;
+    default: Read<tb::JsonDocument>(state, path, text, [](const std::string& t) { return tb::JsonDocument::Parse(t); });
   }
   state.SetLabel(path);
   state.counters["mb_per_s"] =
@@ -41,8 +51,8 @@ void BM_ReadShippedJson(benchmark::State& state) {
                          benchmark::Counter::kIsRate);
 }
 BENCHMARK(BM_ReadShippedJson)
-    ->ArgsProduct({{0, 1, 2, 3}, {1, 0}})
-    ->ArgNames({"file", "fast"})
+    ->ArgsProduct({{0, 1, 2, 3}, {2, 1, 0}})
+    ->ArgNames({"file", "reader"})
     ->Unit(benchmark::kMicrosecond);
 
 }  // namespace

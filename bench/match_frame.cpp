@@ -184,7 +184,7 @@ class Match {
 
  private:
   void Push(const std::string& route, const tb::Json& body) {
-    tb::pomelo::Message m{route, body, body.dump()};
+    tb::pomelo::Message m{route, tb::JsonDocument(body), body.dump()};
     if (route == "onBroadcast") logic_->OnBroadcastCallBack(m);
     else if (route == "onTimeStart") logic_->OnTimeStartCallBack(m);
   }

@@ -61,11 +61,14 @@ node -e '
     ["encode request + JSON, code", rate("BM_EncodeRequestWithJson/1"), c.encode_request_json_code, 2],
     ["decode response", rate("BM_DecodeResponse"), c.decode_response, 2],
     ["decode response + JSON", rate("BM_DecodeResponseWithJson"), c.decode_response_json, 2],
-    // Real bodies (bench/bodies.json): the room lists first, then every push route.
+    // Real bodies (bench/bodies.json): the room lists first, then every push route, each read
+    // into the document the handlers read; beside the room lists, the same into a tb::Json tree
+    // (by our reader, and by the library parser) and without the JSON.
     ...c.bodies.flatMap((b, i) => [
       [`decode + JSON: ${b.name} (${b.bytes} B)`, rate(`BM_DecodeBodyWithJson/${b.name}`), b.decode_json, 3],
-      ...(i === 1 ? [["  (library JSON parser)", rate(`BM_DecodeBodyWithLibraryJson/${b.name}`), b.decode_json, null],
-                     ["  (without JSON)", rate(`BM_DecodeBody/${b.name}`), b.decode, 2]] : []),
+      ...(i < 2 ? [["  (into a tb::Json tree)", rate(`BM_DecodeBodyWithJsonTree/${b.name}`), b.decode_json, null],
+                   ["  (library JSON parser)", rate(`BM_DecodeBodyWithLibraryJson/${b.name}`), b.decode_json, null],
+                   ["  (without JSON)", rate(`BM_DecodeBody/${b.name}`), b.decode, 2]] : []),
     ]),
     ["round trips, 1 in flight", rate("BM_RoundTrip/1"), js.round_trips_window_1.rate, 1],
     ["round trips, 64 in flight", rate("BM_RoundTrip/64"), js.round_trips_window_64.rate, 1],

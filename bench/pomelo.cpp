@@ -83,10 +83,11 @@ void BM_EncodeRequestWithJson(benchmark::State& state) { EncodeRequest<true>(sta
 BENCHMARK(BM_EncodeRequest)->Arg(0)->Arg(1);
 BENCHMARK(BM_EncodeRequestWithJson)->Arg(0)->Arg(1);
 
-enum class Reader { None, Client, Library };
+// What the body is read into: nothing, the client's document (what its handlers read), a
+// tb::Json tree by the client's reader, or a tree by the library's own parser.
+enum class Reader { None, Client, Tree, Library };
 
-// Splitting the stream into packages and reading the message, as Client::HandleData does, with
-// the JSON body read by the client's reader or by the library's own parser.
+// Splitting the stream into packages and reading the message, as Client::HandleData does.
 void Decode(benchmark::State& state, const std::string& bytes, Reader reader) {
   for (auto _ : state) {
     std::vector<PackageView> packages;
@@ -94,6 +95,9 @@ void Decode(benchmark::State& state, const std::string& bytes, Reader reader) {
     WireMessage m;
     DecodeMessage(packages[0].body, m);
     if (reader == Reader::Client) {
+      tb::JsonDocument body = tb::JsonDocument::Parse(m.body, kMaxJsonDepth);
+      benchmark::DoNotOptimize(body);
+    } else if (reader == Reader::Tree) {
       tb::Json body = tb::ParseJson(m.body, kMaxJsonDepth);
       benchmark::DoNotOptimize(body);
     } else if (reader == Reader::Library) {
@@ -195,13 +199,14 @@ BENCHMARK(BM_RoundTrip)->Arg(1)->Arg(64)->UseRealTime()->MinTime(2.0);
 
 }  // namespace
 
-// Each real body as a push: split and read without the body, with the client's reader, and with
-// the library's parser (which the client used before its own reader). Named by body and size.
+// Each real body as a push: split and read without the body, into the client's document, into a
+// tree by the client's reader, and by the library's parser. Named by body.
 int main(int argc, char** argv) {
   for (const Body& b : RealBodies()) {
     const std::string package = PushPackage(b.text);
     benchmark::RegisterBenchmark(("BM_DecodeBody/" + b.name).c_str(), Decode, package, Reader::None);
     benchmark::RegisterBenchmark(("BM_DecodeBodyWithJson/" + b.name).c_str(), Decode, package, Reader::Client);
+    benchmark::RegisterBenchmark(("BM_DecodeBodyWithJsonTree/" + b.name).c_str(), Decode, package, Reader::Tree);
     benchmark::RegisterBenchmark(("BM_DecodeBodyWithLibraryJson/" + b.name).c_str(), Decode, package, Reader::Library);
   }
   benchmark::Initialize(&argc, argv);

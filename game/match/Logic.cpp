@@ -44,6 +44,7 @@ using MessageBody::Has;
 using MessageBody::IntOf;
 using MessageBody::TextOf;
 using tb::Json;
+using tb::JsonValue;
 using tb::pomelo::Message;
 
 Logic* Logic::_instance = nullptr;
@@ -116,10 +117,10 @@ std::string TilePlace(const Ground& g) {
 }
 
 // The ranking of an end's "playerList": entries with a uid and a gold, each uid once, most gold first.
-std::vector<Logic::STUPlayerInfo> Ranking(const Json& players) {
+std::vector<Logic::STUPlayerInfo> Ranking(const JsonValue& players) {
   std::vector<Logic::STUPlayerInfo> list;
   std::unordered_set<std::string> listed;
-  for (const Json& p : players) {
+  for (const JsonValue& p : players) {
     auto gold = IntOf(p, "gold");
     if (!Has(p, "uid") || !gold) continue;
     // A uid counts once, with its first entry: a later one must not change what it is credited.
@@ -385,7 +386,7 @@ void Logic::OnBroadcastCallBack(const Message& message) {
     engine::Log::Warning("onBroadcast without a clientInfo list; ignored");
     return;
   }
-  for (const Json& entry : message.body["clientInfo"]) {
+  for (const JsonValue& entry : message.body["clientInfo"]) {
     if (entry.is_string()) ApplyBroadcast(entry.get<std::string>());
     else engine::Log::Warning("onBroadcast: entry " + entry.dump() + " is not a text; skipped");
   }
@@ -551,14 +552,14 @@ void Logic::OnUniteGoldCallBack(const Message& message) {
   if (!Has(message.body, "playerList") || !message.body["playerList"].is_array()) return;
   FightUI* hud = FightUI::Instance();
   if (!hud) return;
-  for (const Json& p : message.body["playerList"]) {
+  for (const JsonValue& p : message.body["playerList"]) {
     auto gold = IntOf(p, "gold");
     if (Has(p, "uid") && gold) hud->SetPlayerInfoTotal(TextOf(p["uid"]), *gold);
   }
 }
 
 void Logic::OnPickUpBoxCallBack(const Message& message) {
-  const Json& b = message.body;
+  const JsonValue& b = message.body;
   if (!Has(b, "uid") || !Has(b, "boxId") || !Has(b, "boxCount")) return;
   Person* person = Participant(TextOf(b["uid"]));
   GroundManager* gm = GetGM();
@@ -567,7 +568,7 @@ void Logic::OnPickUpBoxCallBack(const Message& message) {
 }
 
 void Logic::OnPickDownBoxCallBack(const Message& message) {
-  const Json& b = message.body;
+  const JsonValue& b = message.body;
   if (!Has(b, "uid") || !Has(b, "boxId") || !Has(b, "boxCount") || TextOf(b["boxId"]) != "9") return;
   if (Person* person = Participant(TextOf(b["uid"]))) person->DropSign();
 }

@@ -88,7 +88,7 @@ void Scene(const std::string& name) {
 void Message(std::string_view kind, const tb::pomelo::Message& message) {
   tb::Json line = Line(kind);
   line["route"] = message.route;
-  line["body"] = message.body;
+  line["body"] = tb::ToJson(message.body);
   // The log-in's one-time password is a credential: the trace tells that it went by, not what it was.
   if (line["body"].is_object() && line["body"].contains("password")) line["body"]["password"] = "(hidden)";
   Write(line);

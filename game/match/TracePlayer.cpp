@@ -70,8 +70,8 @@ void AddPlayers(Room& room, const Json& list, const char* uid, const char* role,
 void Dispatch(const std::string& route, const std::string& text) {
   ConnectionCenter* center = ConnectionCenter::Instance();
   if (!center) return;
-  Json body = Json::parse(text, nullptr, false);
-  center->DispatchPush(tb::pomelo::Message{route, body.is_object() ? std::move(body) : Json::object(), text});
+  tb::JsonDocument body = tb::JsonDocument::Parse(text);
+  center->DispatchPush(tb::pomelo::Message{route, body.is_object() ? std::move(body) : tb::JsonDocument::Parse("{}"), text});
 }
 
 std::string LineNote(size_t line, const std::string& why) { return "line " + std::to_string(line) + ": " + why; }

@@ -19,6 +19,7 @@
 #include "ui/RankingList.h"
 
 using tb::Json;
+using tb::JsonValue;
 using tb::pomelo::Message;
 
 std::string Room::_roomId;
@@ -32,7 +33,7 @@ TB_REGISTER_COMPONENT(Room)
 
 namespace {
 /// A list of participants holds at most one entry per seat; a longer one is refused whole.
-bool Fits(const Json& list, const std::string& what) {
+bool Fits(const JsonValue& list, const std::string& what) {
   if (list.size() <= Room::kSeats) return true;
   engine::Log::Warning("Room: " + what + " of " + std::to_string(list.size()) + " entries for " + std::to_string(Room::kSeats) +
                        " seats refused");
@@ -148,7 +149,7 @@ void Room::SetGhost() {
 // ------------------------------------------------------------------------------ pushes
 
 void Room::OnAddCallBack(const Message& message) {
-  const Json& b = message.body;
+  const JsonValue& b = message.body;
   auto roleId = IntOf(b, "roleId");
   auto skinId = IntOf(b, "skinId");
   if (!Has(b, "uid") || !Has(b, "name") || !roleId || !skinId) {
@@ -190,9 +191,9 @@ void Room::OnExitCallBack(const Message& message) {
 }
 
 void Room::OnStartCallBack(const Message& message) {
-  const Json& b = message.body;
+  const JsonValue& b = message.body;
   if (Has(b, "seatList") && b["seatList"].is_array() && Fits(b["seatList"], "onGameStart seatList")) {
-    for (const Json& s : b["seatList"]) {
+    for (const JsonValue& s : b["seatList"]) {
       auto seat = IntOf(s, "seat");
       if (Has(s, "uid") && seat) Logic::AddPos(TextOf(s["uid"]), *seat);
     }
@@ -208,7 +209,7 @@ void Room::OnStartCallBack(const Message& message) {
     std::string master = TextOf(b["masterUid"]);
     if (const UserInfo& user = UserInfo::Instance(); master == user.UID) {
       if (Has(b, "robotUid") && b["robotUid"].is_array() && Fits(b["robotUid"], "onGameStart robotUid"))
-        for (const Json& robot : b["robotUid"]) AddAI(master, TextOf(robot));
+        for (const JsonValue& robot : b["robotUid"]) AddAI(master, TextOf(robot));
       if (TalkingDataC* analytics = TalkingDataC::Instance()) analytics->SendSkinUseEvent(user.PERSON, user.SKIN);
     }
   }
@@ -228,7 +229,7 @@ void Room::OnExchangeGhostCallBack(const Message& message) {
 }
 
 void Room::OnChangeMasterCallBack(const Message& message) {
-  const Json& b = message.body;
+  const JsonValue& b = message.body;
   if (!Has(b, "masterUid") || !Has(b, "robotUid") || !b["robotUid"].is_array()) {
     engine::Log::Warning("Room: onChangeMaster without masterUid or robotUid ignored");
     return;
@@ -238,7 +239,7 @@ void Room::OnChangeMasterCallBack(const Message& message) {
   const bool mine = master == UserInfo::Instance().UID;
   engine::Log::Info("onChangeMaster " + master + (mine ? ": this client drives the robots" : ""));
   ConnectionCenter* center = ConnectionCenter::Instance();
-  for (const Json& r : b["robotUid"]) {
+  for (const JsonValue& r : b["robotUid"]) {
     const std::string robot = TextOf(r);
     if (!_personDic.contains(robot)) continue;
     Person* person = GetPerson(robot);

@@ -30,6 +30,7 @@
 #include "session/VertionConfig.h"
 
 using tb::Json;
+using tb::JsonValue;
 using tb::pomelo::Message;
 
 ConnectionCenter* ConnectionCenter::_instance = nullptr;
@@ -226,8 +227,8 @@ void ConnectionCenter::OnEntryByDevice(const Message& m) {
                                          TextOf(m.body["resPath"]), TextOf(m.body["versionPaht"])};
   // Name and one-time password go back exactly as the gate sent them.
   Json body = Json::object();
-  body["name"] = m.body["name"];
-  body["password"] = m.body["password"];
+  body["name"] = tb::ToJson(m.body["name"]);
+  body["password"] = tb::ToJson(m.body["password"]);
   Send("gate.gateHandler.queryEntry", body, &ConnectionCenter::OnQueryEntry);
 }
 
@@ -314,11 +315,11 @@ void ConnectionCenter::OnPlayerInfo(const Message& m) {
   UserInfo& user = UserInfo::Instance();
   if (auto gold = IntOf(m.body, "gold")) user.GOLD = *gold;
   if (Has(m.body, "role") && m.body["role"].is_array()) {
-    for (const Json& role : m.body["role"]) {
+    for (const JsonValue& role : m.body["role"]) {
       auto roleId = IntOf(role, "roleId");
       if (!roleId || !Has(role, "skin") || !role["skin"].is_array()) continue;
       std::vector<int> skins;
-      for (const Json& s : role["skin"])
+      for (const JsonValue& s : role["skin"])
         if (s.is_number_integer()) skins.push_back(s.get<int>());
       user.AddHaveSikin(*roleId, skins);
     }
@@ -373,7 +374,7 @@ bool ConnectionCenter::CheckCodeError(const Message& message) {
     Logout("NO CODE ERROR!");
     return false;
   }
-  const Json& codeValue = message.body["code"];
+  const JsonValue codeValue = message.body["code"];
   std::string text = TextOf(codeValue);
   if (text == "200") return true;
   int code = 0;
@@ -519,7 +520,7 @@ void ConnectionCenter::Send(const std::string& route, const Json& body, void (Co
     engine::Log::Error("request " + route + " without a protocol client");
     return;
   }
-  if (MatchTrace::On()) MatchTrace::Message("req", Message{route, body, {}});
+  if (MatchTrace::On()) MatchTrace::Message("req", Message{route, tb::JsonDocument(body), {}});
   engine::Ref<ConnectionCenter> self(this);
   const auto sent = std::chrono::steady_clock::now();
   // A request that ends without an answer reaches its handler as a failed message, so the state
@@ -534,7 +535,7 @@ void ConnectionCenter::Send(const std::string& route, const Json& body, void (Co
       [self, handler, route](const std::string& reason) {
         ConnectionCenter* c = self.get();
         if (!c) return;
-        Message failed{route, Json{{"reason", reason}}, {}, true};
+        Message failed{route, tb::JsonDocument(Json{{"reason", reason}}), {}, true};
         (c->*handler)(failed);
       });
 }
@@ -585,7 +586,7 @@ void ConnectionCenter::OnRoomAddPlayer(const Message& m) {
                          std::to_string(Room::kSeats) + " seats refused");
   } else if (Has(m.body, "playerList") && m.body["playerList"].is_array()) {
     Room* room = Room::Instance();
-    for (const Json& p : m.body["playerList"]) {
+    for (const JsonValue& p : m.body["playerList"]) {
       if (!Has(p, "uid") || !Has(p, "skinId") || !Has(p, "roleId") || !Has(p, "name")) continue;
       auto roleId = IntOf(p, "roleId");
       auto skinId = IntOf(p, "skinId");

@@ -384,8 +384,7 @@ TEST_F(ArenaTest, TheServersArenaEventsReachTheTilesThroughTheMatchController) {
   Person* other = PersonAt("u2", 3, -1, "T_6_4");
   tb::pomelo::Message push;
   push.route = "onBroadcast";
-  push.body = tb::Json::object();
-  push.body["clientInfo"] = tb::Json::array({
+  push.body = tb::JsonDocument(tb::Json{{"clientInfo", tb::Json::array({
       "3,T_2_2,2,4",                 // conveyor facing 2 at 4 units per second
       "4,T_2_4,,0",                  // drop
       "4,T_6_4,Map/Tile_Ice,1",      // a new model under two characters, restored
@@ -394,7 +393,7 @@ TEST_F(ArenaTest, TheServersArenaEventsReachTheTilesThroughTheMatchController) {
       "x,T_3_2,1,1",                 // no kind
       "4,T_99_1,,0",                 // no such tile
       "5,Move_1,4,4,0.5,2,77",       // no such waypoint: the whole move is skipped
-  });
+  })}});
   Ground* tile32 = Tile("T_3_2");
   const Quaternion tile32Turn = tile32->transform()->localRotation();
   logic->OnBroadcastCallBack(push);

@@ -12,7 +12,7 @@ namespace {
 
 class SessionErrors : public SessionTest {
  protected:
-  Message Body(const Json& body) { return Message{"r", body, body.dump()}; }
+  Message Body(const Json& body) { return Message{"r", tb::JsonDocument(body), body.dump()}; }
 };
 
 struct CodeCase {

@@ -1,10 +1,14 @@
 // The fast JSON reader against nlohmann's strict parser: the same verdict, member order, values
-// and number kinds on valid and broken texts, and the nesting limit.
+// and number kinds on valid and broken texts, read as a document and as a tree, and the nesting
+// limit.
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/Json.h"
+#include "platform/JsonDocument.h"
+#include "support/JsonSame.h"
 
 namespace {
 
@@ -45,9 +49,36 @@ TEST(JsonReader, ReadsWhatTheStrictParserReadsAndRefusesWhatItRefuses) {
     tb::Json fast = tb::ParseJson(text);
     tb::Json reference = tb::Json::parse(text, nullptr, false);
     ASSERT_EQ(fast.is_discarded(), reference.is_discarded()) << text;
+    const tb::JsonDocument doc = tb::JsonDocument::Parse(text);
+    ASSERT_EQ(doc.is_discarded(), reference.is_discarded()) << text;
     if (reference.is_discarded()) continue;
     EXPECT_EQ(fast.dump(), reference.dump()) << text;
     EXPECT_EQ(Kinds(fast), Kinds(reference)) << text;
+    EXPECT_EQ(tbtest::Difference(doc, reference), "") << text;
+    EXPECT_EQ(doc.dump(), reference.dump()) << text;
+  }
+}
+
+// Strings are scanned eight bytes at a time: every kind of byte that ends a plain run, at every
+// place in and around a block, in a string alone and beside others.
+TEST(JsonReader, StringsEndAndEscapeAtEveryPlaceOfTheScan) {
+  const std::string ends[] = {"\"", "\\n\"", "\\u00e9\"", "\xC3\xA9\"", "\xE4\xBD\xA0\"", "\xF0\x9F\x98\x80\"",
+                              "\x1F\"", "\x7F\"", "\x80\"", "\xC3\"", "\xED\xA0\x80\"", "",
+                              "\\\"\xC3\xA9 then more than eight\\/\"", "\xE4\xBD\xA0 and then plain text\""};
+  std::vector<std::string> texts;
+  for (std::size_t before = 0; before <= 17; ++before)
+    for (const std::string& end : ends) {
+      const std::string text = "\"" + std::string(before, 'a') + end;
+      texts.push_back(text);
+      texts.push_back("{\"k" + std::string(before, 'b') + "\":" + text + ",\"z\":[" + text + ",\"tail\\t\"]}");
+    }
+  for (const std::string& text : texts) {
+    const tb::Json reference = tb::Json::parse(text, nullptr, false);
+    const tb::JsonDocument doc = tb::JsonDocument::Parse(text);
+    ASSERT_EQ(doc.is_discarded(), reference.is_discarded()) << text;
+    if (!reference.is_discarded()) {
+      EXPECT_EQ(tbtest::Difference(doc, reference), "") << text;
+    }
   }
 }
 

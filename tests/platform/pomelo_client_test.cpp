@@ -163,7 +163,7 @@ TEST_F(PomeloClient, ResponsesSurviveAnyChunking) {
     client->Poll();
     ASSERT_EQ(got.size(), 1u) << "chunk " << chunk;
     EXPECT_EQ(got[0].route, "a.b.c");
-    EXPECT_EQ(got[0].body["text"], "h\xc3\xa9llo");
+    EXPECT_EQ(got[0].body["text"].get<std::string>(), "h\xc3\xa9llo");
     EXPECT_EQ(got[0].raw, R"({"code":200,"text":"h\u00e9llo"})");
   }
   net->Deliver(reply);  // the first request, answered last
@@ -243,6 +243,9 @@ TEST_F(PomeloClient, MalformedDataIsLoggedAndDroppedWhileTheLinkStays) {
       {"response for an unknown id", Response(99, R"({"code":200})"), "response for unknown request id 99 dropped"},
       {"push with bad JSON", Push("onX", "{oops"), "malformed JSON in push onX dropped: {oops"},
       {"push whose body is not an object", Push("onX", "[1,2]"), "malformed JSON in push onX dropped: [1,2]"},
+      {"push nested deeper than the client reads",
+       Push("onX", "{\"a\":" + std::string(kMaxJsonDepth, '[') + std::string(kMaxJsonDepth, ']') + "}"),
+       "malformed JSON in push onX dropped: {\"a\":[[["},
       {"response whose body is not an object", Response(77, "7"), "response for unknown request id 77 dropped"},
       {"route code without a dictionary", CodedPush(3, "{}"), "push with unknown route code 3 dropped"},
       {"request from the server", Package(PackageType::Data, EncodeMessage({MessageType::Request, 5, false, 0, "x.y.z", "{}"})),
@@ -262,6 +265,11 @@ TEST_F(PomeloClient, MalformedDataIsLoggedAndDroppedWhileTheLinkStays) {
   net->Deliver(Response(Sent(net->TakeSent()).messages.at(0).id, "{}"));
   client->Poll();
   EXPECT_TRUE(answered) << "the link still works";
+  // As deep as the client reads: delivered.
+  net->Deliver(Push("onX", "{\"a\":" + std::string(kMaxJsonDepth - 1, '[') + std::string(kMaxJsonDepth - 1, ']') + "}"));
+  client->Poll();
+  ASSERT_EQ(pushes.size(), 1u);
+  EXPECT_TRUE(pushes[0].body["a"].is_array());
 }
 
 TEST_F(PomeloClient, HeartbeatsAreTimedFromTheServersAndALinkWithoutThemDies) {

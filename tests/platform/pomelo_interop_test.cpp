@@ -40,7 +40,7 @@ protected:
     });
     for (const char* name : {"disconnect", "error", "kick"}) {
       client.On(name, [this, name](const Message& m) {
-        events.push_back(std::string(name) + ": " + m.body.value("reason", std::string("?")));
+        events.push_back(std::string(name) + ": " + tb::ToJson(m.body).value("reason", std::string("?")));
       });
     }
   }
@@ -120,12 +120,13 @@ TEST_P(PomeloInterop, ARequestGetsItsResponse) {
   const tb::Json body = {{"deviceInfo", "abc"}, {"text", "gr\xc3\xbc\xc3\x9f \xe4\xbd\xa0\xe5\xa5\xbd"}, {"n", "42"}};
   const Message m = Call(Route("echo"), body);
   EXPECT_EQ(m.route, Route("echo"));
-  EXPECT_EQ(m.body["code"], 200);
-  EXPECT_EQ(m.body["echo"], body);
-  EXPECT_EQ(m.body["compressedRoute"], GetParam().useDict) << "routes go as dictionary codes exactly when useDict is on";
-  EXPECT_EQ(tb::Json::parse(m.raw), m.body);
+  const tb::Json answer = tb::ToJson(m.body);
+  EXPECT_EQ(answer["code"], 200);
+  EXPECT_EQ(answer["echo"], body);
+  EXPECT_EQ(answer["compressedRoute"], GetParam().useDict) << "routes go as dictionary codes exactly when useDict is on";
+  EXPECT_EQ(tb::Json::parse(m.raw), answer);
   // A second one on the same link, with an empty body.
-  EXPECT_EQ(Call(Route("echo"), tb::Json()).body["echo"], tb::Json::object());
+  EXPECT_EQ(tb::ToJson(Call(Route("echo"), tb::Json()).body["echo"]), tb::Json::object());
   EXPECT_TRUE(events.empty());
 }
 
@@ -135,7 +136,7 @@ TEST_P(PomeloInterop, TwoPushesInOneReadReachTheirListenerAndThePushHandler) {
   client.On("onPush", [&](const Message& m) { got.push_back("listener " + m.route + " " + m.raw); });
   client.SetPushHandler([&](const Message& m) { got.push_back("handler " + m.route + " " + m.raw); });
   const Message m = Call(Route("twoPushes"), {{"tag", "t1"}});
-  EXPECT_EQ(m.body["code"], 200);
+  EXPECT_EQ(tb::ToJson(m.body["code"]), 200);
   ASSERT_TRUE(PumpUntil([&] { return got.size() >= 2; }, 2s));
   EXPECT_EQ(got, (std::vector<std::string>{R"(listener onPush {"n":1,"tag":"t1"})", R"(handler onOther {"n":2,"tag":"t1"})"}));
 }
@@ -147,15 +148,15 @@ TEST_P(PomeloInterop, HeartbeatsKeepTheLinkWhileTheGameThreadBlocks) {
   client.Poll();
   EXPECT_TRUE(events.empty());
   EXPECT_EQ(client.GetState(), State::Connected);
-  EXPECT_EQ(Call(Route("echo"), {{"after", "sleep"}}).body["echo"]["after"], "sleep");
+  EXPECT_EQ(tb::ToJson(Call(Route("echo"), {{"after", "sleep"}}).body["echo"]["after"]), "sleep");
   EXPECT_TRUE(events.empty());
 }
 
 TEST_P(PomeloInterop, UnknownRoutesAndHandlerErrorsAnswerWithTheirCode) {
   Open();
-  EXPECT_EQ(Call(Route("noSuchMethod"), {}).body, (tb::Json{{"code", 500}}));
-  EXPECT_EQ(Call(std::string(GetParam().serverType) + ".noSuchHandler.x", {}).body, (tb::Json{{"code", 500}}));
-  EXPECT_EQ(Call(Route("fail"), {}).body, (tb::Json{{"code", 4001}, {"why", "asked to fail"}}));
+  EXPECT_EQ(tb::ToJson(Call(Route("noSuchMethod"), {}).body), (tb::Json{{"code", 500}}));
+  EXPECT_EQ(tb::ToJson(Call(std::string(GetParam().serverType) + ".noSuchHandler.x", {}).body), (tb::Json{{"code", 500}}));
+  EXPECT_EQ(tb::ToJson(Call(Route("fail"), {}).body), (tb::Json{{"code", 4001}, {"why", "asked to fail"}}));
   EXPECT_TRUE(events.empty());
 }
 
@@ -165,7 +166,7 @@ TEST_P(PomeloInterop, AnUnansweredRequestTimesOutThroughTheErrorEvent) {
   Client quick(options);
   quick.SetLogSink([](const std::string&) {});
   std::vector<std::string> errors;
-  quick.On("error", [&](const Message& m) { errors.push_back(m.body["reason"]); });
+  quick.On("error", [&](const Message& m) { errors.push_back(m.body["reason"].get<std::string>()); });
   bool up = false, shook = false;
   quick.Connect("127.0.0.1", Port(), [&] { quick.Handshake({}, [&](const tb::Json&) { shook = true; }); up = true; });
   const auto deadline = std::chrono::steady_clock::now() + 5s;
@@ -202,7 +203,7 @@ TEST_P(PomeloInterop, TheServerClosingTheSocketRaisesDisconnectWithAReason) {
   // The same client connects again, as the log-in chain does from gate to connector.
   events.clear();
   EXPECT_EQ(Open()["code"], 200);
-  EXPECT_EQ(Call(Route("echo"), {{"again", "1"}}).body["echo"]["again"], "1");
+  EXPECT_EQ(tb::ToJson(Call(Route("echo"), {{"again", "1"}}).body["echo"]["again"]), "1");
 }
 
 TEST_P(PomeloInterop, NamesResolveAndRefusedConnectionsRaiseDisconnect) {

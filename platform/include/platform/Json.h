@@ -7,8 +7,9 @@
 namespace tb {
 using Json = nlohmann::ordered_json;
 
-/// Reads one JSON document, about twice as fast as Json::parse and with the same result as
-/// Json::parse(text, nullptr, false): a discarded value (is_discarded()) when the text is not
-/// JSON, and also when arrays and objects nest deeper than `maxDepth`.
+/// Reads one JSON document into a tree with the same result as Json::parse(text, nullptr,
+/// false): a discarded value (is_discarded()) when the text is not JSON, and also when arrays and
+/// objects nest deeper than `maxDepth`. It reads through tb::JsonDocument (JsonDocument.h), which
+/// is what to use where the values are only read.
 Json ParseJson(std::string_view text, int maxDepth = 512);
 }  // namespace tb

@@ -7,7 +7,7 @@
 //
 // The wire layer (packages and data messages) is a set of pure functions below, shared by the
 // client, the fuzz target and the benchmarks.
-#include "platform/Json.h"
+#include "platform/JsonDocument.h"
 
 #include <atomic>
 #include <chrono>
@@ -140,8 +140,8 @@ const char* ToString(State state);
 
 /// What response, push and event handlers receive.
 struct Message {
-  std::string route;  ///< request route for a response, push route, or event name
-  tb::Json body;      ///< JSON body, an object ({} when the payload was empty)
+  std::string route;     ///< request route for a response, push route, or event name
+  tb::JsonDocument body; ///< JSON body, an object ({} when the payload was empty)
   std::string raw;    ///< body text as received (events: the dumped body)
   /// Set by callers that pass a failed request to their response handlers, so that one handler
   /// unwinds both ends of a request; the client itself never sets it.
@@ -228,6 +228,7 @@ private:
     Message message;
     std::function<void()> connected;
     std::function<void(const tb::Json&)> handshake;
+    tb::Json handshakeAnswer;
     MessageHandler response;
     FailureHandler failure;
   };

@@ -15,6 +15,9 @@ std::string Dump(const tb::Json& body) {
 
 bool IsEventName(std::string_view route) { return route == "disconnect" || route == "error" || route == "kick"; }
 
+// The body of the client's own events and failures.
+tb::JsonDocument ReasonBody(const std::string& reason) { return tb::JsonDocument(tb::Json{{"reason", reason}}); }
+
 std::string PayloadOf(const tb::Json& body) {
   // The server's reader breaks on an empty data body, and handlers expect an object.
   if (body.is_null() || body.is_discarded()) return "{}";
@@ -218,7 +221,7 @@ void Client::FailRequestLocked(FailureHandler failure, const std::string& reason
   Queued q;
   q.kind = Queued::Kind::Failure;
   q.failure = std::move(failure);
-  q.message.body = tb::Json{{"reason", reason}};
+  q.message.body = ReasonBody(reason);
   EnqueueLocked(std::move(q));
 }
 
@@ -232,8 +235,8 @@ void Client::PushEventLocked(const std::string& name, const std::string& reason)
   Queued q;
   q.kind = Queued::Kind::Event;
   q.message.route = name;
-  q.message.body = tb::Json{{"reason", reason}};
-  q.message.raw = Dump(q.message.body);
+  q.message.body = ReasonBody(reason);
+  q.message.raw = q.message.body.dump();
   EnqueueLocked(std::move(q));
 }
 
@@ -318,9 +321,9 @@ void Client::HandlePackage(const PackageView& package) {
       return;
     case PackageType::Kick: {
       std::string reason = "kick";
-      const tb::Json body = tb::ParseJson(package.body, kMaxJsonDepth);
-      if (body.is_object() && body.contains("reason")) {
-        reason = body["reason"].is_string() ? body["reason"].get<std::string>() : Dump(body["reason"]);
+      const tb::JsonDocument body = tb::JsonDocument::Parse(package.body, kMaxJsonDepth);
+      if (body.contains("reason")) {
+        reason = body["reason"].is_string() ? body["reason"].get<std::string>() : body["reason"].dump();
       }
       Log("kicked by the server: " + reason);
       if (!pending_.empty()) Log(std::to_string(pending_.size()) + " pending request(s) failed: kicked");
@@ -330,7 +333,7 @@ void Client::HandlePackage(const PackageView& package) {
       Queued q;
       q.kind = Queued::Kind::Event;
       q.message.route = "kick";
-      q.message.body = tb::Json{{"reason", reason}};
+      q.message.body = ReasonBody(reason);
       q.message.raw = std::string(package.body);
       EnqueueLocked(std::move(q));
       return;
@@ -393,7 +396,7 @@ void Client::HandleHandshake(std::string_view body) {
   q.kind = Queued::Kind::Handshake;
   q.handshake = std::move(onHandshake_);
   onHandshake_ = nullptr;
-  q.message.body = std::move(answer);
+  q.handshakeAnswer = std::move(answer);
   EnqueueLocked(std::move(q));
 }
 
@@ -437,9 +440,9 @@ void Client::HandleData(std::string_view body) {
     return;
   }
   if (m.body.empty()) {
-    q.message.body = tb::Json::object();
+    q.message.body = tb::JsonDocument::Parse("{}");
   } else {
-    q.message.body = tb::ParseJson(m.body, kMaxJsonDepth);
+    q.message.body = tb::JsonDocument::Parse(m.body, kMaxJsonDepth);
     if (!q.message.body.is_object()) {  // handlers read members by name
       Log("malformed JSON in " + std::string(ToString(m.type)) + " " + q.message.route + " dropped: " +
           m.body.substr(0, 200));
@@ -512,7 +515,7 @@ void Client::Poll() {
           if (q.connected) q.connected();
           break;
         case Queued::Kind::Handshake:
-          if (q.handshake) q.handshake(q.message.body);
+          if (q.handshake) q.handshake(q.handshakeAnswer);
           break;
         case Queued::Kind::Response:
           if (q.response) q.response(q.message);
