@@ -677,9 +677,11 @@ def write_people():
                        rigidbody(kinematic=True, gravity=False), {"type": "GhostTouch"}],
         "children": [{"name": "Mesh", "components": [renderer("DynamicLoad/People_2.0/m_r_ghost", (1, 1, 1), (0, 0.8, 0), "DynamicLoad/ghost")]},
                      {"name": "Touch", "layer": "GHOST", "components": [sphere(0.6, center=(0, 0.6, 0)), {"type": "GhostTouchT"}]}]})
+    # The marks on the ground under the characters (content/tools/make_models.py).
     for fx, colour in (("er_r_ghost", (0.7, 0.7, 1, 0.6)), ("numberOne", (1, 0.85, 0.2, 1)), ("er_r_foot", (1, 1, 1, 0.5))):
         write_json(os.path.join(people, "RunEffects_2.0", fx + ".json"),
-                   {"name": fx, "components": [renderer("Quad", (0.8, 1, 0.8), color=colour, skinned=False)]})
+                   {"name": fx, "components": [renderer(f"DynamicLoad/People_2.0/RunEffects_2.0/{fx}", (1, 1, 1), color=colour,
+                                                        skinned=False)]})
     write_json(os.path.join(DYN, "peoplefoot.json"),
                {"name": "peoplefoot", "components": [renderer("DynamicLoad/peoplefoot", (1, 1, 1), (0, 0.02, 0), skinned=False)]})
 

@@ -1389,6 +1389,29 @@ def gas_burst(b):
                rings=5)
 
 
+# The marks on the ground under the characters, in the renderer's colour: every character's round
+# footprint, the leader's sunburst and the ghost's wavy wisp.
+
+def mark_foot(b):
+    b.disc((0, 0, 0), 0.4, 0.02, SKIN, tint=1.0, segs=18)
+
+
+def mark_leader(b):
+    b.torus((0, 0.01, 0), 0.38, 0.045, SKIN, tint=1.0, segs=20, sides=4)
+    for k in range(8):
+        a = 2 * math.pi * k / 8
+        b.prism([(-0.07, 0), (0.07, 0), (0, 0.16)], 0.03, SKIN, (0.42 * math.cos(a), 0.01, 0.42 * math.sin(a)),
+                (90, 90 - math.degrees(a), 0), tint=1.0)
+    b.disc((0, 0, 0), 0.3, 0.015, (0.85, 0.85, 0.85), tint=1.0, segs=18)
+
+
+def mark_ghost(b):
+    b.disc((0, 0, 0), 0.32, 0.02, SKIN, tint=1.0, segs=16)
+    for k in range(8):
+        a = 2 * math.pi * (k + 0.25 * (k % 2)) / 8
+        b.blob((0.34 * math.cos(a), 0.0, 0.34 * math.sin(a)), (0.1, 0.012, 0.1), 0, SKIN, tint=1.0, segs=6, rings=3)
+
+
 # Every rigid model by resource path below DynamicLoad/: a builder, or a builder per mesh
 # (templates name one mesh of such a file as "PATH#MESH").
 RIGID_MODELS = {
@@ -1413,6 +1436,8 @@ RIGID_MODELS = {
     "Item_2.0/Effect_2.0/glue_buff": fx_glue, "Item_2.0/Effect_2.0/donut_buff": fx_donut,
     "Item_2.0/Effect_2.0/eat_copper": fx_eat(coin_copper, 4), "Item_2.0/Effect_2.0/eat_silver": fx_eat(coin_silver, 6),
     "Item_2.0/Effect_2.0/eat_gold": fx_eat(coin_gold, 8),
+    "People_2.0/RunEffects_2.0/er_r_foot": mark_foot, "People_2.0/RunEffects_2.0/numberOne": mark_leader,
+    "People_2.0/RunEffects_2.0/er_r_ghost": mark_ghost,
 }
 
 
