@@ -515,7 +515,7 @@ def write_map_parts():
     write_json(os.path.join(mapdir, "Grass.json"), grass_template("Grass", False))
     write_json(os.path.join(mapdir, "Grass_Multy.json"), grass_template("Grass_Multy", True))
     write_json(os.path.join(mapdir, "WallHit.json"), {
-        "name": "WallHit", "components": [map_look("Sphere", "hit", [0.6, 0.6, 0.6], [0, 0.8, 0]), life_time(0.4)]})
+        "name": "WallHit", "components": [map_look("DynamicLoad/Map/WallHit", "hit", [1, 1, 1], [0, 0.8, 0]), life_time(0.4)]})
     write_json(os.path.join(mapdir, "Wall_Break.json"), {
         "name": "Wall_Break", "layer": "SCENEOBJ",
         "components": [{"type": "BrokenWall", "_hitEffect": "DynamicLoad/Map/WallHit"},

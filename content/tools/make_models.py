@@ -1211,12 +1211,12 @@ def fx_hit_poop(b):
                    rings=3)
 
 
-def spikes(b, at, count, length, radius, colours, rise=0.0, start=0.1):
+def spikes(b, at, count, length, radius, colours, rise=0.0, start=0.1, tint=0.0):
     """Spikes from `at` outwards round the horizontal, raised by `rise` (share of up)."""
     for k in range(count):
         a = 2 * math.pi * k / count
         way = (math.cos(a), rise * (1 if k % 2 else -1), math.sin(a))
-        b.cone(add(at, scale(unit(way), start)), way, length, radius, colours[k % len(colours)], segs=6)
+        b.cone(add(at, scale(unit(way), start)), way, length, radius, colours[k % len(colours)], tint=tint, segs=6)
 
 
 def fx_hit_snow(b):
@@ -1389,6 +1389,15 @@ def gas_burst(b):
                rings=5)
 
 
+def wall_hit(b):
+    """A thrown thing striking a wall: a flash in the renderer's colour and chips of stone."""
+    spikes(b, (0, 0, 0), 8, 0.4, 0.09, [SKIN], rise=0.5, start=0.1, tint=1.0)
+    for k in range(6):
+        a = 2 * math.pi * (k + 0.5) / 6
+        b.box((0.45 * math.cos(a), 0.12 * (k % 3) - 0.1, 0.45 * math.sin(a)), (0.1, 0.08, 0.09),
+              (0.55, 0.5, 0.45) if k % 2 else (0.4, 0.36, 0.32), rot=(25 * k, 40 * k, 15 * k))
+
+
 # The marks on the ground under the characters, in the renderer's colour: every character's round
 # footprint, the leader's sunburst and the ghost's wavy wisp.
 
@@ -1437,7 +1446,7 @@ RIGID_MODELS = {
     "Item_2.0/Effect_2.0/eat_copper": fx_eat(coin_copper, 4), "Item_2.0/Effect_2.0/eat_silver": fx_eat(coin_silver, 6),
     "Item_2.0/Effect_2.0/eat_gold": fx_eat(coin_gold, 8),
     "People_2.0/RunEffects_2.0/er_r_foot": mark_foot, "People_2.0/RunEffects_2.0/numberOne": mark_leader,
-    "People_2.0/RunEffects_2.0/er_r_ghost": mark_ghost,
+    "People_2.0/RunEffects_2.0/er_r_ghost": mark_ghost, "Map/WallHit": wall_hit,
 }
 
 

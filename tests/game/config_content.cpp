@@ -166,7 +166,7 @@ TEST_F(ShippedContent, EveryItemHasItsTemplateAndIconAndEveryLootIdIsAnItem) {
 }
 
 // What a player sees of an item, a coin kind, the box, the hazards, the bomb, every effect an
-// item puts on a character and the marks under the characters is a model of its own: each renderer of the template names a
+// item puts on a character or a wall, and the marks under the characters is a model of its own: each renderer of the template names a
 // glTF binary holding that mesh, no look is drawn by two of them, and no two of the files are
 // the same model under two names.
 TEST_F(ShippedContent, EveryItemCoinHazardAndEffectIsDrawnByAModelOfItsOwn) {
@@ -207,7 +207,7 @@ TEST_F(ShippedContent, EveryItemCoinHazardAndEffectIsDrawnByAModelOfItsOwn) {
   for (int id = 1; id <= items.Count(); ++id) own("DynamicLoad/" + items.GetItem(id).path);
   for (const char* path : {"Item_2.0/Box", "Item_2.0/Gold_copper", "Item_2.0/Gold_silver", "Item_2.0/Gold_gold",
                            "Item_2.0/GaSoLine", "Item_2.0/PowderKeg", "Scene_Object/Bom", "People_2.0/RunEffects_2.0/er_r_foot",
-                           "People_2.0/RunEffects_2.0/numberOne", "People_2.0/RunEffects_2.0/er_r_ghost"})
+                           "People_2.0/RunEffects_2.0/numberOne", "People_2.0/RunEffects_2.0/er_r_ghost", "Map/WallHit"})
     own(std::string("DynamicLoad/") + path);
   for (int id = 1; id <= EffectConfig::Instance().Count(); ++id)
     if (std::string p = EffectConfig::Instance().GetEffect(id).path; !p.empty()) named.insert("DynamicLoad/" + p);
