@@ -91,6 +91,9 @@ std::string Usage() {
          "  --gallery                the model viewer: every role in a row (Left, Right: the skins of one role;\n"
          "                           Up, Down: the clip)\n"
          "  --gallery-clip NAME      the clip the viewer starts with (default Run)\n"
+         "  --gallery-items          the viewer shows the looks of the items, coins, boxes, bombs and effects\n"
+         "                           as the match's camera sees them\n"
+         "  --gallery-zoom K         ... from K times closer (default 1)\n"
          "  --render-portraits DIR   render every skin's head pictures from its model into DIR, then exit\n"
          "  --help                   this text\n"
          "In the window: left mouse or touch presses and drags (the joystick too), W A S D or the arrows\n"
@@ -180,6 +183,15 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
     } else if (arg == "--gallery-clip") {
       if (!value(o.gallery.clip)) return std::nullopt;
       o.gallery.show = true;
+    } else if (arg == "--gallery-items") {
+      o.gallery.show = o.gallery.items = true;
+    } else if (arg == "--gallery-zoom") {
+      if (!value(v)) return std::nullopt;
+      char* end = nullptr;
+      o.gallery.zoom = std::strtof(v.c_str(), &end);
+      if (end == v.c_str() || *end || !(o.gallery.zoom >= 0.1f && o.gallery.zoom <= 20))
+        return error = "--gallery-zoom takes a number from 0.1 to 20", std::nullopt;
+      o.gallery.show = o.gallery.items = true;
     } else if (arg == "--render-portraits") {
       if (!value(o.gallery.portraitsDir)) return std::nullopt;
       if (o.gallery.portraitsDir.empty()) return error = "--render-portraits needs a folder", std::nullopt;

@@ -4,12 +4,19 @@
 #include <stb_image_write.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/Animator.h"
+#include "engine/Application.h"
 #include "engine/Camera.h"
 #include "engine/Log.h"
+#include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/Template.h"
 
@@ -95,6 +102,67 @@ class GalleryView : public engine::Component {
   bool left_ = false, right_ = false, up_ = false, down_ = false;
 };
 
+/// The looks of the templates below Item_2.0/ and Scene_Object/ (items, coins, boxes, bombs,
+/// effects), in path order: each node that has a renderer, alone with its renderers and its
+/// turning, without scripts or colliders.
+std::vector<std::unique_ptr<engine::Template>> ItemLooks() {
+  namespace fs = std::filesystem;
+  const fs::path resources = engine::Application::contentPath() + "/Resources";
+  std::vector<std::string> paths;
+  for (const char* dir : {"DynamicLoad/Item_2.0", "DynamicLoad/Scene_Object"}) {
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(resources / dir, ec), end; !ec && it != end; it.increment(ec))
+      if (it->path().extension() == ".json") paths.push_back(it->path().lexically_relative(resources).replace_extension().generic_string());
+  }
+  std::sort(paths.begin(), paths.end());
+  std::vector<std::unique_ptr<engine::Template>> looks;
+  std::function<void(const engine::Json&, const std::string&)> walk = [&](const engine::Json& node, const std::string& path) {
+    engine::Json look = {{"name", node.value("name", "")}, {"components", engine::Json::array()}};
+    bool drawn = false;
+    for (const auto& c : node.value("components", engine::Json::array())) {
+      std::string type = c.value("type", "");
+      drawn = drawn || type == "MeshRenderer";
+      if (type == "MeshRenderer" || type == "RotateMe") look["components"].push_back(c);
+    }
+    if (drawn) looks.push_back(std::make_unique<engine::Template>(path, path, std::move(look)));
+    for (const auto& child : node.value("children", engine::Json::array())) walk(child, path);
+  };
+  for (const std::string& path : paths)
+    if (const engine::Template* t = engine::Resources::LoadTemplate(path)) walk(t->root(), path);
+  return looks;
+}
+
+/// The item looks in rows on a patch of arena ground.
+class ItemGrid : public engine::Component {
+ public:
+  static constexpr int kColumns = 12;
+  static constexpr float kCell = 1.8f;
+  void Start() override {
+    looks_ = ItemLooks();
+    const int columns = std::clamp(static_cast<int>(looks_.size()), 1, kColumns);
+    const int rows = (static_cast<int>(looks_.size()) + columns - 1) / columns;
+    GameObject* ground = GameObject::Create("Ground");
+    ground->transform()->SetParent(transform());
+    auto* patch = ground->AddComponent<engine::MeshRenderer>();
+    patch->mesh = "Box";
+    patch->size = {columns * kCell + 1, 0.5f, rows * kCell + 1};
+    patch->center = {0, -0.25f, 0};
+    patch->color = {0.86f, 0.8f, 0.64f, 1};
+    std::string order;
+    for (size_t i = 0; i < looks_.size(); ++i) {
+      GameObject* go = engine::Instantiate(*looks_[i], transform());
+      if (!go) continue;
+      const float col = static_cast<float>(i % columns), row = static_cast<float>(i / columns);
+      go->transform()->SetLocalPosition({(col - (columns - 1) * 0.5f) * kCell, 0, ((rows - 1) * 0.5f - row) * kCell});
+      order += (i ? ", " : "") + looks_[i]->path().substr(looks_[i]->path().rfind('/') + 1) + "/" + go->name;
+    }
+    engine::Log::Info("Gallery: " + std::to_string(looks_.size()) + " looks, by rows: " + order);
+  }
+
+ private:
+  std::vector<std::unique_ptr<engine::Template>> looks_;
+};
+
 /// Shows one skin at a time for the portraits; the frame callback reads what it shows.
 struct PortraitJob {
   struct Picture {
@@ -165,12 +233,20 @@ std::vector<unsigned char> Shrink(const std::vector<unsigned char>& rgba, int wi
 
 int RunGallery(engine::World& world, const GalleryOptions& gallery, const GallerySkins& skins,
                const std::function<bool()>& keepRunning, WindowOptions window) {
-  if (skins.empty()) return engine::Log::Error("Gallery: no skins"), 1;
-  MakeCamera({0, 0.7f, -20}, true, 3.8f, {0.82f, 0.86f, 0.9f, 1});
-  GameObject* row = GameObject::Create("Gallery");
-  auto* view = row->AddComponent<GalleryView>();
-  view->skins = &skins;
-  view->SetClip(gallery.clip);
+  if (gallery.items) {
+    // The match camera's look at the arena: 50 degrees down from 38.2 units away.
+    const float pitch = 50, distance = 38.2f / std::max(gallery.zoom, 0.1f);
+    GameObject* cam = MakeCamera({0, distance * std::sin(pitch * 3.14159265f / 180), -distance * std::cos(pitch * 3.14159265f / 180)},
+                                 false, 0, {0.55f, 0.78f, 0.95f, 1});
+    cam->transform()->SetRotation(engine::Quaternion::Euler(pitch, 0, 0));
+    GameObject::Create("Gallery")->AddComponent<ItemGrid>();
+  } else {
+    if (skins.empty()) return engine::Log::Error("Gallery: no skins"), 1;
+    MakeCamera({0, 0.7f, -20}, true, 3.8f, {0.82f, 0.86f, 0.9f, 1});
+    auto* view = GameObject::Create("Gallery")->AddComponent<GalleryView>();
+    view->skins = &skins;
+    view->SetClip(gallery.clip);
+  }
   if (!RunWindow(world, keepRunning, window)) {
     engine::Log::Error("Gallery: no display");
     return 1;

@@ -20,12 +20,16 @@ using GallerySkins = std::vector<std::vector<GallerySkin>>;
 struct GalleryOptions {
   bool show = false;          ///< --gallery: the viewer
   std::string clip = "Run";   ///< the clip the bodies play (an animator state's clip, or "Win")
+  bool items = false;         ///< --gallery-items: the looks of the items, coins, boxes, bombs and effects
+  float zoom = 1;             ///< --gallery-zoom: how much closer than the match's camera they are seen
   std::string portraitsDir;   ///< --render-portraits: write the head pictures below this folder
 };
 
 /// Runs the viewer in a window until `keepRunning` says no or the window is closed: every
 /// role's first skin in a row, Left and Right page to the skins of one role (and back to the
-/// row), Up and Down change the clip. Exit code: 0, or 1 without a display.
+/// row), Up and Down change the clip; or (`items`) every look of the item, coin, box, bomb and
+/// effect templates in a grid on a patch of ground, seen as the match's camera sees the arena.
+/// Exit code: 0, or 1 without a display.
 int RunGallery(engine::World& world, const GalleryOptions& gallery, const GallerySkins& skins,
                const std::function<bool()>& keepRunning, WindowOptions window);
 

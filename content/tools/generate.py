@@ -515,7 +515,7 @@ def write_map_parts():
     write_json(os.path.join(mapdir, "Grass.json"), grass_template("Grass", False))
     write_json(os.path.join(mapdir, "Grass_Multy.json"), grass_template("Grass_Multy", True))
     write_json(os.path.join(mapdir, "WallHit.json"), {
-        "name": "WallHit", "components": [map_look("Sphere", "hit", [0.6, 0.6, 0.6], [0, 0.8, 0]), life_time(0.4)]})
+        "name": "WallHit", "components": [map_look("DynamicLoad/Map/WallHit", "hit", [1, 1, 1], [0, 0.8, 0]), life_time(0.4)]})
     write_json(os.path.join(mapdir, "Wall_Break.json"), {
         "name": "Wall_Break", "layer": "SCENEOBJ",
         "components": [{"type": "BrokenWall", "_hitEffect": "DynamicLoad/Map/WallHit"},
@@ -645,7 +645,7 @@ def write_people():
         "children": [
             {"name": "TW", "transform": {"position": [0, 0.05, 0]}},
             # One slot per effect name: item effects are placed under "TX/<effect name>".
-            {"name": "TX", "children": [{"name": fx} for fx in HIT_EFFECTS]},
+            {"name": "TX", "children": [{"name": fx} for fx in EFFECTS]},
             {"name": "ZD", "transform": {"position": [0, 0.6, 0.6]}},
         ]})
     write_json(os.path.join(people, "Base", "PersonUI.json"), {"name": "PersonUI", "layer": "UI"})
@@ -677,9 +677,11 @@ def write_people():
                        rigidbody(kinematic=True, gravity=False), {"type": "GhostTouch"}],
         "children": [{"name": "Mesh", "components": [renderer("DynamicLoad/People_2.0/m_r_ghost", (1, 1, 1), (0, 0.8, 0), "DynamicLoad/ghost")]},
                      {"name": "Touch", "layer": "GHOST", "components": [sphere(0.6, center=(0, 0.6, 0)), {"type": "GhostTouchT"}]}]})
+    # The marks on the ground under the characters (content/tools/make_models.py).
     for fx, colour in (("er_r_ghost", (0.7, 0.7, 1, 0.6)), ("numberOne", (1, 0.85, 0.2, 1)), ("er_r_foot", (1, 1, 1, 0.5))):
         write_json(os.path.join(people, "RunEffects_2.0", fx + ".json"),
-                   {"name": fx, "components": [renderer("Quad", (0.8, 1, 0.8), color=colour, skinned=False)]})
+                   {"name": fx, "components": [renderer(f"DynamicLoad/People_2.0/RunEffects_2.0/{fx}", (1, 1, 1), color=colour,
+                                                        skinned=False)]})
     write_json(os.path.join(DYN, "peoplefoot.json"),
                {"name": "peoplefoot", "components": [renderer("DynamicLoad/peoplefoot", (1, 1, 1), (0, 0.02, 0), skinned=False)]})
 
@@ -728,9 +730,9 @@ ITEM_PARTS = {
                  []),
     "BuShouJia": ([], [{"name": "Trap", "layer": "ITEM", "transform": BEHIND,
                         "components": [item_script("BuShouJia", _stopTime=1.0), sphere(0.5),
-                                       look(item_model("BuShouJia"), ONE, WHITE)],
+                                       look(item_model("BuShouJia#Trap"), ONE, WHITE)],
                         "children": [{"name": "Effect", "active": False,
-                                      "components": [look("Sphere", (0.6, 0.6, 0.6), (1, 1, 1, 0.5))]}]}]),
+                                      "components": [look(item_model("BuShouJia#Snap"), ONE, WHITE)]}]}]),
     "Tiantianquan": ([item_script("Tiantianquan", _stopTime=1.0)],
                      [{"name": "Ring", "layer": "ITEM", "transform": {"position": [0, 0, -1.5]},
                        "components": [{"type": "OnTrigger"}, sphere(0.7),
@@ -744,7 +746,7 @@ ITEM_PARTS = {
     "Shuiqiang": ([item_script("Shuiqiang", _speedSlow=-0.2, _slowTime=1.0, _effectTime=2.0, _castEffect="cast_item")],
                   [{"name": "Spray", "layer": "ITEM",
                     "components": [{"type": "ShuiqiangOnTrigger"}, box((1, 1, 3), True, (0, 0.5, 1.5)),
-                                   look("Box", (0.6, 0.4, 3), (0.4, 0.7, 1, 0.5), (0, 0.5, 1.5))]}]),
+                                   look(item_model("Shuiqiang#Spray"), ONE, (1, 1, 1, 0.65))]}]),
     "Jiasu": ([item_script("Jiasu", _speedPercent=0.5, _stopTime=1.0)], []),
     "Jiansu": ([item_script("Jiansu", _speedPercent=-0.5, _stopTime=1.0, _buffEffect="buff_slow",
                             _castEffect="cast_item")], []),
@@ -765,32 +767,36 @@ ITEM_LOOKS = {
     "Yuci": look(item_model("Yuci"), ONE, WHITE, (0, 0.4, 0)),
     "Yilaguan": look(item_model("Yilaguan"), ONE, WHITE, (0, 0.35, 0)),
     "Jiaoshui": look(item_model("Jiaoshui"), ONE, (1, 1, 1, 0.7)),
-    "JinBi": look(item_model("Coin"), ONE, (1, 0.85, 0.2, 1), (0, 0.3, -1.2), glow=0.5),
+    "JinBi": look(item_model("JinBi"), ONE, (1, 0.85, 0.2, 1), (0, 0, -1.2), glow=0.5),
     "Shoutao": look(item_model("Shoutao"), ONE, WHITE, (0, 0.6, 0.8)),
+    "Shuiqiang": look(item_model("Shuiqiang#Gun"), ONE, WHITE),
+    "Xitieshi": look(item_model("Xitieshi"), ONE, WHITE, (0, 0.45, 0)),
+    "Tuitui": look(item_model("Tuitui"), ONE, WHITE),
 }
-EFFECTS = {
-    # name: mesh, size, colour (children of a character's "TX" node or of the skill system)
-    "hit_bianbian": ("Sphere", (0.8, 0.8, 0.8), (0.5, 0.3, 0.1, 0.6)),
-    "hit_xueqiu": ("Sphere", (0.9, 0.9, 0.9), (0.9, 0.95, 1, 0.6)),
-    "hit_yuci": ("Sphere", (0.7, 0.7, 0.7), (0.9, 0.9, 0.7, 0.6)),
-    "hit_shoutao": ("Sphere", (0.9, 0.9, 0.9), (1, 0.4, 0.3, 0.6)),
-    "beaten": ("Sphere", (0.7, 0.7, 0.7), (1, 1, 0.6, 0.6)),
-    "buff_slow": ("Cylinder", (1, 0.05, 1), (0.3, 0.5, 1, 0.6)),
-    "buff_stop": ("Cylinder", (1, 0.05, 1), (0.6, 0.6, 0.6, 0.6)),
-    "buff_reverse": ("Sphere", (0.4, 0.4, 0.4), (0.8, 0.3, 0.9, 0.8)),
-    "buff_blind": ("Sphere", (0.4, 0.4, 0.4), (0.1, 0.1, 0.1, 0.8)),
-    "buff_rebound": ("Sphere", (1.4, 1.4, 1.4), (0.4, 0.9, 1, 0.35)),
-    "buff_gold": ("Sphere", (0.4, 0.4, 0.4), (1, 0.85, 0.2, 0.8)),
-    "cast_item": ("Cylinder", (1.2, 0.05, 1.2), (1, 1, 1, 0.5)),
-    "glue_buff": ("Cylinder", (0.9, 0.05, 0.9), (0.6, 0.9, 0.3, 0.7)),
-    "donut_buff": ("Cylinder", (0.9, 0.05, 0.9), (1, 0.5, 0.7, 0.7)),
-}
-COINS = {"copper": ((0.8, 0.5, 0.3, 1), 10), "silver": ((0.85, 0.85, 0.9, 1), 20), "gold": ((1, 0.85, 0.2, 1), 30)}
-# The characters' node "TX" has one child per effect, so each effect finds its place.
-HIT_EFFECTS = ["hit_bianbian", "hit_xueqiu", "hit_yuci", "hit_shoutao", "buff_slow", "buff_stop",
-               "buff_reverse", "buff_blind", "buff_rebound", "buff_gold", "cast_item", "glue_buff",
-               "donut_buff", "beaten"]
+# A status item's emblem turns over its user's head while the item lasts (the invisibility
+# potion see-through).
+STATUS_LOOK_HEIGHT, STATUS_LOOK_SIZE = 1.9, (1.4, 1.4, 1.4)
+SEE_THROUGH = {"Yinshen": 0.6}
 
+
+def turning(speed=250.0):
+    """The component that turns its object about the vertical, 0.02 x speed degrees a frame."""
+    return {"type": "RotateMe", "_speed": speed}
+
+
+def status_look(script):
+    return {"name": "Look", "transform": {"position": [0, STATUS_LOOK_HEIGHT, 0]},
+            "components": [look(item_model(script), STATUS_LOOK_SIZE, (1, 1, 1, SEE_THROUGH.get(script, 1))), turning(150.0)]}
+# The effects (children of a character's "TX" node or of the skill system; "TX" has one child per
+# effect, so each effect finds its place): each its own model, its origin at the character's
+# feet. The glue's effect is kept 0.2 above the feet; the bubble of the rebound shield is
+# see-through; stars, arrows, coins and twinkles go round.
+EFFECTS = ["hit_bianbian", "hit_xueqiu", "hit_yuci", "hit_shoutao", "buff_slow", "buff_stop", "buff_reverse",
+           "buff_blind", "buff_rebound", "buff_gold", "cast_item", "glue_buff", "donut_buff", "beaten"]
+EFFECT_CENTRE = {"glue_buff": (0, -0.2, 0)}
+EFFECT_ALPHA = {"buff_rebound": 0.4}
+TURNING_EFFECTS = {"beaten", "buff_reverse", "buff_gold", "cast_item"}
+COINS = {"copper": ((0.8, 0.5, 0.3, 1), 10), "silver": ((0.85, 0.85, 0.9, 1), 20), "gold": ((1, 0.85, 0.2, 1), 30)}
 
 def write_items():
     item_dir = os.path.join(DYN, "Item_2.0")
@@ -813,6 +819,8 @@ def write_items():
             node["components"].append(rigidbody(kinematic=True, gravity=False))
         if script in ITEM_LOOKS:
             node["components"].append(ITEM_LOOKS[script])
+        if kind == "status":
+            children = [status_look(script)]
         if children:
             node["children"] = children
         write_json(os.path.join(item_dir, script + ".json"), node)
@@ -825,14 +833,14 @@ def write_items():
         write_json(os.path.join(item_dir, f"Gold_{coin}.json"), {
             "name": f"Gold_{coin}", "layer": "GOLD",
             "components": [{"type": "BoxTouch"}, box((0.6, 0.6, 0.6), True, (0, 0.3, 0)),
-                           look(item_model("Coin"), ONE, colour, (0, 0.3, 0), glow=0.3)]})
+                           look(item_model(f"Gold_{coin}"), ONE, colour, (0, 0.3, 0), glow=0.3)]})
         write_json(os.path.join(item_dir, f"Show_{coin}.json"), {
-            "name": f"Show_{coin}", "components": [look(item_model("Coin"), (0.8, 0.8, 0.8), colour, glow=0.5)]})
+            "name": f"Show_{coin}", "components": [look(item_model(f"Gold_{coin}"), (0.8, 0.8, 0.8), colour, glow=0.5)]})
         # The pick-up flash ends by itself; its "Fx/Sound" source is enabled and played for the
         # local player only.
         write_json(os.path.join(item_dir, "Effect_2.0", f"eat_{coin}.json"), {
             "name": f"eat_{coin}",
-            "components": [look("Sphere", (0.6, 0.6, 0.6), colour[:3] + (0.5,), (0, 1, 0)), life_time(0.5)],
+            "components": [look(FX + f"eat_{coin}", ONE, colour[:3] + (0.9,)), life_time(0.5)],
             "children": [{"name": "Fx", "children": [{"name": "Sound", "components": [
                 {"type": "AudioSource", "enabled": False, "clip": "pick_gold"},
                 {"type": "SoundCom", "_sound": "Fx/Sound", "_idSound": True}]}]}]})
@@ -840,18 +848,20 @@ def write_items():
         "name": "GaSoLine", "layer": "SCENEOBJ",
         "components": [{"type": "GaSoLine"}, box((1, 1.2, 1), True, (0, 0.6, 0))],
         "children": [
-            {"name": "Intact", "components": [look(item_model("GaSoLine"), (1, 1.2, 1), (0.8, 0.2, 0.1, 1), (0, 0.6, 0))]},
+            {"name": "Intact", "components": [look(item_model("GaSoLine#Intact"), (1, 1.2, 1), (0.8, 0.2, 0.1, 1), (0, 0.6, 0))]},
             {"name": "Damaged", "active": False,
-             "components": [look(item_model("GaSoLine"), (1, 1.0, 1), (0.5, 0.15, 0.1, 1), (0, 0.5, 0))]},
+             "components": [look(item_model("GaSoLine#Damaged"), (1, 1.2, 1), (0.6, 0.17, 0.1, 1), (0, 0.6, 0))]},
             {"name": "Burst", "active": False,
-             "components": [look("Sphere", (3, 1, 3), (1, 0.5, 0.1, 0.6), (0, 0.5, 0), glow=1.0)]}]})
+             "components": [look(item_model("GaSoLine#Burst"), ONE, (1, 1, 1, 0.9), (0, 0.5, 0))]}]})
     write_json(os.path.join(item_dir, "PowderKeg.json"), {
         "name": "PowderKeg", "layer": "SCENEOBJ",
         "components": [{"type": "PowderKeg"}, box((1, 1, 1), True, (0, 0.5, 0)),
                        look(item_model("PowderKeg"), ONE, (0.55, 0.38, 0.22, 1), (0, 0.5, 0))]})
-    for fx, (mesh, size, colour) in EFFECTS.items():
-        write_json(os.path.join(item_dir, "Effect_2.0", fx + ".json"),
-                   {"name": fx, "components": [look(mesh, size, colour, (0, 0.6, 0))]})
+    for fx in EFFECTS:
+        components = [look(FX + fx, ONE, (1, 1, 1, EFFECT_ALPHA.get(fx, 1)), EFFECT_CENTRE.get(fx, (0, 0, 0)))]
+        if fx in TURNING_EFFECTS:
+            components.append(turning())
+        write_json(os.path.join(item_dir, "Effect_2.0", fx + ".json"), {"name": fx, "components": components})
     # The item managers of the fight scene, included there by template nodes.
     write_json(os.path.join(item_dir, "ToolManager.json"), {
         "name": "ToolManager", "components": [{

@@ -1,7 +1,9 @@
 #!/usr/bin/env python3
 """Writes the low-poly models of Resources/ as glTF 2.0 binaries (.glb): one skinned model per
 animal role (named like the role's templates without the skin number, People_2.0/r_cat.glb),
-the ghost and the fish beside their templates, and the local player's ground ring.
+the ghost and the fish beside their templates, the local player's ground ring, and the rigid
+models of the items, coins, item box, hazards, bomb and effects beside the templates that draw
+them (Item_2.0/Xueqiu.glb, Item_2.0/Effect_2.0/buff_slow.glb).
 
 Every model is assembled from a few deformed spheres, each bound whole to one joint of a small
 skeleton, so the animation clips only turn and move joints. A vertex carries a colour and the
@@ -98,6 +100,11 @@ class Builder:
     def lift(self, dy):
         self.pos = [(x, y + dy, z) for x, y, z in self.pos]
 
+    def turn(self, rot):
+        """Turns everything made so far by the Euler angles `rot` about the origin."""
+        self.pos = [rotate(p, rot) for p in self.pos]
+        self.nrm = [rotate(n, rot) for n in self.nrm]
+
     def blob(self, center, radii, joint, colour=SKIN, tint=None, rot=(0, 0, 0), taper=0.0, segs=7, rings=5,
              mirror=False):
         """An ellipsoid of `radii` around `center`, turned by `rot`; `taper` narrows it towards
@@ -156,6 +163,98 @@ class Builder:
         centre = scale(tuple(map(sum, zip(*points))), 1 / len(points))
         for k in range(len(points)):
             self._face([centre, points[k], points[(k + 1) % len(points)]], normal, colour, tint)
+
+    def surface(self, points, normals, tris, colour, tint=0.0):
+        """Smooth triangles over `points`, each wound anticlockwise about its vertices' `normals`,
+        bound to joint 0."""
+        base = len(self.pos)
+        for p, n in zip(points, normals):
+            self.pos.append(p)
+            self.nrm.append(unit(n))
+            self.col.append(colour)
+            self.tint.append(tint)
+            self.joint.append(0)
+        for t in tris:
+            a, b, c = (points[i] for i in t)
+            if dot(cross(sub(b, a), sub(c, a)), add(add(normals[t[0]], normals[t[1]]), normals[t[2]])) < 0:
+                t = (t[0], t[2], t[1])
+            self.idx.append(tuple(base + i for i in t))
+
+    def torus(self, center, radius, thick, colour, tint=0.0, rot=(0, 0, 0), segs=16, sides=6, arc=360.0):
+        """A ring of `radius` around the y axis with a round tube `thick` across its middle, turned
+        by `rot`; `arc` degrees of it from +x towards +z (open ends)."""
+        around = segs if arc >= 360 else segs + 1
+        points, normals = [], []
+        for i in range(around):
+            a = math.radians(arc) * i / segs
+            out = (math.cos(a), 0.0, math.sin(a))
+            for j in range(sides):
+                b = 2 * math.pi * j / sides
+                n = add(scale(out, math.cos(b)), (0.0, math.sin(b), 0.0))
+                points.append(add(center, rotate(add(scale(out, radius), scale(n, thick)), rot)))
+                normals.append(rotate(n, rot))
+        tris = []
+        for i in range(segs):
+            i2 = (i + 1) % around
+            for j in range(sides):
+                j2 = (j + 1) % sides
+                tris += [(i * sides + j, i2 * sides + j, i2 * sides + j2), (i * sides + j, i2 * sides + j2, i * sides + j2)]
+        self.surface(points, normals, tris, colour, tint)
+
+    def annulus(self, center, outer, inner, height, colour, tint=0.0, rot=(0, 0, 0), segs=14):
+        """An upright disc of radius `outer` with a round hole of `inner`, flat faced."""
+        def at(r, k, y):
+            a = 2 * math.pi * k / segs
+            return add(center, rotate((r * math.cos(a), y, r * math.sin(a)), rot))
+        h = height / 2
+        for k in range(segs):
+            for sign in (-1, 1):
+                self._face([at(inner, k, sign * h), at(outer, k, sign * h), at(outer, k + 1, sign * h),
+                            at(inner, k + 1, sign * h)], rotate((0.0, float(sign), 0.0), rot), colour, tint)
+            for r, sign in ((outer, 1), (inner, -1)):
+                a = 2 * math.pi * (k + 0.5) / segs
+                self._face([at(r, k, -h), at(r, k + 1, -h), at(r, k + 1, h), at(r, k, h)],
+                           rotate((sign * math.cos(a), 0.0, sign * math.sin(a)), rot), colour, tint)
+
+    def prism(self, outline, depth, colour, center=(0, 0, 0), rot=(0, 0, 0), tint=0.0, rim=None):
+        """A flat shape: `outline` ((x, y) points, all seen from their average) made `depth` thick
+        along z, its rim in the colour `rim` (else `colour`)."""
+        def at(x, y, z):
+            return add(center, rotate((x, y, z), rot))
+        area = sum(x0 * y1 - x1 * y0 for (x0, y0), (x1, y1) in zip(outline, outline[1:] + outline[:1]))
+        for sign in (-1, 1):
+            self.cap([at(x, y, sign * depth / 2) for x, y in outline], rotate((0.0, 0.0, float(sign)), rot), colour, tint)
+        for (x0, y0), (x1, y1) in zip(outline, outline[1:] + outline[:1]):
+            n = (y1 - y0, x0 - x1, 0.0) if area > 0 else (y0 - y1, x1 - x0, 0.0)
+            self._face([at(x0, y0, -depth / 2), at(x1, y1, -depth / 2), at(x1, y1, depth / 2), at(x0, y0, depth / 2)],
+                       rotate(n, rot), rim or colour, tint)
+
+    def cap(self, ring, normal, colour, tint=0.0):
+        """A flat face over `ring` (all seen from its average), its corners shared."""
+        middle = scale(tuple(map(sum, zip(*ring))), 1 / len(ring))
+        n = len(ring)
+        self.surface([middle] + ring, [normal] * (n + 1), [(0, 1 + k, 1 + (k + 1) % n) for k in range(n)], colour, tint)
+
+    def disc(self, center, radius, height, colour, tint=0.0, segs=12, rot=(0, 0, 0)):
+        """An upright cylinder like `cylinder`, its corners shared: smaller files."""
+        ring = [(math.cos(2 * math.pi * k / segs), math.sin(2 * math.pi * k / segs)) for k in range(segs)]
+        for sign in (-1, 1):
+            self.cap([add(center, rotate((radius * x, sign * height / 2, radius * z), rot)) for x, z in ring],
+                     rotate((0.0, float(sign), 0.0), rot), colour, tint)
+        points = [add(center, rotate((radius * x, sign * height / 2, radius * z), rot)) for x, z in ring for sign in (-1, 1)]
+        normals = [rotate((x, 0.0, z), rot) for x, z in ring for _ in (-1, 1)]
+        tris = []
+        for k in range(segs):
+            a, b = 2 * k, 2 * ((k + 1) % segs)
+            tris += [(a, b, b + 1), (a, b + 1, a + 1)]
+        self.surface(points, normals, tris, colour, tint)
+
+    def cone(self, base, direction, length, radius, colour, tint=0.0, segs=6):
+        """A spike from `base` along `direction`, `length` long."""
+        d = unit(direction)
+        rot = (math.degrees(math.acos(max(-1.0, min(1.0, d[1])))), math.degrees(math.atan2(d[0], d[2])), 0)
+        self.blob(add(base, scale(d, length / 2)), (radius, length / 2, radius), 0, colour, tint=tint, rot=rot,
+                  taper=1.0, segs=segs, rings=3)
 
     def _blob(self, center, radii, joint, colour, tint, rot, taper, segs, rings):
         base = len(self.pos)
@@ -673,11 +772,13 @@ def skinned_model(path, meshes, joints, clips, pivot):
     return g.write(path)
 
 
-def static_model(path, name, b, pivot=0.0):
-    b.lift(-pivot)
+def static_model(path, meshes, pivot=0.0):
+    """meshes: [(name, Builder)], one node each; the origin is `pivot` above the builders' zero."""
     g = Gltf()
-    g.doc["nodes"] = [{"name": name, "mesh": g.mesh(name, b, False)}]
-    g.doc["scenes"] = [{"nodes": [0]}]
+    for name, b in meshes:
+        b.lift(-pivot)
+        g.doc["nodes"].append({"name": name, "mesh": g.mesh(name, b, False)})
+    g.doc["scenes"] = [{"nodes": list(range(len(meshes)))}]
     return g.write(path)
 
 
@@ -708,7 +809,7 @@ def fish_model():
     b.blob((0, 0.45, -0.22), (0.03, 0.2, 0.1), 0, fin, tint=0.0)
     for side in (-1, 1):
         b.blob((side * 0.13, 0.7, 0.1), (0.04, 0.05, 0.05), 0, BLACK, tint=0.0, segs=6, rings=4)
-    return static_model(os.path.join(DYN, "People_2.0", "m_r_fish_01.glb"), "Fish", b, 0.3)
+    return static_model(os.path.join(DYN, "People_2.0", "m_r_fish_01.glb"), [("Fish", b)], 0.3)
 
 
 def ring_model():
@@ -723,7 +824,7 @@ def ring_model():
         a = 2 * math.pi * k / 4 + math.pi / 4
         b.blob((0.82 * math.cos(a), 0.0, 0.82 * math.sin(a)), (0.09, 0.015, 0.09), 0, (1.0, 0.95, 0.3), tint=0.0,
                segs=4, rings=3)
-    return static_model(os.path.join(DYN, "peoplefoot.glb"), "Ring", b)
+    return static_model(os.path.join(DYN, "peoplefoot.glb"), [("Ring", b)])
 
 
 # Every file made, by path: written by main, or compared with the files there (--check).
@@ -801,13 +902,6 @@ def item_glue(b):
                segs=6, rings=4)
 
 
-def item_coin(b):
-    """A disc with a raised middle: both take the renderer's colour (gold, silver, copper)."""
-    b.cylinder((0, 0, 0), 0.25, 0.08, SKIN, tint=1.0, segs=14)
-    b.cylinder((0, 0, 0), 0.16, 0.1, (0.8, 0.8, 0.8), tint=1.0, segs=14)
-    b.box((0, 0.051, 0), (0.04, 0.005, 0.18), (0.7, 0.7, 0.7), tint=1.0)
-
-
 def item_glove(b):
     b.blob((0, 0, 0), (0.26, 0.24, 0.3), 0, RED, tint=0.0)
     b.blob((0.2, -0.04, 0.1), (0.09, 0.12, 0.1), 0, RED, tint=0.0, rot=(0, 0, -30))
@@ -875,22 +969,499 @@ def shade_of(c, k):
     return tuple(min(1.0, x * k) for x in c)
 
 
-# Template path below DynamicLoad/Item_2.0/ -> builder.
-ITEM_MODELS = {"Bianbian": item_poop, "Xueqiu": item_snowball, "Yuci": item_fishbone, "Yilaguan": item_can,
-               "Jiaoshui": item_glue, "Shoutao": item_glove, "BuShouJia": item_trap,
-               "Tiantianquan": item_donut, "Box": item_box, "Coin": item_coin, "GaSoLine": item_gas,
-               "PowderKeg": item_keg}
+def star_outline(points, outer, inner, turn=90.0):
+    """The corners of a star of `points` tips in the x, y plane, the first tip at `turn` degrees."""
+    out = []
+    for k in range(2 * points):
+        a = math.radians(turn + 180.0 * k / points)
+        r = outer if k % 2 == 0 else inner
+        out.append((r * math.cos(a), r * math.sin(a)))
+    return out
+
+
+def arc_of_beads(b, centre, u, v, radius, start, end, thick, colour, beads):
+    """A bent rod of beads from `start` to `end` degrees on the circle centre + radius (u cos + v sin);
+    answers its last point and the way it goes on there."""
+    for i in range(beads + 1):
+        a = math.radians(start + (end - start) * i / beads)
+        p = add(centre, add(scale(u, radius * math.cos(a)), scale(v, radius * math.sin(a))))
+        b.blob(p, (thick, thick, thick), 0, colour, tint=0.0, segs=6, rings=4)
+    a, turn = math.radians(end), 1 if end > start else -1
+    way = add(scale(u, -math.sin(a) * turn), scale(v, math.cos(a) * turn))
+    return p, way
+
+
+def turning_arrows(b, centre, u, v, radius, colour):
+    """Two arrows chasing each other round a circle: the sign of turning back."""
+    for start in (20, 200):
+        tip, way = arc_of_beads(b, centre, u, v, radius, start, start + 130, 0.055, colour, 9)
+        b.cone(tip, way, 0.2, 0.11, colour, segs=8)
+
+
+def facing_out(a):
+    """The turn about y that points a flat shape's faces (z) along the horizontal angle `a` (radians)."""
+    return (0, 90 - math.degrees(a), 0)
+
+
+# Coins lie face up: the match camera sees their faces from any side. Their bodies are a shade
+# darker than the renderer's colour, the rims and emblems take it whole.
+COIN_BODY = (0.8, 0.8, 0.8)
+
+
+def coin_faces(b, at, k, radius, emblem=None, depth=0.1):
+    """The raised rims on both faces of a coin, and an emblem through it."""
+    for sign in (-1, 1):
+        b.torus(add(at, (0, sign * depth * k * 0.42, 0)), radius * k, 0.022 * k, SKIN, tint=1.0, segs=16, sides=4)
+    if emblem:
+        b.prism([(x * k, y * k) for x, y in emblem], depth * k * 1.15, SKIN, at, (-90, 0, 0), tint=1.0)
+
+
+def coin_copper(b, at=(0, 0, 0), k=1.0):
+    """The small coin: a ring with a round hole."""
+    b.annulus(at, 0.22 * k, 0.075 * k, 0.07 * k, COIN_BODY, tint=1.0, segs=16)
+    coin_faces(b, at, k, 0.19, depth=0.07)
+
+
+def coin_silver(b, at=(0, 0, 0), k=1.0):
+    """The middle coin: a disc with a diamond."""
+    b.disc(at, 0.25 * k, 0.08 * k, COIN_BODY, tint=1.0, segs=16)
+    coin_faces(b, at, k, 0.215, [(0, 0.12), (0.08, 0), (0, -0.12), (-0.08, 0)], 0.08)
+
+
+def coin_gold(b, at=(0, 0, 0), k=1.0):
+    """The big coin: a thick disc with a star."""
+    b.disc(at, 0.3 * k, 0.1 * k, COIN_BODY, tint=1.0, segs=18)
+    coin_faces(b, at, k, 0.26, star_outline(5, 0.16, 0.07), 0.1)
+
+
+GOLD = (1.0, 0.8, 0.15)
+
+
+def gold_piece(b, at, rot, r=0.1):
+    """A small untinted gold coin."""
+    b.disc(at, r, r * 0.3, GOLD, segs=10, rot=rot)
+    b.disc(at, r * 0.6, r * 0.36, shade_of(GOLD, 1.15), segs=10, rot=rot)
+
+
+def item_coin_stack(b):
+    """The gold coin item: a small stack and one coin standing on it, in the renderer's colour."""
+    for k in range(3):
+        b.disc((0.025 * (k % 2), 0.04 + 0.075 * k, 0.015 * k), 0.22, 0.07, COIN_BODY, tint=1.0, segs=16)
+    b.disc((0, 0.36, -0.04), 0.24, 0.08, COIN_BODY, tint=1.0, segs=16, rot=(-35, 0, 0))
+    b.prism(star_outline(5, 0.13, 0.055), 0.1, SKIN, (0, 0.36, -0.04), (-125, 0, 0), tint=1.0)
+
+
+def item_magnet(b):
+    """A red horseshoe magnet with silver poles."""
+    red = (0.92, 0.12, 0.12)
+    b.torus((0, 0, 0), 0.22, 0.08, red, rot=(90, 0, 0), segs=12, sides=8, arc=180)
+    for x in (-0.22, 0.22):
+        b.box((x, 0.12, 0), (0.16, 0.24, 0.16), red)
+        b.box((x, 0.3, 0), (0.165, 0.13, 0.165), SILVER)
+
+
+def item_push(b):
+    """A flat arrow pointing ahead with speed bars behind it."""
+    teal, rim = (0.1, 0.85, 0.7), (0.05, 0.5, 0.4)
+    flat = (90, 0, 0)  # the outline's y ahead (+z), its thickness upright
+    b.prism([(0, 0.45), (0.32, 0.08), (-0.32, 0.08)], 0.12, teal, (0, 0.06, 0), flat, rim=rim)
+    b.prism([(0.13, 0.1), (0.13, -0.3), (-0.13, -0.3), (-0.13, 0.1)], 0.12, teal, (0, 0.06, 0), flat, rim=rim)
+    for x in (-0.22, 0, 0.22):
+        b.box((x, 0.05, -0.52), (0.07, 0.06, 0.22), WHITE)
+
+
+# The water gun sits at its user's right hand; its spray comes out of the nozzle ahead.
+GUN_AT = (0.28, 0.55, 0.3)
+
+
+def water_gun(b):
+    blue, tank, nozzle = (0.15, 0.45, 1.0), (1.0, 0.85, 0.1), (1.0, 0.45, 0.1)
+    b.box(GUN_AT, (0.2, 0.22, 0.6), blue)
+    b.box(add(GUN_AT, (0, -0.2, -0.17)), (0.14, 0.3, 0.14), blue, rot=(-15, 0, 0))
+    b.disc(add(GUN_AT, (0, 0.2, -0.03)), 0.13, 0.38, tank, rot=(90, 0, 0))
+    b.disc(add(GUN_AT, (0, 0.03, 0.37)), 0.065, 0.16, nozzle, rot=(90, 0, 0))
+
+
+def water_spray(b):
+    water, foam = (0.45, 0.75, 1.0), (0.9, 0.97, 1.0)
+    for k in range(10):
+        f = k / 9
+        at = (GUN_AT[0] * (1 - f), GUN_AT[1] + 0.03 - 0.1 * f * f, 0.6 + 2.4 * f)
+        b.blob(at, (0.08 + 0.3 * f, 0.08 + 0.18 * f, 0.18 + 0.06 * f), 0, water, tint=0.0, segs=8, rings=5)
+        for side in (-1, 1):
+            b.blob(add(at, (side * (0.15 + 0.3 * f), 0.08 + 0.12 * f * (k % 2), 0.1 * side)), (0.05, 0.05, 0.05), 0, foam,
+                   tint=0.0, segs=6, rings=4)
+
+
+# The status items: an emblem that floats over the user's head while the item lasts. Flat
+# emblems lie face up, their top ahead, so the match camera sees them whichever way they turn.
+LAY_FLAT = (90, 0, 0)
+
+def item_bolt(b):
+    """Speed up: a lightning bolt."""
+    yellow, rim = (1.0, 0.9, 0.1), (1.0, 0.5, 0.05)
+    b.prism([(0.0, 0.48), (0.28, 0.48), (0.06, 0.02), (-0.22, 0.02)], 0.14, yellow, rim=rim)
+    b.prism([(-0.04, 0.1), (0.24, 0.1), (-0.2, -0.52)], 0.14, yellow, rim=rim)
+    b.turn(LAY_FLAT)
+
+
+def item_snail(b):
+    """Slow down: a snail."""
+    shell, spiral, body = (0.75, 0.35, 0.85), (0.42, 0.12, 0.52), (0.75, 0.9, 0.35)
+    b.blob((0, 0.08, -0.04), (0.15, 0.26, 0.26), 0, shell, tint=0.0, segs=12, rings=8)
+    for side in (-1, 1):  # the coil on both sides
+        for k in range(22):
+            a, r = k * 0.55, 0.22 - 0.009 * k
+            b.blob((side * (0.13 + 0.1 * (1 - r / 0.22) ** 2 * 0.3), 0.08 + r * math.sin(a), -0.04 + r * math.cos(a)),
+                   (0.03, 0.03, 0.03), 0, spiral, tint=0.0, segs=5, rings=3)
+    b.blob((0, -0.19, 0.06), (0.13, 0.08, 0.38), 0, body, tint=0.0)
+    b.blob((0, -0.06, 0.38), (0.1, 0.13, 0.1), 0, body, tint=0.0)
+    for side in (-1, 1):
+        b.blob((side * 0.05, 0.1, 0.41), (0.02, 0.09, 0.02), 0, body, tint=0.0, segs=5, rings=3)
+        b.blob((side * 0.05, 0.2, 0.42), (0.04, 0.04, 0.04), 0, BLACK, tint=0.0, segs=6, rings=4)
+
+
+def item_glasses(b):
+    """Blind: black sunglasses in a red frame."""
+    frame = (0.9, 0.15, 0.2)
+    for side in (-1, 1):
+        b.blob((side * 0.17, 0, 0), (0.14, 0.12, 0.04), 0, BLACK, tint=0.0, segs=10, rings=5)
+        b.torus((side * 0.17, 0, 0), 0.135, 0.028, frame, rot=(90, 0, 0), segs=14, sides=4)
+        b.blob((side * 0.17 - 0.05, 0.05, 0.035), (0.04, 0.025, 0.012), 0, WHITE, tint=0.0, segs=6, rings=3)
+        b.box((side * 0.33, 0.05, -0.02), (0.06, 0.035, 0.05), frame)
+    b.box((0, 0.04, 0), (0.09, 0.035, 0.035), frame)
+    b.turn(LAY_FLAT)
+
+
+def item_potion(b):
+    """Invisible: a round potion bottle (the renderer draws it see-through)."""
+    b.blob((0, -0.08, 0), (0.22, 0.2, 0.22), 0, (0.6, 0.5, 1.0), tint=0.0, segs=10, rings=7)
+    b.blob((-0.08, 0.0, 0.16), (0.05, 0.06, 0.03), 0, WHITE, tint=0.0, segs=6, rings=4)
+    b.disc((0, 0.17, 0), 0.07, 0.16, (0.8, 0.95, 1.0), segs=10)
+    b.disc((0, 0.28, 0), 0.08, 0.08, (0.6, 0.4, 0.2), segs=10)
+    for k in range(3):
+        a = 2 * math.pi * k / 3 + 0.5
+        b.blob((0.32 * math.cos(a), 0.1 + 0.08 * k, 0.32 * math.sin(a)), (0.04, 0.08, 0.04), 0, WHITE, tint=0.0, segs=4,
+               rings=2)
+
+
+def item_crystals(b):
+    """Ice: three ice crystals on a lump of snow."""
+    ice, tip = (0.6, 0.88, 1.0), (0.85, 0.96, 1.0)
+    b.blob((0, -0.3, 0), (0.32, 0.09, 0.26), 0, WHITE, tint=0.0, segs=10, rings=4)
+    for lean, h, r in ((0, 0.5, 0.13), (30, 0.38, 0.1), (-30, 0.38, 0.1)):
+        up = rotate((0, 1, 0), (0, 0, lean))
+        base = (0, -0.3, 0)
+        b.disc(add(base, scale(up, h / 2)), r, h, ice, segs=6, rot=(0, 0, lean))
+        b.cone(add(base, scale(up, h)), up, 0.18, r, tip, segs=6)
+
+
+def item_reverse(b):
+    """Reverse: two arrows turning round each other."""
+    turning_arrows(b, (0, 0, 0), (1, 0, 0), (0, 1, 0), 0.26, (0.9, 0.25, 0.85))
+    b.turn(LAY_FLAT)
+
+
+def item_shield(b):
+    """Rebound: a cyan shield with a white rim and a bounce arrow."""
+    outline = [(-0.28, 0.3), (0.28, 0.3), (0.28, 0.02), (0.2, -0.2), (0, -0.36), (-0.2, -0.2), (-0.28, 0.02)]
+    b.prism(outline, 0.06, WHITE)
+    b.prism([(x * 0.8, y * 0.8 + 0.01) for x, y in outline], 0.1, (0.15, 0.7, 1.0))
+    b.prism([(0, 0.2), (0.14, 0.02), (-0.14, 0.02)], 0.13, WHITE)
+    b.prism([(0.05, 0.04), (0.05, -0.18), (-0.05, -0.18), (-0.05, 0.04)], 0.13, WHITE)
+    b.turn(LAY_FLAT)
+
+
+def item_sack(b):
+    """Gold scatter: an open sack with gold coins jumping out."""
+    sack, cord = (0.78, 0.58, 0.32), (0.5, 0.3, 0.1)
+    b.blob((0, -0.12, 0), (0.26, 0.24, 0.24), 0, sack, tint=0.0, taper=0.35, segs=10, rings=6)
+    b.blob((0, 0.13, 0), (0.1, 0.07, 0.1), 0, sack, tint=0.0, segs=8, rings=4)
+    b.torus((0, 0.12, 0), 0.1, 0.03, cord, segs=10, sides=4)
+    b.blob((0, 0.2, 0), (0.14, 0.05, 0.14), 0, sack, tint=0.0, segs=8, rings=4)
+    for x, y, z, rot in ((-0.24, 0.36, 0.02, (-30, 0, 35)), (0.02, 0.5, -0.02, (-40, 0, -5)), (0.26, 0.33, 0.04, (-20, 0, -40)),
+                         (-0.1, 0.62, 0.1, (-60, 0, 20))):
+        gold_piece(b, (x, y, z), rot, 0.13)
+
+
+def item_star(b):
+    """Invincible: a star with tips in every colour."""
+    tips = [(0.95, 0.2, 0.2), (1.0, 0.6, 0.1), (1.0, 0.9, 0.15), (0.3, 0.85, 0.3), (0.25, 0.5, 1.0)]
+    corners = star_outline(5, 0.42, 0.18)
+    for k, colour in enumerate(tips):
+        b.prism([corners[2 * k], corners[2 * k + 1], corners[2 * k - 1]], 0.14, colour)
+    b.prism(corners[1::2], 0.16, (1.0, 1.0, 0.85))
+    b.turn(LAY_FLAT)
+
+
+# ---------------------------------------------------------------------------------------
+# Effects: shown on a character (their origin at its feet) for the while an item works on it.
+
+def fx_hit_poop(b):
+    """Brown splats flying off and a stink over the head."""
+    brown, stink = (0.45, 0.28, 0.12), (0.55, 0.85, 0.25)
+    for k in range(7):
+        a = 2 * math.pi * k / 7
+        b.blob((0.45 * math.cos(a), 0.75 + 0.12 * math.sin(2 * a), 0.45 * math.sin(a)), (0.12, 0.09, 0.12), 0,
+               shade_of(brown, 0.9 + 0.1 * (k % 3)), tint=0.0, segs=6, rings=4)
+    b.blob((0, 1.32, 0), (0.2, 0.07, 0.2), 0, brown, tint=0.0, segs=8, rings=4)
+    for x in (-0.18, 0.02, 0.2):
+        for k in range(4):
+            b.blob((x + 0.05 * math.sin(k * 1.7), 1.45 + 0.1 * k, 0), (0.035, 0.055, 0.035), 0, stink, tint=0.0, segs=5,
+                   rings=3)
+
+
+def spikes(b, at, count, length, radius, colours, rise=0.0, start=0.1, tint=0.0):
+    """Spikes from `at` outwards round the horizontal, raised by `rise` (share of up)."""
+    for k in range(count):
+        a = 2 * math.pi * k / count
+        way = (math.cos(a), rise * (1 if k % 2 else -1), math.sin(a))
+        b.cone(add(at, scale(unit(way), start)), way, length, radius, colours[k % len(colours)], tint=tint, segs=6)
+
+
+def fx_hit_snow(b):
+    """A burst of snow and ice."""
+    spikes(b, (0, 0.7, 0), 10, 0.45, 0.08, [(0.97, 0.98, 1.0), (0.7, 0.88, 1.0)], rise=0.4, start=0.25)
+    for k in range(6):
+        a = 2 * math.pi * (k + 0.5) / 6
+        b.blob((0.55 * math.cos(a), 0.35 + 0.14 * k, 0.55 * math.sin(a)), (0.08, 0.08, 0.08), 0, WHITE, tint=0.0,
+               segs=6, rings=4)
+
+
+def fx_hit_bone(b):
+    """A pale yellow flash of a sharp hit and bits of bone."""
+    spikes(b, (0, 0.75, 0), 12, 0.45, 0.07, [(1.0, 0.7, 0.15), WHITE], start=0.2)
+    bone = (0.93, 0.92, 0.85)
+    for k in range(3):
+        at = (-0.25 + 0.25 * k, 1.4 + 0.1 * (k % 2), 0)
+        b.box(at, (0.14, 0.035, 0.035), bone, rot=(0, 40 * k, 30 - 30 * k))
+        for side in (-1, 1):
+            b.blob(add(at, rotate((side * 0.08, 0, 0), (0, 40 * k, 30 - 30 * k))), (0.03, 0.03, 0.03), 0, bone,
+                   tint=0.0, segs=5, rings=3)
+
+
+def fx_hit_glove(b):
+    """A big red and yellow bang."""
+    spikes(b, (0, 0.75, 0), 8, 0.55, 0.13, [(1.0, 0.25, 0.15)], rise=0.3, start=0.3)
+    spikes(b, (0, 0.75, 0), 8, 0.3, 0.08, [(1.0, 0.85, 0.15)], rise=-0.3, start=0.35)
+
+
+def fx_dizzy(b):
+    """Stars going round over the head."""
+    yellow = (1.0, 0.88, 0.15)
+    b.torus((0, 1.45, 0), 0.42, 0.015, (1.0, 0.95, 0.6), segs=20, sides=3)
+    for k in range(5):
+        a = 2 * math.pi * k / 5
+        b.prism(star_outline(5, 0.17, 0.07), 0.06, yellow, (0.42 * math.cos(a), 1.45, 0.42 * math.sin(a)),
+                facing_out(a), rim=(1.0, 0.6, 0.1))
+
+
+def fx_slow(b):
+    """A blue ring at the feet and arrows pointing down."""
+    blue = (0.25, 0.5, 1.0)
+    b.torus((0, 0.05, 0), 0.45, 0.05, blue, segs=20, sides=5)
+    for k in range(4):
+        a = 2 * math.pi * k / 4 + math.pi / 4
+        x, z = 0.48 * math.cos(a), 0.48 * math.sin(a)
+        b.box((x, 1.0, z), (0.07, 0.22, 0.07), blue)
+        b.cone((x, 0.9, z), (0, -1, 0), 0.22, 0.1, blue, segs=8)
+
+
+def fx_stop(b):
+    """A shackle round the legs, chained to an iron ball."""
+    steel, iron = (0.6, 0.62, 0.68), (0.2, 0.2, 0.24)
+    b.torus((0, 0.15, 0), 0.36, 0.06, steel, segs=18, sides=5)
+    for k in range(3):
+        b.torus((0, 0.14, -0.47 - 0.12 * k), 0.06, 0.018, steel, rot=(90, 0, 90 * (k % 2)), segs=8, sides=4)
+    b.blob((0, 0.16, -0.9), (0.16, 0.16, 0.16), 0, iron, tint=0.0, segs=10, rings=6)
+
+
+def fx_reverse(b):
+    """Turning arrows over the head."""
+    turning_arrows(b, (0, 1.55, 0), (1, 0, 0), (0, 0, 1), 0.32, (0.9, 0.25, 0.85))
+
+
+def fx_blind(b):
+    """A dark cloud over the eyes."""
+    for k, (x, y, z, r) in enumerate(((0, 1.05, 0.3, 0.2), (-0.22, 1.0, 0.25, 0.16), (0.22, 1.0, 0.25, 0.16),
+                                       (-0.12, 1.22, 0.2, 0.15), (0.12, 1.22, 0.2, 0.15), (0, 1.2, -0.05, 0.2),
+                                       (-0.3, 1.12, 0.0, 0.13), (0.3, 1.12, 0.0, 0.13))):
+        b.blob((x, y, z), (r, r * 0.85, r), 0, (0.2, 0.2, 0.25) if k % 2 else (0.3, 0.3, 0.36), tint=0.0, segs=8, rings=5)
+
+
+def fx_rebound(b):
+    """A bubble round the body with bright bands (the renderer draws it see-through)."""
+    at = (0, 0.65, 0)
+    b.blob(at, (0.72, 0.72, 0.72), 0, (0.45, 0.9, 1.0), tint=0.0, segs=16, rings=10)
+    for rot in ((0, 0, 0), (60, 0, 0), (-60, 0, 0)):
+        b.torus(at, 0.72, 0.022, WHITE, rot=rot, segs=24, sides=4)
+    b.blob((-0.3, 1.0, -0.5), (0.1, 0.06, 0.04), 0, WHITE, tint=0.0, segs=6, rings=4)
+
+
+def fx_gold(b):
+    """Gold coins going round over the head."""
+    for k in range(6):
+        a = 2 * math.pi * k / 6
+        gold_piece(b, (0.38 * math.cos(a), 1.5 + 0.06 * (k % 2), 0.38 * math.sin(a)), (90, 90 - math.degrees(a), 0), 0.11)
+
+
+def sparkle(b, at, a, size, colour):
+    """A flat four-pointed twinkle facing out along the angle `a`."""
+    b.prism(star_outline(4, size, size * 0.3), 0.03, colour, at, facing_out(a))
+
+
+def fx_cast(b):
+    """A ring of light at the feet and twinkles rising round the body."""
+    b.torus((0, 0.03, 0), 0.55, 0.03, (1.0, 0.95, 0.6), segs=24, sides=4)
+    for k in range(6):
+        a = 2 * math.pi * k / 6
+        sparkle(b, (0.55 * math.cos(a), 0.3 + 0.16 * k, 0.55 * math.sin(a)), a, 0.14,
+                (1.0, 1.0, 0.7) if k % 2 else (0.8, 0.95, 1.0))
+
+
+def fx_glue(b):
+    """Green goo round the feet, drawn in strings."""
+    green, dark = (0.55, 0.88, 0.25), (0.35, 0.7, 0.15)
+    b.blob((0, 0, 0), (0.5, 0.04, 0.45), 0, green, tint=0.0, segs=14, rings=4)
+    for k in range(6):
+        a = 2 * math.pi * k / 6 + 0.3
+        b.blob((0.32 * math.cos(a), 0.16, 0.3 * math.sin(a)), (0.05, 0.18, 0.05), 0, dark if k % 2 else green, tint=0.0,
+               taper=0.6, segs=6, rings=4)
+        b.blob((0.42 * math.cos(a + 0.5), 0.05, 0.4 * math.sin(a + 0.5)), (0.05, 0.05, 0.05), 0, dark, tint=0.0, segs=6,
+               rings=4)
+
+
+def fx_donut(b):
+    """A big pink-iced donut round the squashed body."""
+    b.torus((0, 0.25, 0), 0.38, 0.14, (0.85, 0.62, 0.35), segs=18, sides=8)
+    b.torus((0, 0.32, 0), 0.38, 0.11, (1.0, 0.5, 0.7), segs=18, sides=8)
+    for k in range(9):
+        a = 2 * math.pi * k / 9
+        b.box((0.38 * math.cos(a), 0.44, 0.38 * math.sin(a)), (0.08, 0.025, 0.025),
+              ((1, 1, 0.3), (0.3, 0.8, 1), (1, 1, 1))[k % 3], rot=(0, 50 * k, 0))
+
+
+def fx_eat(coin, sparkles):
+    """A pick-up: twinkles round the head in the renderer's colour and the coin rising."""
+    def make(b):
+        for k in range(sparkles):
+            a = 2 * math.pi * k / sparkles
+            b.blob((0.45 * math.cos(a), 1.0 + 0.1 * (k % 2), 0.45 * math.sin(a)), (0.09, 0.16, 0.09), 0, SKIN, tint=1.0,
+                   segs=4, rings=2)
+        coin(b, (0, 1.45, 0), 0.85)
+    return make
+
+
+def trap_snap(b):
+    """The trap shut: two jaws closed round the legs and a flash on the ground."""
+    steel = (0.6, 0.62, 0.68)
+    for z in (-0.05, 0.05):
+        arc_of_beads(b, (0, 0, z), (1, 0, 0), (0, 1, 0), 0.34, 0, 180, 0.05, steel, 12)
+    for k in range(5):
+        x = -0.24 + 0.12 * k
+        y = math.sqrt(max(0.0, 0.34 ** 2 - x * x))
+        b.cone((x, y, 0), (-x, -y, 0), 0.1, 0.035, WHITE, segs=4)
+    spikes(b, (0, 0.08, 0), 8, 0.35, 0.07, [(1.0, 0.9, 0.3)], start=0.42)
+
+
+def gas_damaged(b):
+    """The fuel can dented and leaning, sooty, a flame at its spout."""
+    b.box((0, -0.05, 0), (0.7, 0.8, 0.45), SKIN, tint=1.0, rot=(0, 0, -8))
+    b.blob((0.12, 0.05, 0.23), (0.16, 0.14, 0.04), 0, (0.6, 0.6, 0.6), tint=1.0, segs=8, rings=4)  # the dent
+    b.box((0, -0.3, 0), (0.72, 0.12, 0.47), (0.15, 0.12, 0.1), rot=(0, 0, -8))
+    b.disc((0.26, 0.42, 0.1), 0.06, 0.18, (0.3, 0.3, 0.3), rot=(0, 0, -38))
+    b.cone((0.33, 0.48, 0.1), (0.2, 1, 0), 0.3, 0.1, (1.0, 0.55, 0.1), segs=6)
+    b.cone((0.33, 0.5, 0.1), (0.2, 1, 0), 0.18, 0.06, (1.0, 0.9, 0.2), segs=6)
+
+
+def gas_burst(b):
+    """The fuel can gone up: a ring of flames and smoke where the ground burns."""
+    for k in range(12):
+        a = 2 * math.pi * k / 12
+        r = 0.5 + 0.7 * (k % 3) / 2
+        base = (r * math.cos(a), -0.5, r * math.sin(a))
+        b.cone(base, (0.25 * math.cos(a), 1, 0.25 * math.sin(a)), 1.2 - 0.25 * (k % 3), 0.26, (1.0, 0.45, 0.1), segs=6)
+        b.cone(add(base, (0, 0.05, 0)), (0.2 * math.cos(a), 1, 0.2 * math.sin(a)), 0.75 - 0.15 * (k % 3), 0.16,
+               (1.0, 0.88, 0.2), segs=6)
+    for k in range(5):
+        a = 2 * math.pi * k / 5 + 0.3
+        b.blob((0.6 * math.cos(a), 0.45, 0.6 * math.sin(a)), (0.22, 0.18, 0.22), 0, (0.3, 0.28, 0.28), tint=0.0, segs=8,
+               rings=5)
+
+
+def wall_hit(b):
+    """A thrown thing striking a wall: a flash in the renderer's colour and chips of stone."""
+    spikes(b, (0, 0, 0), 8, 0.4, 0.09, [SKIN], rise=0.5, start=0.1, tint=1.0)
+    for k in range(6):
+        a = 2 * math.pi * (k + 0.5) / 6
+        b.box((0.45 * math.cos(a), 0.12 * (k % 3) - 0.1, 0.45 * math.sin(a)), (0.1, 0.08, 0.09),
+              (0.55, 0.5, 0.45) if k % 2 else (0.4, 0.36, 0.32), rot=(25 * k, 40 * k, 15 * k))
+
+
+# The marks on the ground under the characters, in the renderer's colour: every character's round
+# footprint, the leader's sunburst and the ghost's wavy wisp.
+
+def mark_foot(b):
+    b.disc((0, 0, 0), 0.4, 0.02, SKIN, tint=1.0, segs=18)
+
+
+def mark_leader(b):
+    b.torus((0, 0.01, 0), 0.38, 0.045, SKIN, tint=1.0, segs=20, sides=4)
+    for k in range(8):
+        a = 2 * math.pi * k / 8
+        b.prism([(-0.07, 0), (0.07, 0), (0, 0.16)], 0.03, SKIN, (0.42 * math.cos(a), 0.01, 0.42 * math.sin(a)),
+                (90, 90 - math.degrees(a), 0), tint=1.0)
+    b.disc((0, 0, 0), 0.3, 0.015, (0.85, 0.85, 0.85), tint=1.0, segs=18)
+
+
+def mark_ghost(b):
+    b.disc((0, 0, 0), 0.32, 0.02, SKIN, tint=1.0, segs=16)
+    for k in range(8):
+        a = 2 * math.pi * (k + 0.25 * (k % 2)) / 8
+        b.blob((0.34 * math.cos(a), 0.0, 0.34 * math.sin(a)), (0.1, 0.012, 0.1), 0, SKIN, tint=1.0, segs=6, rings=3)
+
+
+# Every rigid model by resource path below DynamicLoad/: a builder, or a builder per mesh
+# (templates name one mesh of such a file as "PATH#MESH").
+RIGID_MODELS = {
+    "Item_2.0/Bianbian": item_poop, "Item_2.0/Xueqiu": item_snowball, "Item_2.0/Yuci": item_fishbone,
+    "Item_2.0/Yilaguan": item_can, "Item_2.0/BuShouJia": {"Trap": item_trap, "Snap": trap_snap},
+    "Item_2.0/Tiantianquan": item_donut, "Item_2.0/Jiaoshui": item_glue, "Item_2.0/JinBi": item_coin_stack,
+    "Item_2.0/Xitieshi": item_magnet, "Item_2.0/Tuitui": item_push, "Item_2.0/Shoutao": item_glove,
+    "Item_2.0/Shuiqiang": {"Gun": water_gun, "Spray": water_spray},
+    "Item_2.0/Jiasu": item_bolt, "Item_2.0/Jiansu": item_snail, "Item_2.0/Zhimang": item_glasses,
+    "Item_2.0/Yinshen": item_potion, "Item_2.0/Jiebing": item_crystals, "Item_2.0/Fanxiang": item_reverse,
+    "Item_2.0/Fantan": item_shield, "Item_2.0/Dabianshen": item_sack, "Item_2.0/Wudi": item_star,
+    "Item_2.0/Box": item_box, "Item_2.0/Gold_copper": coin_copper, "Item_2.0/Gold_silver": coin_silver,
+    "Item_2.0/Gold_gold": coin_gold,
+    "Item_2.0/GaSoLine": {"Intact": item_gas, "Damaged": gas_damaged, "Burst": gas_burst},
+    "Item_2.0/PowderKeg": item_keg, "Scene_Object/Bom": item_bomb,
+    "Item_2.0/Effect_2.0/hit_bianbian": fx_hit_poop, "Item_2.0/Effect_2.0/hit_xueqiu": fx_hit_snow,
+    "Item_2.0/Effect_2.0/hit_yuci": fx_hit_bone, "Item_2.0/Effect_2.0/hit_shoutao": fx_hit_glove,
+    "Item_2.0/Effect_2.0/beaten": fx_dizzy, "Item_2.0/Effect_2.0/buff_slow": fx_slow,
+    "Item_2.0/Effect_2.0/buff_stop": fx_stop, "Item_2.0/Effect_2.0/buff_reverse": fx_reverse,
+    "Item_2.0/Effect_2.0/buff_blind": fx_blind, "Item_2.0/Effect_2.0/buff_rebound": fx_rebound,
+    "Item_2.0/Effect_2.0/buff_gold": fx_gold, "Item_2.0/Effect_2.0/cast_item": fx_cast,
+    "Item_2.0/Effect_2.0/glue_buff": fx_glue, "Item_2.0/Effect_2.0/donut_buff": fx_donut,
+    "Item_2.0/Effect_2.0/eat_copper": fx_eat(coin_copper, 4), "Item_2.0/Effect_2.0/eat_silver": fx_eat(coin_silver, 6),
+    "Item_2.0/Effect_2.0/eat_gold": fx_eat(coin_gold, 8),
+    "People_2.0/RunEffects_2.0/er_r_foot": mark_foot, "People_2.0/RunEffects_2.0/numberOne": mark_leader,
+    "People_2.0/RunEffects_2.0/er_r_ghost": mark_ghost, "Map/WallHit": wall_hit,
+}
 
 
 def item_models():
     total = 0
-    for name, make in ITEM_MODELS.items():
-        b = Builder()
-        make(b)
-        total += static_model(os.path.join(DYN, "Item_2.0", name + ".glb"), name, b)
-    b = Builder()
-    item_bomb(b)
-    return total + static_model(os.path.join(DYN, "Scene_Object", "Bom.glb"), "Bom", b)
+    for path, makers in RIGID_MODELS.items():
+        if callable(makers):
+            makers = {os.path.basename(path): makers}
+        meshes = []
+        for name, make in makers.items():
+            b = Builder()
+            make(b)
+            meshes.append((name, b))
+        total += static_model(os.path.join(DYN, *path.split("/")) + ".glb", meshes)
+    return total
 
 
 def main():

@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <map>
 #include <set>
 #include <sstream>
 
@@ -16,6 +19,7 @@
 #include "config/ShopConfig.h"
 #include "config/SkinConfig.h"
 #include "engine/Log.h"
+#include "engine/Renderer.h"
 #include "engine/Resources.h"
 #include "engine/Settings.h"
 #include "engine/Template.h"
@@ -31,6 +35,20 @@ const std::string kContent = std::string(TB_SOURCE_ROOT) + "/content";
 
 tb::Json ReadJson(const std::string& file) {
   return tb::Json::parse(tbtest::ReadFile(file), nullptr, false);
+}
+
+/// The mesh names of a glTF binary; empty when `bytes` is none (or names no mesh).
+std::set<std::string> GlbMeshes(const std::string& bytes) {
+  std::set<std::string> names;
+  uint32_t version = 0, jsonLength = 0;
+  if (bytes.size() < 20 || bytes.compare(0, 4, "glTF") != 0 || bytes.compare(16, 4, "JSON") != 0) return names;
+  std::memcpy(&version, bytes.data() + 4, 4);
+  std::memcpy(&jsonLength, bytes.data() + 12, 4);
+  if (version != 2 || jsonLength > bytes.size() - 20) return names;
+  tb::Json doc = tb::Json::parse(bytes.substr(20, jsonLength), nullptr, false);
+  if (doc.is_object() && doc.contains("meshes"))
+    for (const auto& m : doc["meshes"]) names.insert(m.value("name", ""));
+  return names;
 }
 
 class ShippedContent : public ::testing::Test {
@@ -145,6 +163,66 @@ TEST_F(ShippedContent, EveryItemHasItsTemplateAndIconAndEveryLootIdIsAnItem) {
     }
   }
   EXPECT_GT(ShopConfig::Instance().Count(), 0);
+}
+
+// What a player sees of an item, a coin kind, the box, the hazards, the bomb, every effect an
+// item puts on a character or a wall, and the marks under the characters is a model of its own: each renderer of the template names a
+// glTF binary holding that mesh, no look is drawn by two of them, and no two of the files are
+// the same model under two names.
+TEST_F(ShippedContent, EveryItemCoinHazardAndEffectIsDrawnByAModelOfItsOwn) {
+  std::map<std::string, std::string> drawnBy;  // "file" or "file#mesh" -> the template
+  std::map<std::string, std::string> fileOf;   // file bytes -> its resource path
+  std::set<std::string> named;  // the effects the item templates and the effect table name
+  auto own = [&](const std::string& path) {
+    SCOPED_TRACE(path);
+    engine::GameObject* go = Build(path);
+    ASSERT_NE(go, nullptr);
+    // The effects the template's scripts show, named by their fields.
+    std::function<void(const tb::Json&)> scan = [&](const tb::Json& v) {
+      if (v.is_string() && v.get<std::string>().starts_with("DynamicLoad/Item_2.0/Effect_2.0/")) named.insert(v.get<std::string>());
+      if (v.is_structured())
+        for (const auto& item : v) scan(item);
+    };
+    scan(engine::Resources::LoadTemplate(path)->root());
+    auto renderers = go->GetComponentsInChildren<engine::MeshRenderer>(true);
+    EXPECT_FALSE(renderers.empty());
+    for (engine::MeshRenderer* r : renderers) {
+      const size_t hash = r->mesh.find('#');
+      const std::string file = r->mesh.substr(0, hash);
+      const std::string bytes = tbtest::ReadFile(kContent + "/Resources/" + file + ".glb");
+      std::set<std::string> meshes = GlbMeshes(bytes);
+      EXPECT_FALSE(meshes.empty()) << r->mesh << " is no model";
+      if (hash != std::string::npos) {
+        EXPECT_TRUE(meshes.count(r->mesh.substr(hash + 1))) << r->mesh;
+      }
+      auto [look, fresh] = drawnBy.emplace(r->mesh, path);
+      EXPECT_TRUE(fresh) << r->mesh << " draws " << look->second << " too";
+      if (meshes.empty()) continue;
+      auto [same, first] = fileOf.emplace(bytes, file);
+      EXPECT_TRUE(first || same->second == file) << file << " is the same model as " << same->second;
+    }
+  };
+  ItemConfig& items = ItemConfig::Instance();
+  ASSERT_GE(items.Count(), 21);
+  for (int id = 1; id <= items.Count(); ++id) own("DynamicLoad/" + items.GetItem(id).path);
+  for (const char* path : {"Item_2.0/Box", "Item_2.0/Gold_copper", "Item_2.0/Gold_silver", "Item_2.0/Gold_gold",
+                           "Item_2.0/GaSoLine", "Item_2.0/PowderKeg", "Scene_Object/Bom", "People_2.0/RunEffects_2.0/er_r_foot",
+                           "People_2.0/RunEffects_2.0/numberOne", "People_2.0/RunEffects_2.0/er_r_ghost", "Map/WallHit"})
+    own(std::string("DynamicLoad/") + path);
+  for (int id = 1; id <= EffectConfig::Instance().Count(); ++id)
+    if (std::string p = EffectConfig::Instance().GetEffect(id).path; !p.empty()) named.insert("DynamicLoad/" + p);
+  std::set<std::string> effects;
+  for (const auto& e : std::filesystem::directory_iterator(kContent + "/Resources/DynamicLoad/Item_2.0/Effect_2.0"))
+    if (e.path().extension() == ".json") effects.insert("DynamicLoad/Item_2.0/Effect_2.0/" + e.path().stem().string());
+  EXPECT_GE(named.size(), 10u);
+  for (const std::string& effect : named) EXPECT_TRUE(effects.count(effect)) << effect;
+  for (const std::string& effect : effects) own(effect);
+  // The coins flying to a magnet are the arena's coins.
+  for (const char* coin : {"copper", "silver", "gold"}) {
+    engine::GameObject* shown = Build(std::string("DynamicLoad/Item_2.0/Show_") + coin);
+    ASSERT_NE(shown, nullptr);
+    EXPECT_EQ(shown->GetComponent<engine::MeshRenderer>()->mesh, std::string("DynamicLoad/Item_2.0/Gold_") + coin);
+  }
 }
 
 TEST_F(ShippedContent, EveryListedMapHasItsTilesMarkersBombsAndSky) {
