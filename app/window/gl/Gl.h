@@ -16,6 +16,18 @@
   "  return l > 0.5 ? 1.0 : (l > 0.0 ? 0.82 : 0.66);\n" \
   "}\n"
 
+/// GLSL, placed the same way: a glowing body's rim, where its surface turns away from the
+/// viewer, shades into the glow colour and shows through a see-through body; the band widens
+/// with the glow (0: none).
+#define TB_GLSL_GLOW \
+  "vec4 Glow(vec4 colour, vec3 n, vec3 toEye, float glow) {\n" \
+  "  if (glow <= 0.0) return colour;\n" \
+  "  float rim = 1.0 - abs(dot(n, toEye));\n" \
+  "  float edge = 0.75 - 0.2 * min(glow, 1.0);\n" \
+  "  float band = smoothstep(edge - 0.08, edge, rim);\n" \
+  "  return vec4(mix(colour.rgb, vec3(0.3, 1.0, 0.35), band), max(colour.a, band));\n" \
+  "}\n"
+
 namespace tb::app::gl {
 
 /// A linked vertex + fragment program; invalid (id 0) after a compile error, which is logged.
