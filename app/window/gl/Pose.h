@@ -27,7 +27,7 @@ class PoseTrack {
     std::string_view clip;     ///< the clip its animator plays ("" plays "Idle")
     bool loop = true;          ///< whether that clip starts over at its end
     float pace = 1;            ///< the animator's speed
-    engine::Vector3 position;  ///< where the body stands (its speed over the ground comes from it)
+    engine::Vector3 position{};  ///< where the body stands (its speed over the ground comes from it)
     float dt = 0;              ///< seconds since the last step
   };
   /// Moves the track on by one frame and writes the local pose of every node of `model` to `out`.
