@@ -91,6 +91,7 @@ std::string Usage() {
          "  --gallery                the model viewer: every role in a row (Left, Right: the skins of one role;\n"
          "                           Up, Down: the clip)\n"
          "  --gallery-clip NAME      the clip the viewer starts with (default Run)\n"
+         "  --gallery-effect NAME    the viewer's bodies see-through or glowing: see-through, glow\n"
          "  --render-portraits DIR   render every skin's head pictures from its model into DIR, then exit\n"
          "  --help                   this text\n"
          "In the window: left mouse or touch presses and drags (the joystick too), W A S D or the arrows\n"
@@ -179,6 +180,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       o.gallery.show = true;
     } else if (arg == "--gallery-clip") {
       if (!value(o.gallery.clip)) return std::nullopt;
+      o.gallery.show = true;
+    } else if (arg == "--gallery-effect") {
+      if (!value(o.gallery.effect)) return std::nullopt;
+      if (o.gallery.effect != "see-through" && o.gallery.effect != "glow")
+        return error = "--gallery-effect takes see-through or glow", std::nullopt;
       o.gallery.show = true;
     } else if (arg == "--render-portraits") {
       if (!value(o.gallery.portraitsDir)) return std::nullopt;

@@ -20,6 +20,7 @@ using GallerySkins = std::vector<std::vector<GallerySkin>>;
 struct GalleryOptions {
   bool show = false;          ///< --gallery: the viewer
   std::string clip = "Run";   ///< the clip the bodies play (an animator state's clip, or "Win")
+  std::string effect;         ///< --gallery-effect: "see-through", "glow" or "" (none)
   std::string portraitsDir;   ///< --render-portraits: write the head pictures below this folder
 };
 

@@ -8,27 +8,16 @@
 
 #include "engine/Math.h"
 
-/// GLSL, placed after a fragment shader's "#version" line: the scene's two bands of light over a
-/// high ambient share, for the normal of the face seen and the direction towards the light.
-#define TB_GLSL_LIGHT_BANDS \
-  "float LightBands(vec3 n, vec3 light) {\n" \
-  "  float l = dot(n, light);\n" \
-  "  return l > 0.5 ? 1.0 : (l > 0.0 ? 0.82 : 0.66);\n" \
-  "}\n"
-
-/// GLSL, placed the same way: a glowing body's rim, where its surface turns away from the
-/// viewer, shades into the glow colour and shows through a see-through body; the band widens
-/// with the glow (0: none).
-#define TB_GLSL_GLOW \
-  "vec4 Glow(vec4 colour, vec3 n, vec3 toEye, float glow) {\n" \
-  "  if (glow <= 0.0) return colour;\n" \
-  "  float rim = 1.0 - abs(dot(n, toEye));\n" \
-  "  float edge = 0.75 - 0.2 * min(glow, 1.0);\n" \
-  "  float band = smoothstep(edge - 0.08, edge, rim);\n" \
-  "  return vec4(mix(colour.rgb, vec3(0.3, 1.0, 0.35), band), max(colour.a, band));\n" \
-  "}\n"
-
 namespace tb::app::gl {
+
+/// The source of a lit fragment shader: the version line, the shared functions and `main`.
+/// Shared: `float LightBands(vec3 n, vec3 light)`, the scene's two bands of light over a high
+/// ambient share for the normal of the face seen and the direction towards the light; and, in
+/// the program of glowing draws (`glowing`: GLOWING is defined), `vec4 Glow(vec4 colour, vec3 n,
+/// vec3 world, vec3 eye, float glow)`, where the rim of a glowing body (its surface turning away
+/// from the viewer at `eye`) shades into the glow colour and shows through a see-through body,
+/// the band widening with the glow. Other draws leave those sums out of their fragments.
+std::string LitFragment(const char* main, bool glowing);
 
 /// A linked vertex + fragment program; invalid (id 0) after a compile error, which is logged.
 class Program {

@@ -98,17 +98,15 @@ NearFirst::NearFirst(const std::vector<float>& vertices, const std::vector<unsig
 }
 
 const std::vector<unsigned>& NearFirst::Sort(const std::vector<Matrix4>& joints, const Matrix4& toWorld, Vector3 eye) {
-  placed_.clear();
-  for (const Matrix4& j : joints) placed_.push_back(toWorld * j);
+  const Vector3 viewer = toWorld.Inverse().MultiplyPoint(eye);  // in the mesh's own space
+  const int count = static_cast<int>(joints.size());
   order_.clear();
   for (size_t t = 0; t < triangles_.size(); ++t) {
     const Triangle& tri = triangles_[t];
-    const int count = static_cast<int>(placed_.size());
     Vector3 p = tri.joint0 < count && tri.joint1 < count
-                    ? LerpV(Place(placed_[tri.joint1], tri.centre), Place(placed_[tri.joint0], tri.centre), tri.weight0)
-                    : Place(toWorld, tri.centre);
-    Vector3 d = p - eye;
-    order_.emplace_back(d.x * d.x + d.y * d.y + d.z * d.z, static_cast<unsigned>(t));
+                    ? LerpV(Place(joints[tri.joint1], tri.centre), Place(joints[tri.joint0], tri.centre), tri.weight0)
+                    : tri.centre;
+    order_.emplace_back(Vector3::Distance(p, viewer), static_cast<unsigned>(t));
   }
   std::sort(order_.begin(), order_.end());
   sorted_.clear();

@@ -38,7 +38,6 @@ class NearFirst {
   std::vector<unsigned> indices_;
   std::vector<Triangle> triangles_;
   // Reused from call to call.
-  std::vector<engine::Matrix4> placed_;
   std::vector<std::pair<float, unsigned>> order_;
   std::vector<unsigned> sorted_;
 };

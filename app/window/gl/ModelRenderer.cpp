@@ -37,8 +37,9 @@ void main() {
 }
 )";
 
-// The scene's two bands of light; the material's colour multiplies the tinted share.
-const char* const kFragment = "#version 330 core\n" TB_GLSL_LIGHT_BANDS TB_GLSL_GLOW R"(
+// The scene's two bands of light; the material's colour multiplies the tinted share; a glowing
+// draw's rim takes the glow colour.
+const char* const kFragment = R"(
 in vec3 vNormal;
 in vec3 vWorld;
 in vec4 vColor;
@@ -52,13 +53,17 @@ void main() {
   vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
   float shade = LightBands(n, uLight);
   vec3 rgb = vColor.rgb * mix(vec3(1.0), uColor.rgb, vTint);
-  oColor = Glow(vec4(rgb * shade, uColor.a), n, normalize(uEye - vWorld), uGlow);
+  oColor = vec4(rgb * shade, uColor.a);
+#ifdef GLOWING
+  oColor = Glow(oColor, n, vWorld, uEye, uGlow);
+#endif
 }
 )";
 
 }  // namespace
 
-ModelRenderer::ModelRenderer() : program_("model", kVertex, kFragment) {}
+ModelRenderer::ModelRenderer()
+    : plain_("model", kVertex, LitFragment(kFragment, false).c_str()), glowing_("glowing model", kVertex, LitFragment(kFragment, true).c_str()) {}
 
 const Model* ModelRenderer::Find(const std::string& mesh) {
   if (mesh.empty() || mesh == "Box" || mesh == "Sphere" || mesh == "Capsule" || mesh == "Cylinder" || mesh == "Quad") return nullptr;
@@ -67,23 +72,26 @@ const Model* ModelRenderer::Find(const std::string& mesh) {
 
 void ModelRenderer::Begin(const Matrix4& viewProjection, Vector3 light, Vector3 eye) {
   eye_ = eye;
-  if (!program_.valid()) return;
-  program_.Use();
-  program_.Set("uViewProjection", viewProjection);
-  program_.Set("uLight", light);
-  program_.Set("uEye", eye);
+  for (const Program* p : {&plain_, &glowing_}) {
+    if (!p->valid()) continue;
+    p->Use();
+    p->Set("uViewProjection", viewProjection);
+    p->Set("uLight", light);
+    p->Set("uEye", eye);
+  }
 }
 
 void ModelRenderer::Draw(const Model& model, const std::string& mesh, const std::vector<Matrix4>& joints, const Matrix4& toWorld,
                          engine::Color color, float glow) const {
-  if (!program_.valid()) return;
-  program_.Use();
-  program_.Set("uModel", toWorld);
-  program_.Set("uColor", color);
-  program_.Set("uGlow", glow);
+  const Program& program = glow > 0 ? glowing_ : plain_;
+  if (!program.valid()) return;
+  program.Use();
+  program.Set("uModel", toWorld);
+  program.Set("uColor", color);
+  program.Set("uGlow", glow);
   const bool skinned = model.skinned() && !joints.empty();
-  program_.Set("uSkinned", skinned ? 1 : 0);
-  if (skinned) glUniformMatrix4fv(program_.At("uJoints"), static_cast<GLsizei>(joints.size()), GL_FALSE, joints[0].m);
+  program.Set("uSkinned", skinned ? 1 : 0);
+  if (skinned) glUniformMatrix4fv(program.At("uJoints"), static_cast<GLsizei>(joints.size()), GL_FALSE, joints[0].m);
   size_t hash = mesh.find('#');
   for (const auto& m : model.meshes()) {
     if (hash != std::string::npos && mesh.compare(hash + 1, std::string::npos, m->name()) != 0) continue;

@@ -31,7 +31,7 @@ class ModelRenderer {
             engine::Color color, float glow) const;
 
  private:
-  Program program_;
+  Program plain_, glowing_;  // the glowing draws' program shades the rim
   ModelCache cache_;
   BodyPoses poses_;
   engine::Vector3 eye_;

@@ -43,8 +43,8 @@ void main() {
 )";
 
 // Two bands of light over a high ambient part: faces towards the light show the material's
-// own colour, the others a darker shade of it.
-const char* const kFragment = "#version 330 core\n" TB_GLSL_LIGHT_BANDS TB_GLSL_GLOW R"(
+// own colour, the others a darker shade of it; a glowing draw's rim takes the glow colour.
+const char* const kFragment = R"(
 in vec3 vNormal;
 in vec3 vWorld;
 uniform vec4 uColor;
@@ -54,7 +54,10 @@ uniform float uGlow;
 out vec4 oColor;
 void main() {
   vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
-  oColor = Glow(vec4(uColor.rgb * LightBands(n, uLight), uColor.a), n, normalize(uEye - vWorld), uGlow);
+  oColor = vec4(uColor.rgb * LightBands(n, uLight), uColor.a);
+#ifdef GLOWING
+  oColor = Glow(oColor, n, vWorld, uEye, uGlow);
+#endif
 }
 )";
 
@@ -93,7 +96,8 @@ Vector3 Position(const Matrix4& m) { return {m.at(0, 3), m.at(1, 3), m.at(2, 3)}
 
 }  // namespace
 
-SceneRenderer::SceneRenderer() : program_("scene", kVertex, kFragment) {
+SceneRenderer::SceneRenderer()
+    : plain_("scene", kVertex, LitFragment(kFragment, false).c_str()), glowing_("glowing scene", kVertex, LitFragment(kFragment, true).c_str()) {
   std::vector<unsigned> idx;
   auto make = [&](std::vector<Vertex> v) {
     auto mesh = std::make_unique<Mesh>(v, idx);
@@ -122,6 +126,11 @@ Matrix4 SceneRenderer::ViewProjection(const engine::Camera& cam, float width, fl
     proj = Matrix4::Perspective(cam.fieldOfView, aspect, cam.nearClipPlane, cam.farClipPlane);
   }
   return proj * view;
+}
+
+Vector3 SceneRenderer::Viewpoint(const engine::Camera& cam) {
+  engine::Transform* t = cam.transform();
+  return cam.orthographic ? t->position() - t->forward() * 1000.0f : t->position();
 }
 
 void SceneRenderer::Collect(engine::GameObject& root, const Matrix4* toWorld, int cullingMask, bool skipCanvases) {
@@ -204,28 +213,30 @@ void SceneRenderer::AddColliders(engine::GameObject& go, const Matrix4& world) {
 void SceneRenderer::DrawItem(const Item& item) {
   if (item.figure) {
     figures_.Draw(*item.figure, *item.figureMesh, *item.joints, item.model, item.color, item.glow);
-    program_.Use();
     return;
   }
+  const Program& program = item.glow > 0 ? glowing_ : plain_;
   Matrix4 sized = item.model * Matrix4::TRS({}, Quaternion::identity(), item.size);
-  program_.Set("uModel", item.model);
-  program_.Set("uNormal", Transposed(sized.Inverse()));
-  program_.Set("uSize", item.size);
-  program_.Set("uCapsule", item.capsule ? 1 : 0);
-  program_.Set("uColor", item.color);
-  program_.Set("uGlow", item.glow);
+  program.Use();
+  program.Set("uModel", item.model);
+  program.Set("uNormal", Transposed(sized.Inverse()));
+  program.Set("uSize", item.size);
+  program.Set("uCapsule", item.capsule ? 1 : 0);
+  program.Set("uColor", item.color);
+  program.Set("uGlow", item.glow);
   item.mesh->Draw();
 }
 
 void SceneRenderer::Draw(const Matrix4& viewProjection, Vector3 eye) {
-  if (program_.valid()) {
-    program_.Use();
-    program_.Set("uViewProjection", viewProjection);
+  if (plain_.valid() && glowing_.valid()) {
     const Vector3 light = Vector3{0.35f, 0.85f, -0.4f}.normalized();
     figures_.Begin(viewProjection, light, eye);
-    program_.Use();
-    program_.Set("uLight", light);
-    program_.Set("uEye", eye);
+    for (const Program* p : {&plain_, &glowing_}) {
+      p->Use();
+      p->Set("uViewProjection", viewProjection);
+      p->Set("uLight", light);
+      p->Set("uEye", eye);
+    }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     // The meshes wind anticlockwise about their outward normals by the usual cross product; in the

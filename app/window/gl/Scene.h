@@ -36,6 +36,9 @@ class SceneRenderer {
 
   /// The view and projection of `cam` for a `width` x `height` image.
   static engine::Matrix4 ViewProjection(const engine::Camera& cam, float width, float height);
+  /// Where `cam`'s viewer stands for shading and the drawing order: its position, or for an
+  /// orthographic camera far behind it, so that its rays are as good as parallel.
+  static engine::Vector3 Viewpoint(const engine::Camera& cam);
 
  private:
   struct Item {
@@ -55,7 +58,7 @@ class SceneRenderer {
   void AddColliders(engine::GameObject& go, const engine::Matrix4& world);
   void DrawItem(const Item& item);
 
-  Program program_;
+  Program plain_, glowing_;  // the glowing draws' program shades the rim
   ModelRenderer figures_;
   std::unique_ptr<Mesh> box_, sphere_, capsule_, cylinder_, quad_;
   std::vector<Item> opaque_, translucent_;
