@@ -261,8 +261,8 @@ void SceneRenderer::Draw(const Matrix4& viewProjection, Vector3 eye) {
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     for (const Item& item : translucent_) {
-      // A see-through model keeps its depth, so that of its overlapping parts the nearer hides
-      // the farther where it comes first in the mesh.
+      // A see-through model writes its depth: it draws its triangles nearest first, so that
+      // each of its pixels shows its nearest surface, laid once.
       glDepthMask(item.figure ? GL_TRUE : GL_FALSE);
       if (item.mesh == quad_.get()) glDisable(GL_CULL_FACE);
       DrawItem(item);
