@@ -94,6 +94,7 @@ std::string Usage() {
          "  --gallery-items          the viewer shows the looks of the items, coins, boxes, bombs and effects\n"
          "                           as the match's camera sees them\n"
          "  --gallery-zoom K         ... from K times closer (default 1)\n"
+         "  --gallery-effect NAME    the viewer's bodies see-through or glowing: see-through, glow\n"
          "  --render-portraits DIR   render every skin's head pictures from its model into DIR, then exit\n"
          "  --help                   this text\n"
          "In the window: left mouse or touch presses and drags (the joystick too), W A S D or the arrows\n"
@@ -192,6 +193,11 @@ std::optional<Options> ParseOptions(int argc, char** argv, std::string& error) {
       if (end == v.c_str() || *end || !(o.gallery.zoom >= 0.1f && o.gallery.zoom <= 20))
         return error = "--gallery-zoom takes a number from 0.1 to 20", std::nullopt;
       o.gallery.show = o.gallery.items = true;
+    } else if (arg == "--gallery-effect") {
+      if (!value(o.gallery.effect)) return std::nullopt;
+      if (o.gallery.effect != "see-through" && o.gallery.effect != "glow")
+        return error = "--gallery-effect takes see-through or glow", std::nullopt;
+      o.gallery.show = true;
     } else if (arg == "--render-portraits") {
       if (!value(o.gallery.portraitsDir)) return std::nullopt;
       if (o.gallery.portraitsDir.empty()) return error = "--render-portraits needs a folder", std::nullopt;

@@ -31,8 +31,13 @@ const char* const kClips[] = {"Idle", "Run", "Skill", "SkillRun", "Blown", "Fly"
 /// World units between two bodies of the row.
 constexpr float kSpacing = 1.1f;
 
-/// The lobby model of `skin` under `parent`, facing the viewer, playing `clip`.
-GameObject* Body(const GallerySkin& skin, engine::Transform* parent, Vector3 at, const std::string& clip) {
+/// The tint alpha of see-through bodies (as the game's after-images).
+constexpr float kSeeThrough = 0.45f;
+
+/// The lobby model of `skin` under `parent`, facing the viewer, playing `clip`, with the
+/// viewer's effect ("see-through", "glow" or none).
+GameObject* Body(const GallerySkin& skin, engine::Transform* parent, Vector3 at, const std::string& clip,
+                 const std::string& effect = "") {
   const engine::Template* t = engine::Resources::LoadTemplate(skin.model);
   if (!t) {
     engine::Log::Warning("Gallery: no model " + skin.model);
@@ -41,6 +46,9 @@ GameObject* Body(const GallerySkin& skin, engine::Transform* parent, Vector3 at,
   GameObject* go = engine::Instantiate(*t, parent);
   go->transform()->SetLocalPosition(at);
   if (auto* animator = go->GetComponentInChildren<engine::Animator>()) animator->Play(clip);
+  if (effect == "see-through")
+    for (auto* r : go->GetComponentsInChildren<engine::MeshRenderer>()) r->color.a = kSeeThrough;
+  if (effect == "glow") go->AddComponent("ShaderGlow");
   return go;
 }
 
@@ -60,6 +68,7 @@ GameObject* MakeCamera(Vector3 at, bool orthographic, float size, engine::Color 
 class GalleryView : public engine::Component {
  public:
   const GallerySkins* skins = nullptr;
+  std::string effect;
   void Start() override { Show(); }
   void Update() override {
     const Uint8* keys = SDL_GetKeyboardState(nullptr);
@@ -94,7 +103,8 @@ class GalleryView : public engine::Component {
     else
       for (const GallerySkin& s : roles[page_ - 1]) shown.push_back(&s);
     for (size_t i = 0; i < shown.size(); ++i)
-      if (shown[i]) Body(*shown[i], row, {(static_cast<float>(i) - (shown.size() - 1) * 0.5f) * kSpacing, 0, 0}, kClips[clip_]);
+      if (shown[i]) Body(*shown[i], row, {(static_cast<float>(i) - (shown.size() - 1) * 0.5f) * kSpacing, 0, 0}, kClips[clip_],
+                        effect);
     engine::Log::Info(std::string("Gallery: ") + (page_ == 0 ? "every role" : "the skins of role " + std::to_string(page_ - 1)) +
                       ", clip " + kClips[clip_]);
   }
@@ -236,7 +246,7 @@ int RunGallery(engine::World& world, const GalleryOptions& gallery, const Galler
   if (gallery.items) {
     // The match camera's look at the arena: 50 degrees down from 38.2 units away.
     const float pitch = 50, distance = 38.2f / std::max(gallery.zoom, 0.1f);
-    GameObject* cam = MakeCamera({0, distance * std::sin(pitch * 3.14159265f / 180), -distance * std::cos(pitch * 3.14159265f / 180)},
+    GameObject* cam = MakeCamera({0, distance * std::sin(pitch * engine::kDeg2Rad), -distance * std::cos(pitch * engine::kDeg2Rad)},
                                  false, 0, {0.55f, 0.78f, 0.95f, 1});
     cam->transform()->SetRotation(engine::Quaternion::Euler(pitch, 0, 0));
     GameObject::Create("Gallery")->AddComponent<ItemGrid>();
@@ -246,6 +256,7 @@ int RunGallery(engine::World& world, const GalleryOptions& gallery, const Galler
     auto* view = GameObject::Create("Gallery")->AddComponent<GalleryView>();
     view->skins = &skins;
     view->SetClip(gallery.clip);
+    view->effect = gallery.effect;
   }
   if (!RunWindow(world, keepRunning, window)) {
     engine::Log::Error("Gallery: no display");

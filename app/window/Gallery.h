@@ -22,6 +22,7 @@ struct GalleryOptions {
   std::string clip = "Run";   ///< the clip the bodies play (an animator state's clip, or "Win")
   bool items = false;         ///< --gallery-items: the looks of the items, coins, boxes, bombs and effects
   float zoom = 1;             ///< --gallery-zoom: how much closer than the match's camera they are seen
+  std::string effect;         ///< --gallery-effect: "see-through", "glow" or "" (none)
   std::string portraitsDir;   ///< --render-portraits: write the head pictures below this folder
 };
 

@@ -16,8 +16,10 @@ constexpr int kKeyPointer = 901;
 constexpr float kStickReach = 400;
 
 bool IsJoystick(const engine::GameObject& go) {
-  for (auto& c : go.components())
-    if (const engine::TypeInfo* type = engine::Registry::Get().Find(typeid(*c)); type && type->name == "JoyStick") return true;
+  for (auto& c : go.components()) {
+    const engine::Component& component = *c;
+    if (const engine::TypeInfo* type = engine::Registry::Get().Find(typeid(component)); type && type->name == "JoyStick") return true;
+  }
   return false;
 }
 

@@ -40,6 +40,7 @@ void AfterImage::Snapshot() {
       copy->transform()->SetRotation(from->rotation());
       copy->transform()->SetLocalScale(from->lossyScale());
       look->mesh = r->mesh;
+      look->stillPoseOf = r;
       look->size = r->size;
       look->center = r->center;
       look->color = {r->color.r, r->color.g, r->color.b, kCopyAlpha};

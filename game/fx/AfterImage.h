@@ -1,6 +1,7 @@
 #pragma once
 // The after-image trail of a fast character or thrown object: every `interval` seconds a
-// translucent copy of each body renderer is left where it stands; the newest `max` groups stay.
+// translucent copy of each body renderer is left where it stands, in the pose it had; the newest
+// `max` groups stay.
 #include <vector>
 
 #include "engine/GameObject.h"

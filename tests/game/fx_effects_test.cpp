@@ -52,6 +52,10 @@ TEST_F(FxTest, AfterImageLeavesACopyPerRendererEveryTenthOfASecondAndKeepsTwoGro
   GameObject* copy = trail->_meshGoList.back()[0].get();
   EXPECT_EQ(copy->GetComponent<MeshRenderer>()->material, AfterImage::kMaterial);
   EXPECT_EQ(copy->GetComponent<MeshRenderer>()->mesh, "Capsule");
+  // The window draws each copy in the pose its body's renderer had when the copy was made.
+  EXPECT_EQ(copy->GetComponent<MeshRenderer>()->stillPoseOf.get(), body->GetComponent<SkinnedMeshRenderer>());
+  EXPECT_EQ(trail->_meshGoList.back()[1]->GetComponent<MeshRenderer>()->stillPoseOf.get(),
+            body->transform()->GetChild(0)->GetComponent<SkinnedMeshRenderer>());
   Destroy(trail);
   world->Frame();
   EXPECT_EQ(CountNamed("meshName_"), 0);

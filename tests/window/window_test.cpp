@@ -523,6 +523,67 @@ TEST_F(WindowScreens, GalleryShowsTwelveRolesInTheirSkinColoursWithDistinctSilho
   std::cout << "most similar pair of silhouettes: " << least << " pixels apart\n";
 }
 
+TEST_F(WindowScreens, SeeThroughBodiesShowOnlyTheirOuterSurfaceBlendedOnceAndGlowingOnesAGreenRim) {
+  // One frame of the gallery three times over (the virtual clock makes it the same pose): as it
+  // is, every body see-through, every body glowing.
+  const std::vector<std::string> effects = {"", "see-through", "glow"};
+  std::vector<std::unique_ptr<WindowClient>> clients;
+  for (const std::string& effect : effects) {
+    std::vector<std::string> args = {"--gallery", "--gallery-clip", "Idle", "--clock", "virtual"};
+    if (!effect.empty()) args.insert(args.end(), {"--gallery-effect", effect});
+    clients.push_back(Client("win-effect-" + (effect.empty() ? std::string("none") : effect), {{"shot.png", "2"}}, args));
+  }
+  std::vector<Shot> shots(effects.size());
+  for (size_t i = 0; i < effects.size(); ++i) ASSERT_TRUE(clients[i]->Screenshot("shot.png", shots[i], 60)) << clients[i]->Log();
+  const Shot &plain = shots[0], &seeThrough = shots[1], &glow = shots[2];
+  ASSERT_EQ(plain.account["bodies"].size(), seeThrough.account["bodies"].size());
+  const Rgb background = plain.At(2, 2);
+  auto off = [&](Rgb c) { return std::fabs(c.r - background.r) + std::fabs(c.g - background.g) + std::fabs(c.b - background.b); };
+
+  // A see-through body shows its nearest surface only, laid once over the background: a pixel
+  // is the plain body's pixel and the background mixed in one share (the tint's alpha). Inner
+  // parts showing through, or a surface laid twice, mix in other shares; a few seams, where two
+  // parts cut into each other, may.
+  std::vector<float> shares;
+  for (int y = 0; y < plain.height; ++y)
+    for (int x = 0; x < plain.width; ++x) {
+      const Rgb p = plain.At(x, y), q = seeThrough.At(x, y);
+      const float d[3] = {p.r - background.r, p.g - background.g, p.b - background.b};
+      const float e[3] = {q.r - background.r, q.g - background.g, q.b - background.b};
+      const float dd = d[0] * d[0] + d[1] * d[1] + d[2] * d[2];
+      if (dd < 0.15f * 0.15f) continue;  // too close to the background to tell a share
+      shares.push_back((d[0] * e[0] + d[1] * e[1] + d[2] * e[2]) / dd);
+    }
+  ASSERT_GT(shares.size(), 20000u) << "the bodies' pixels";
+  std::vector<float> sorted = shares;
+  std::nth_element(sorted.begin(), sorted.begin() + sorted.size() / 2, sorted.end());
+  const float alpha = sorted[sorted.size() / 2];
+  EXPECT_NEAR(alpha, 0.45f, 0.03f) << "the see-through tint's alpha";
+  const size_t off_share = std::count_if(shares.begin(), shares.end(), [&](float a) { return std::fabs(a - alpha) > 0.08f; });
+  std::cout << "see-through pixels off the single blend: " << off_share << " of " << shares.size() << "\n";
+  EXPECT_LT(off_share, shares.size() / 20) << "pixels that show more than the outer surface once";
+
+  // Glowing: each body gets a rim in the glow colour, which the plain body never shows, and
+  // keeps its own colours inside.
+  const Rgb kGlow{0.3f, 1.0f, 0.35f};
+  auto glowing = [&](Rgb c) { return std::fabs(c.r - kGlow.r) < 0.08f && std::fabs(c.g - kGlow.g) < 0.08f && std::fabs(c.b - kGlow.b) < 0.08f; };
+  for (const Json& body : glow.account["bodies"]) {
+    Json rect = Json::array({body["point"][0].get<float>() - 40, 0, 80, glow.height});
+    const int rim = glow.Count(rect, glowing);
+    EXPECT_GT(rim, 150) << body["path"];
+    EXPECT_LT(plain.Count(rect, glowing), 10) << body["path"];
+    int inside = 0, kept = 0;
+    for (int y = 0; y < glow.height; ++y)
+      for (int x = rect[0].get<int>(); x < rect[0].get<int>() + 80; ++x) {
+        if (off(plain.At(x, y)) < 0.08f) continue;
+        ++inside;
+        const Rgb p = plain.At(x, y), q = glow.At(x, y);
+        kept += std::fabs(p.r - q.r) + std::fabs(p.g - q.g) + std::fabs(p.b - q.b) < 0.02f;
+      }
+    EXPECT_GT(kept, inside / 2) << body["path"] << ": " << rim << " rim pixels, " << kept << " of " << inside << " as they were";
+  }
+}
+
 TEST_F(WindowScreens, GalleryRightArrowShowsTheSixSkinsOfTheFirstRoleEachInItsColour) {
   auto client = Client("win-gallery-skins", {{"skins.png", "log:Gallery: the skins of role 0+0.5"}}, {"--gallery"});
   ASSERT_TRUE(client->WaitFor("Gallery: every role", 30)) << client->Log();

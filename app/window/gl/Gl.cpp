@@ -25,7 +25,27 @@ GLuint Compile(const char* name, GLenum kind, const char* source) {
 
 constexpr float kPi = 3.14159265358979f;
 
+const char* const kLightBands = R"(
+float LightBands(vec3 n, vec3 light) {
+  float l = dot(n, light);
+  return l > 0.5 ? 1.0 : (l > 0.0 ? 0.82 : 0.66);
+}
+)";
+
+const char* const kGlow = R"(
+vec4 Glow(vec4 colour, vec3 n, vec3 world, vec3 eye, float glow) {
+  float rim = 1.0 - abs(dot(n, normalize(eye - world)));
+  float edge = 0.75 - 0.2 * min(glow, 1.0);
+  float band = smoothstep(edge - 0.08, edge, rim);
+  return vec4(mix(colour.rgb, vec3(0.3, 1.0, 0.35), band), max(colour.a, band));
+}
+)";
+
 }  // namespace
+
+std::string LitFragment(const char* main, bool glowing) {
+  return std::string("#version 330 core\n") + (glowing ? "#define GLOWING\n" : "") + kLightBands + (glowing ? kGlow : "") + main;
+}
 
 Program::Program(const char* name, const char* vertex, const char* fragment) {
   GLuint vs = Compile(name, GL_VERTEX_SHADER, vertex), fs = Compile(name, GL_FRAGMENT_SHADER, fragment);

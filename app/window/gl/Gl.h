@@ -8,15 +8,16 @@
 
 #include "engine/Math.h"
 
-/// GLSL, placed after a fragment shader's "#version" line: the scene's two bands of light over a
-/// high ambient share, for the normal of the face seen and the direction towards the light.
-#define TB_GLSL_LIGHT_BANDS \
-  "float LightBands(vec3 n, vec3 light) {\n" \
-  "  float l = dot(n, light);\n" \
-  "  return l > 0.5 ? 1.0 : (l > 0.0 ? 0.82 : 0.66);\n" \
-  "}\n"
-
 namespace tb::app::gl {
+
+/// The source of a lit fragment shader: the version line, the shared functions and `main`.
+/// Shared: `float LightBands(vec3 n, vec3 light)`, the scene's two bands of light over a high
+/// ambient share for the normal of the face seen and the direction towards the light; and, in
+/// the program of glowing draws (`glowing`: GLOWING is defined), `vec4 Glow(vec4 colour, vec3 n,
+/// vec3 world, vec3 eye, float glow)`, where the rim of a glowing body (its surface turning away
+/// from the viewer at `eye`) shades into the glow colour and shows through a see-through body,
+/// the band widening with the glow. Other draws leave those sums out of their fragments.
+std::string LitFragment(const char* main, bool glowing);
 
 /// A linked vertex + fragment program; invalid (id 0) after a compile error, which is logged.
 class Program {

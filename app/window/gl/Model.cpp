@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <tuple>
 
 #include "engine/Application.h"
 #include "engine/Log.h"
@@ -75,39 +76,88 @@ Matrix4 Mirror(const Matrix4& m) {
 
 Vector3 LerpV(Vector3 a, Vector3 b, float t) { return Vector3::Lerp(a, b, t); }
 
+/// `p` moved by the affine matrix `m`.
+Vector3 Place(const Matrix4& m, Vector3 p) {
+  return {m.m[0] * p.x + m.m[4] * p.y + m.m[8] * p.z + m.m[12], m.m[1] * p.x + m.m[5] * p.y + m.m[9] * p.z + m.m[13],
+          m.m[2] * p.x + m.m[6] * p.y + m.m[10] * p.z + m.m[14]};
+}
+
 }  // namespace
 
+NearFirst::NearFirst(const std::vector<float>& vertices, const std::vector<unsigned>& indices) : indices_(indices) {
+  // A triangle follows the joints of its first corner.
+  for (size_t k = 0; k + 2 < indices.size(); k += 3) {
+    const float* a = vertices.data() + size_t{indices[k]} * kMeshFloats;
+    Vector3 centre;
+    for (int c = 0; c < 3; ++c) {
+      const float* p = vertices.data() + size_t{indices[k + c]} * kMeshFloats;
+      centre = centre + Vector3{p[0], p[1], p[2]} * (1.0f / 3);
+    }
+    triangles_.push_back({centre, static_cast<int>(a[11]), static_cast<int>(a[12]), a[15]});
+  }
+}
+
+const std::vector<unsigned>& NearFirst::Sort(const std::vector<Matrix4>& joints, const Matrix4& toWorld, Vector3 eye) {
+  const Vector3 viewer = toWorld.Inverse().MultiplyPoint(eye);  // in the mesh's own space
+  const int count = static_cast<int>(joints.size());
+  order_.clear();
+  for (size_t t = 0; t < triangles_.size(); ++t) {
+    const Triangle& tri = triangles_[t];
+    Vector3 p = tri.joint0 < count && tri.joint1 < count
+                    ? LerpV(Place(joints[tri.joint1], tri.centre), Place(joints[tri.joint0], tri.centre), tri.weight0)
+                    : tri.centre;
+    order_.emplace_back(Vector3::Distance(p, viewer), static_cast<unsigned>(t));
+  }
+  std::sort(order_.begin(), order_.end());
+  sorted_.clear();
+  for (const auto& [distance, t] : order_) sorted_.insert(sorted_.end(), indices_.begin() + t * 3, indices_.begin() + t * 3 + 3);
+  return sorted_;
+}
+
 ModelMesh::ModelMesh(const std::string& name, const std::vector<float>& vertices, const std::vector<unsigned>& indices)
-    : name_(name), count_(static_cast<GLsizei>(indices.size())) {
-  glGenVertexArrays(1, &vao_);
-  glBindVertexArray(vao_);
+    : name_(name), count_(static_cast<GLsizei>(indices.size())), nearFirst_(vertices, indices) {
   glGenBuffers(1, &vbo_);
   glBindBuffer(GL_ARRAY_BUFFER, vbo_);
   glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(vertices.size() * sizeof(float)), vertices.data(), GL_STATIC_DRAW);
-  glGenBuffers(1, &ebo_);
-  glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, ebo_);
-  glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned)), indices.data(), GL_STATIC_DRAW);
-  // Attributes 0..5: position 3, normal 3, colour 4, tint 1, joints 4 and the first joint's
-  // weight 1 (the second joint takes the rest; our models bind each vertex to one or two).
-  const GLsizei stride = kFloats * sizeof(float);
-  const int sizes[] = {3, 3, 4, 1, 4, 1};
-  int offset = 0;
-  for (int i = 0; i < 6; ++i) {
-    glEnableVertexAttribArray(i);
-    glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
-    offset += sizes[i];
+  // Two vertex arrays over the same vertices: the file's triangles, and the sorted ones of a
+  // see-through draw. Attributes 0..5 as kMeshFloats lists them (the second joint takes the
+  // rest of the weight; our models bind each vertex to one or two).
+  for (auto [vao, ebo, data, usage] : {std::tuple{&vao_, &ebo_, indices.data(), GL_STATIC_DRAW},
+                                       std::tuple{&sortedVao_, &sortedEbo_, static_cast<const unsigned*>(nullptr), GL_STREAM_DRAW}}) {
+    glGenVertexArrays(1, vao);
+    glBindVertexArray(*vao);
+    glGenBuffers(1, ebo);
+    glBindBuffer(GL_ELEMENT_ARRAY_BUFFER, *ebo);
+    glBufferData(GL_ELEMENT_ARRAY_BUFFER, static_cast<GLsizeiptr>(indices.size() * sizeof(unsigned)), data, usage);
+    const GLsizei stride = kMeshFloats * sizeof(float);
+    const int sizes[] = {3, 3, 4, 1, 4, 1};
+    int offset = 0;
+    for (int i = 0; i < 6; ++i) {
+      glEnableVertexAttribArray(i);
+      glVertexAttribPointer(i, sizes[i], GL_FLOAT, GL_FALSE, stride, reinterpret_cast<void*>(offset * sizeof(float)));
+      offset += sizes[i];
+    }
   }
   glBindVertexArray(0);
 }
 
 ModelMesh::~ModelMesh() {
+  glDeleteBuffers(1, &sortedEbo_);
   glDeleteBuffers(1, &ebo_);
   glDeleteBuffers(1, &vbo_);
+  glDeleteVertexArrays(1, &sortedVao_);
   glDeleteVertexArrays(1, &vao_);
 }
 
 void ModelMesh::Draw() const {
   glBindVertexArray(vao_);
+  glDrawElements(GL_TRIANGLES, count_, GL_UNSIGNED_INT, nullptr);
+}
+
+void ModelMesh::DrawNearFirst(const std::vector<Matrix4>& joints, const Matrix4& toWorld, Vector3 eye) const {
+  const std::vector<unsigned>& sorted = nearFirst_.Sort(joints, toWorld, eye);
+  glBindVertexArray(sortedVao_);
+  glBufferSubData(GL_ELEMENT_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(sorted.size() * sizeof(unsigned)), sorted.data());
   glDrawElements(GL_TRIANGLES, count_, GL_UNSIGNED_INT, nullptr);
 }
 
@@ -169,7 +219,7 @@ std::unique_ptr<Model> Model::Load(const std::string& file, std::string& error) 
       std::vector<float> pos = attr("POSITION", wp), nrm = attr("NORMAL", wn), col = attr("COLOR_0", wc), tint = attr("_TINT", wt),
                          joints = attr("JOINTS_0", wj), weights = attr("WEIGHTS_0", ww);
       if (wp != 3) return error = "mesh " + mesh.name + ": positions unreadable", nullptr;
-      size_t count = pos.size() / 3, base = vertices.size() / ModelMesh::kFloats;
+      size_t count = pos.size() / 3, base = vertices.size() / kMeshFloats;
       for (size_t v = 0; v < count; ++v) {
         Vector3 p = Mirror(Vector3{pos[v * 3], pos[v * 3 + 1], pos[v * 3 + 2]});
         Vector3 q = wn == 3 && nrm.size() >= (v + 1) * 3 ? Mirror(Vector3{nrm[v * 3], nrm[v * 3 + 1], nrm[v * 3 + 2]}) : Vector3::up();
@@ -196,9 +246,9 @@ std::unique_ptr<Model> Model::Load(const std::string& file, std::string& error) 
         indices.insert(indices.end(), {static_cast<unsigned>(base + a), static_cast<unsigned>(base + c), static_cast<unsigned>(base + b)});
       }
     }
-    if (!indices.empty()) model->meshes_.push_back(std::make_unique<ModelMesh>(mesh.name, vertices, indices));
+    if (!indices.empty()) model->read_.push_back({mesh.name, std::move(vertices), std::move(indices)});
   }
-  if (model->meshes_.empty()) return error = "no triangle mesh", nullptr;
+  if (model->read_.empty()) return error = "no triangle mesh", nullptr;
   for (const tinygltf::Animation& a : m.animations) {
     ModelClip clip;
     clip.name = a.name;
@@ -224,6 +274,11 @@ std::unique_ptr<Model> Model::Load(const std::string& file, std::string& error) 
     model->clips_.push_back(std::move(clip));
   }
   return model;
+}
+
+void Model::Upload() {
+  for (const MeshData& m : read_) meshes_.push_back(std::make_unique<ModelMesh>(m.name, m.vertices, m.indices));
+  read_.clear();
 }
 
 const ModelClip* Model::FindClip(const std::string& name) const {
@@ -257,12 +312,12 @@ void Model::Sample(const ModelClip* clip, float time, std::vector<NodePose>& out
 void Model::JointMatrices(const std::vector<NodePose>& poses, std::vector<Matrix4>& out) const {
   out.clear();
   if (joints_.empty() || poses.size() != nodes_.size()) return;
-  std::vector<Matrix4> global(nodes_.size());
+  global_.resize(nodes_.size());
   for (size_t i = 0; i < nodes_.size(); ++i) {
     Matrix4 local = Matrix4::TRS(poses[i].t, poses[i].r, poses[i].s);
-    global[i] = nodes_[i].parent >= 0 ? global[nodes_[i].parent] * local : local;
+    global_[i] = nodes_[i].parent >= 0 ? global_[nodes_[i].parent] * local : local;
   }
-  for (size_t j = 0; j < joints_.size(); ++j) out.push_back(global[joints_[j]] * inverseBind_[j]);
+  for (size_t j = 0; j < joints_.size(); ++j) out.push_back(global_[joints_[j]] * inverseBind_[j]);
 }
 
 void BlendPoses(const std::vector<NodePose>& a, std::vector<NodePose>& b, float t) {
@@ -280,7 +335,8 @@ const Model* ModelCache::Get(const std::string& name) {
   std::string error;
   std::string file = engine::Application::contentPath() + "/Resources/" + name + ".glb";
   std::unique_ptr<Model> model = Model::Load(file, error);
-  if (!model) engine::Log::Warning("Model: cannot load " + file + ": " + error);
+  if (model) model->Upload();
+  else engine::Log::Warning("Model: cannot load " + file + ": " + error);
   return models_.emplace(name, std::move(model)).first->second.get();
 }
 

@@ -3,7 +3,8 @@
 // Resources/DynamicLoad/People_2.0/r_cat.glb): meshes on the GPU, the node tree with its
 // skin, and the animation clips, sampled on the CPU into joint matrices that the vertex shader
 // applies (up to kMaxJoints joints per model). The files are glTF's right-handed space; they
-// are mirrored on x into the engine's left-handed one when loaded.
+// are mirrored on x into the engine's left-handed one when loaded. Reading a file and posing
+// its skeleton need no GL context; only Upload and drawing do.
 #include <map>
 #include <memory>
 #include <string>
@@ -15,8 +16,33 @@ namespace tb::app::gl {
 
 constexpr int kMaxJoints = 32;
 
-/// One mesh of a model: position, normal, colour, tint (how much of the material's colour
-/// multiplies the vertex colour), joints and weights, indexed.
+/// Floats per vertex of a model mesh: position 3, normal 3, colour 4, tint 1 (how much of the
+/// material's colour multiplies the vertex colour), joints 4 and the first joint's weight 1.
+constexpr int kMeshFloats = 16;
+
+/// A mesh's triangles nearest first as a viewer sees the posed mesh: drawn in that order with
+/// depth writes on, each pixel of a see-through mesh shows its nearest surface only, blended once.
+class NearFirst {
+ public:
+  NearFirst(const std::vector<float>& vertices, const std::vector<unsigned>& indices);
+  /// The mesh's indices, nearest triangle first for a viewer at `eye`, the mesh posed by the
+  /// joint matrices `joints` (empty: as it is) and placed by `toWorld`.
+  const std::vector<unsigned>& Sort(const std::vector<engine::Matrix4>& joints, const engine::Matrix4& toWorld, engine::Vector3 eye);
+
+ private:
+  struct Triangle {
+    engine::Vector3 centre;
+    int joint0, joint1;
+    float weight0;
+  };
+  std::vector<unsigned> indices_;
+  std::vector<Triangle> triangles_;
+  // Reused from call to call.
+  std::vector<std::pair<float, unsigned>> order_;
+  std::vector<unsigned> sorted_;
+};
+
+/// One mesh of a model on the GPU, indexed.
 class ModelMesh {
  public:
   ModelMesh(const std::string& name, const std::vector<float>& vertices, const std::vector<unsigned>& indices);
@@ -24,14 +50,16 @@ class ModelMesh {
   ModelMesh(const ModelMesh&) = delete;
   ModelMesh& operator=(const ModelMesh&) = delete;
   void Draw() const;
+  /// Draws the triangles nearest first (NearFirst), through an index buffer of its own.
+  void DrawNearFirst(const std::vector<engine::Matrix4>& joints, const engine::Matrix4& toWorld, engine::Vector3 eye) const;
   const std::string& name() const { return name_; }
-  /// Floats per vertex in the `vertices` given to the constructor.
-  static constexpr int kFloats = 16;
 
  private:
   std::string name_;
   GLuint vao_ = 0, vbo_ = 0, ebo_ = 0;
+  GLuint sortedVao_ = 0, sortedEbo_ = 0;  // the same vertices, the indices of the last sorted draw
   GLsizei count_ = 0;
+  mutable NearFirst nearFirst_;
 };
 
 /// A node's local placement.
@@ -54,8 +82,10 @@ struct ModelClip {
 
 class Model {
  public:
-  /// Loads a .glb file; null with `error` filled when it cannot be read or used.
+  /// Reads a .glb file; null with `error` filled when it cannot be read or used.
   static std::unique_ptr<Model> Load(const std::string& file, std::string& error);
+  /// Puts the meshes read on the GPU and lets go of their vertices.
+  void Upload();
 
   /// The clip named `name`, else "Idle", else the first; null when the model has none.
   const ModelClip* FindClip(const std::string& name) const;
@@ -65,6 +95,7 @@ class Model {
   void JointMatrices(const std::vector<NodePose>& poses, std::vector<engine::Matrix4>& out) const;
 
   bool skinned() const { return !joints_.empty(); }
+  /// The meshes on the GPU, after Upload.
   const std::vector<std::unique_ptr<ModelMesh>>& meshes() const { return meshes_; }
 
  private:
@@ -72,11 +103,18 @@ class Model {
     NodePose rest;
     int parent = -1;
   };
+  struct MeshData {
+    std::string name;
+    std::vector<float> vertices;  // kMeshFloats per vertex
+    std::vector<unsigned> indices;
+  };
   std::vector<Node> nodes_;  // parents before children
   std::vector<int> joints_;
   std::vector<engine::Matrix4> inverseBind_;
+  std::vector<MeshData> read_;  // until Upload
   std::vector<std::unique_ptr<ModelMesh>> meshes_;
   std::vector<ModelClip> clips_;
+  mutable std::vector<engine::Matrix4> global_;  // JointMatrices' node matrices, reused
 };
 
 /// The models of one GL context by resource name, loaded on first use; a file that fails is

@@ -74,7 +74,7 @@ void Renderer::DrawFrame(int drawableWidth, int drawableHeight, Viewport view, c
       glClear(GL_DEPTH_BUFFER_BIT);
     }
     scene_.Draw(SceneRenderer::ViewProjection(*cam, static_cast<float>(view.width), static_cast<float>(view.height)),
-                cam->transform()->position());
+                SceneRenderer::Viewpoint(*cam));
   }
   if (offscreen && outlining) {
     // Only the objects on the outline layer (none when the settings have no such layer).
@@ -82,7 +82,7 @@ void Renderer::DrawFrame(int drawableWidth, int drawableHeight, Viewport view, c
     if (const int layer = engine::LayerMask::NameToLayer("OUTLINE"); layer >= 0) {
       for (engine::GameObject* root : engine::World::Current().roots()) scene_.Collect(*root, nullptr, 1 << layer, true);
       scene_.Draw(SceneRenderer::ViewProjection(*outlining, static_cast<float>(view.width), static_cast<float>(view.height)),
-                  outlining->transform()->position());
+                  SceneRenderer::Viewpoint(*outlining));
     }
   }
   if (offscreen) {

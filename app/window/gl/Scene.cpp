@@ -26,8 +26,8 @@ uniform mat4 uModel;
 uniform mat4 uNormal;
 uniform vec3 uSize;
 uniform int uCapsule;
-uniform float uInflate;  // world units the surface moves out along its normal (glow hulls)
 out vec3 vNormal;
+out vec3 vWorld;
 void main() {
   vec3 p = aPos * uSize;
   if (uCapsule == 1) {
@@ -37,23 +37,27 @@ void main() {
   }
   vNormal = mat3(uNormal) * aNormal;
   vec4 world = uModel * vec4(p, 1.0);
-  world.xyz += normalize(vNormal) * uInflate;
+  vWorld = world.xyz;
   gl_Position = uViewProjection * world;
 }
 )";
 
 // Two bands of light over a high ambient part: faces towards the light show the material's
-// own colour, the others a darker shade of it. Glow hulls are flat.
-const char* const kFragment = "#version 330 core\n" TB_GLSL_LIGHT_BANDS R"(
+// own colour, the others a darker shade of it; a glowing draw's rim takes the glow colour.
+const char* const kFragment = R"(
 in vec3 vNormal;
+in vec3 vWorld;
 uniform vec4 uColor;
 uniform vec3 uLight;
-uniform int uFlat;
+uniform vec3 uEye;
+uniform float uGlow;
 out vec4 oColor;
 void main() {
   vec3 n = normalize(gl_FrontFacing ? vNormal : -vNormal);
-  float shade = uFlat == 1 ? 1.0 : LightBands(n, uLight);
-  oColor = vec4(uColor.rgb * shade, uColor.a);
+  oColor = vec4(uColor.rgb * LightBands(n, uLight), uColor.a);
+#ifdef GLOWING
+  oColor = Glow(oColor, n, vWorld, uEye, uGlow);
+#endif
 }
 )";
 
@@ -64,11 +68,6 @@ Color LayerColor(int layer) {
                                    {0.65f, 0.45f, 0.9f, 1},  {0.4f, 0.55f, 0.45f, 1}};
   return kPalette[static_cast<unsigned>(layer) % std::size(kPalette)];
 }
-
-/// The outline colour of a glowing body.
-constexpr Color kGlowColor{0.3f, 1.0f, 0.35f, 1};
-/// World units of outline around a glowing body per unit of its glow, and at least.
-constexpr float kGlowWidth = 0.3f, kGlowMin = 0.04f;
 
 bool HasRenderer(const engine::GameObject& go) {
   for (auto* r : go.GetComponents<engine::MeshRenderer>())
@@ -97,7 +96,8 @@ Vector3 Position(const Matrix4& m) { return {m.at(0, 3), m.at(1, 3), m.at(2, 3)}
 
 }  // namespace
 
-SceneRenderer::SceneRenderer() : program_("scene", kVertex, kFragment) {
+SceneRenderer::SceneRenderer()
+    : plain_("scene", kVertex, LitFragment(kFragment, false).c_str()), glowing_("glowing scene", kVertex, LitFragment(kFragment, true).c_str()) {
   std::vector<unsigned> idx;
   auto make = [&](std::vector<Vertex> v) {
     auto mesh = std::make_unique<Mesh>(v, idx);
@@ -126,6 +126,11 @@ Matrix4 SceneRenderer::ViewProjection(const engine::Camera& cam, float width, fl
     proj = Matrix4::Perspective(cam.fieldOfView, aspect, cam.nearClipPlane, cam.farClipPlane);
   }
   return proj * view;
+}
+
+Vector3 SceneRenderer::Viewpoint(const engine::Camera& cam) {
+  engine::Transform* t = cam.transform();
+  return cam.orthographic ? t->position() - t->forward() * 1000.0f : t->position();
 }
 
 void SceneRenderer::Collect(engine::GameObject& root, const Matrix4* toWorld, int cullingMask, bool skipCanvases) {
@@ -175,9 +180,8 @@ void SceneRenderer::AddRenderer(const engine::MeshRenderer& r, const Matrix4& wo
     item.model = item.model * Matrix4::TRS({}, Quaternion::identity(), r.size);
     item.figure = figure;
     item.figureMesh = &r.mesh;
-    item.pose = figures_.Pose(r, *figure, item.model);
+    item.joints = &figures_.Pose(r, *figure);
   }
-  if (r.glow > 0) glowing_.push_back(item);
   (color.a < 0.999f || alphaShader ? translucent_ : opaque_).push_back(item);
 }
 
@@ -206,31 +210,33 @@ void SceneRenderer::AddColliders(engine::GameObject& go, const Matrix4& world) {
   }
 }
 
-void SceneRenderer::DrawItem(const Item& item, Color color, float inflate) {
+void SceneRenderer::DrawItem(const Item& item) {
   if (item.figure) {
-    figures_.Draw(*item.figure, *item.figureMesh, item.pose, item.model, color, inflate, inflate > 0);
-    program_.Use();
+    figures_.Draw(*item.figure, *item.figureMesh, *item.joints, item.model, item.color, item.glow);
     return;
   }
+  const Program& program = item.glow > 0 ? glowing_ : plain_;
   Matrix4 sized = item.model * Matrix4::TRS({}, Quaternion::identity(), item.size);
-  program_.Set("uModel", item.model);
-  program_.Set("uNormal", Transposed(sized.Inverse()));
-  program_.Set("uSize", item.size);
-  program_.Set("uCapsule", item.capsule ? 1 : 0);
-  program_.Set("uColor", color);
-  program_.Set("uInflate", inflate);
+  program.Use();
+  program.Set("uModel", item.model);
+  program.Set("uNormal", Transposed(sized.Inverse()));
+  program.Set("uSize", item.size);
+  program.Set("uCapsule", item.capsule ? 1 : 0);
+  program.Set("uColor", item.color);
+  program.Set("uGlow", item.glow);
   item.mesh->Draw();
 }
 
 void SceneRenderer::Draw(const Matrix4& viewProjection, Vector3 eye) {
-  if (program_.valid()) {
-    program_.Use();
-    program_.Set("uViewProjection", viewProjection);
+  if (plain_.valid() && glowing_.valid()) {
     const Vector3 light = Vector3{0.35f, 0.85f, -0.4f}.normalized();
-    figures_.Begin(viewProjection, light);
-    program_.Use();
-    program_.Set("uLight", light);
-    program_.Set("uFlat", 0);
+    figures_.Begin(viewProjection, light, eye);
+    for (const Program* p : {&plain_, &glowing_}) {
+      p->Use();
+      p->Set("uViewProjection", viewProjection);
+      p->Set("uLight", light);
+      p->Set("uEye", eye);
+    }
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LEQUAL);
     // The meshes wind anticlockwise about their outward normals by the usual cross product; in the
@@ -246,33 +252,20 @@ void SceneRenderer::Draw(const Matrix4& viewProjection, Vector3 eye) {
     for (const Item& item : opaque_) {
       // Closed shapes show their outside only (a camera inside one sees through it); quads both sides.
       if (item.mesh == quad_.get()) glDisable(GL_CULL_FACE);
-      DrawItem(item, item.color, 0);
+      DrawItem(item);
       glEnable(GL_CULL_FACE);
     }
-    // Glow: the inside of a slightly larger hull around the body, in the glow colour, shows as a
-    // band around it.
-    program_.Set("uFlat", 1);
-    glCullFace(GL_FRONT);
-    for (const Item& item : glowing_)
-      if (item.mesh != quad_.get()) DrawItem(item, kGlowColor, kGlowMin + kGlowWidth * item.glow);
-    glCullFace(GL_BACK);
-    program_.Set("uFlat", 0);
 
     std::sort(translucent_.begin(), translucent_.end(), [](const Item& a, const Item& b) { return a.distance > b.distance; });
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
     glDepthMask(GL_FALSE);
     for (const Item& item : translucent_) {
-      if (item.figure) {
-        // A see-through model shows its outer surface only: its nearest depth first.
-        glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-        glDepthMask(GL_TRUE);
-        DrawItem(item, item.color, 0);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glDepthMask(GL_FALSE);
-      }
+      // A see-through model writes its depth: it draws its triangles nearest first, so that
+      // each of its pixels shows its nearest surface, laid once.
+      glDepthMask(item.figure ? GL_TRUE : GL_FALSE);
       if (item.mesh == quad_.get()) glDisable(GL_CULL_FACE);
-      DrawItem(item, item.color, 0);
+      DrawItem(item);
       glEnable(GL_CULL_FACE);
     }
     glDepthMask(GL_TRUE);
@@ -282,7 +275,6 @@ void SceneRenderer::Draw(const Matrix4& viewProjection, Vector3 eye) {
   }
   opaque_.clear();
   translucent_.clear();
-  glowing_.clear();
 }
 
 }  // namespace tb::app::gl

@@ -26,8 +26,8 @@ class SceneRenderer {
   /// the space the camera sees (null: the root's own world placement). Subtrees under a
   /// Canvas are left to the canvas (`skipCanvases`).
   void Collect(engine::GameObject& root, const engine::Matrix4* toWorld, int cullingMask, bool skipCanvases);
-  /// Draws what was collected into the bound target, glowing bodies with a band of glow
-  /// around them, and forgets it. `eye` is the viewer's world position.
+  /// Draws what was collected into the bound target, each renderer in one draw, and forgets
+  /// it. `eye` is the viewer's world position.
   void Draw(const engine::Matrix4& viewProjection, engine::Vector3 eye);
 
   /// The colour of the sky material collected last, if any (the background of the frame).
@@ -36,6 +36,9 @@ class SceneRenderer {
 
   /// The view and projection of `cam` for a `width` x `height` image.
   static engine::Matrix4 ViewProjection(const engine::Camera& cam, float width, float height);
+  /// Where `cam`'s viewer stands for shading and the drawing order: its position, or for an
+  /// orthographic camera far behind it, so that its rays are as good as parallel.
+  static engine::Vector3 Viewpoint(const engine::Camera& cam);
 
  private:
   struct Item {
@@ -48,17 +51,17 @@ class SceneRenderer {
     float distance;  // to the viewer, for the drawing order
     const Model* figure = nullptr;  // a model instead of the primitive `mesh`
     const std::string* figureMesh = nullptr;  // the renderer's mesh name (which meshes of it)
-    int pose = -1;                  // its joint matrices this frame
+    const std::vector<engine::Matrix4>* joints = nullptr;  // its pose this frame
   };
   void Walk(engine::GameObject& go, const engine::Matrix4& parent, int cullingMask, bool skipCanvases, bool looksAbove);
   void AddRenderer(const engine::MeshRenderer& r, const engine::Matrix4& world);
   void AddColliders(engine::GameObject& go, const engine::Matrix4& world);
-  void DrawItem(const Item& item, engine::Color color, float inflate);
+  void DrawItem(const Item& item);
 
-  Program program_;
+  Program plain_, glowing_;  // the glowing draws' program shades the rim
   ModelRenderer figures_;
   std::unique_ptr<Mesh> box_, sphere_, capsule_, cylinder_, quad_;
-  std::vector<Item> opaque_, translucent_, glowing_;
+  std::vector<Item> opaque_, translucent_;
   std::optional<engine::Color> sky_;
 };
 

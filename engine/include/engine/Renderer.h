@@ -24,6 +24,9 @@ class MeshRenderer : public Component {
   Vector3 center{};
   /// Shader property the presentation effects drive ("_Glow", "_Cutoff"...): 0 = off.
   float glow = 0;
+  /// A still copy of another renderer (an after-image): shows the pose that renderer's model
+  /// had when the copy was first drawn, and holds it.
+  Ref<MeshRenderer> stillPoseOf;
 
   static void Reflect(TypeBuilder<MeshRenderer>& t);
 };
