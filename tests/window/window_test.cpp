@@ -882,7 +882,7 @@ TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
       {"login.png", "Login+0.5"},          {"lobby.png", "MainUI+1.5"},
       {"shop.png", "log:ShowShop+0.8"},    {"skins.png", "log:SetShopPerson+0.8"},
       {"settings.png", "log:ShowSet+0.8"}, {"room.png", "log:ShowRoomWin+1.5"},
-      {"start.png", "log:Room released+0.2"}, {"match.png", "log:Room released+6"},
+      {"intro.png", "log:Room released+0"}, {"start.png", "log:Room released+0.2"}, {"match.png", "log:Room released+6"},
       {"end.png", "log:OnGameEndCallBack+1"}};
   WindowClient client(*server, display_->name, "tour", stops, {});
   Person person(display_->name);
@@ -924,7 +924,8 @@ TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
   ASSERT_TRUE(take("room.png", 10));
   const Json ready = button("room.png", "RoomWin/Ready");
   ASSERT_TRUE(until([&] { person.Click(ready); }, "Ready confirmed"));
-  ASSERT_TRUE(take("start.png", 60));
+  ASSERT_TRUE(take("intro.png", 60));
+  ASSERT_TRUE(take("start.png", 10));
   ASSERT_TRUE(take("match.png", 15));
   ASSERT_TRUE(take("end.png", 40));
   EXPECT_EQ(client.Quit(), 0);
@@ -981,6 +982,22 @@ TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
   EXPECT_LT(start.width / 2.0f, ax + aw * 0.95f) << arena;
   EXPECT_GT(start.height / 2.0f, ay - ah * 0.05f) << arena;
   EXPECT_LT(start.height / 2.0f, ay + ah * 1.05f) << arena;
+  // The end of the intro (the characters are released, the match panels come up): the whole
+  // arena lies in the middle of the view, clear of the ranking list on its left.
+  {
+    const Shot& intro = shots["intro.png"];
+    ASSERT_TRUE(intro.account["arena"].is_array()) << intro.account.dump(1).substr(0, 2000);
+    const Json& a = intro.account["arena"];
+    const float middleX = a[0].get<float>() + a[2].get<float>() / 2, middleY = a[1].get<float>() + a[3].get<float>() / 2;
+    EXPECT_NEAR(middleX, intro.width / 2.0f, intro.width * 0.02f) << "the arena's projected extent " << a;
+    EXPECT_NEAR(middleY, intro.height / 2.0f, intro.height * 0.03f) << "the arena's projected extent " << a;
+    float right = 0;
+    for (const Json& image : intro.account["images"])
+      if (image["path"].get<std::string>().find("Ranking List/Head") != std::string::npos)
+        right = std::max(right, image["rect"][0].get<float>() + image["rect"][2].get<float>());
+    EXPECT_GT(right, 0) << "the ranking list is shown";
+    EXPECT_GT(a[0].get<float>(), right) << "the arena's left edge is under the ranking list";
+  }
   // No dark outline around every tile: the outline pass draws the outline layer only. Lines a
   // quarter of the tiles' brightness in the tiles' own hue are what such an outline leaves.
   const Rgb tile = ColourOf(Content("Resources/Materials.json")["materials"]["DynamicLoad/Map/tile"]["color"]);
