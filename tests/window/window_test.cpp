@@ -882,7 +882,8 @@ TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
       {"login.png", "Login+0.5"},          {"lobby.png", "MainUI+1.5"},
       {"shop.png", "log:ShowShop+0.8"},    {"skins.png", "log:SetShopPerson+0.8"},
       {"settings.png", "log:ShowSet+0.8"}, {"room.png", "log:ShowRoomWin+1.5"},
-      {"intro.png", "log:Room released+0"}, {"start.png", "log:Room released+0.2"}, {"match.png", "log:Room released+6"},
+      {"intro.png", "log:Room released+0"}, {"start.png", "log:Room released+0.2"},
+      {"fight-settings.png", "log:Match settings shown+0.5"}, {"match.png", "log:Room released+6"},
       {"end.png", "log:OnGameEndCallBack+1"}};
   WindowClient client(*server, display_->name, "tour", stops, {});
   Person person(display_->name);
@@ -926,6 +927,10 @@ TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
   ASSERT_TRUE(until([&] { person.Click(ready); }, "Ready confirmed"));
   ASSERT_TRUE(take("intro.png", 60));
   ASSERT_TRUE(take("start.png", 10));
+  // Esc opens the settings over the match, and closes them again.
+  ASSERT_TRUE(until([&] { person.Key("Escape"); }, "Match settings shown"));
+  ASSERT_TRUE(take("fight-settings.png", 10));
+  ASSERT_TRUE(person.Key("Escape"));
   ASSERT_TRUE(take("match.png", 15));
   ASSERT_TRUE(take("end.png", 40));
   EXPECT_EQ(client.Quit(), 0);
@@ -941,6 +946,17 @@ TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
     const Json* state = settings.Find("images", std::string(row) + "On");
     ASSERT_NE(state, nullptr) << row;
     EXPECT_EQ((*state)["sprite"], "DynamicLoad/UIPicture_2.0/toggle_on");
+  }
+  // The match's settings panel: the same labelled rows with their state pictures, gone again
+  // after the second Esc.
+  const Shot& fight = shots["fight-settings.png"];
+  EXPECT_EQ(fight.account["scene"], "FightScene");
+  for (const char* row : {"SetWin/Di/Sound/", "SetWin/Di/Music/"}) {
+    EXPECT_EQ(TextsUnder(fight, std::string(row) + "Label").size(), 1u) << row;
+    const Json* state = fight.Find("images", std::string(row) + "On");
+    ASSERT_NE(state, nullptr) << row;
+    EXPECT_EQ((*state)["sprite"], "DynamicLoad/UIPicture_2.0/toggle_on");
+    EXPECT_TRUE(TextsUnder(shots["match.png"], row).empty()) << row << " still shown";
   }
   // The skin page: six named skins, prices of those on sale beside coins.
   const Shot& skins = shots["skins.png"];
