@@ -790,16 +790,28 @@ class Person {
   explicit Person(std::string display) : display_(std::move(display)) {}
   /// A quick click (press and release at once) at the middle of `element`'s rectangle.
   bool Click(const Json& element) const {
-    const Json& r = element["rect"];
-    const int x = static_cast<int>(r[0].get<float>() + r[2].get<float>() / 2), y = static_cast<int>(r[1].get<float>() + r[3].get<float>() / 2);
-    return Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    auto [x, y] = Middle(element);
+    return Run({"xdotool", "mousemove", x, y, "click", "1"});
   }
   bool Key(const std::string& key) const { return Run({"xdotool", "key", key}); }
+  /// Gives the keyboard focus to the root window, as turning to another program does.
+  bool FocusElsewhere() const { return Run({"xdotool", "search", "--maxdepth", "0", "--name", "", "windowfocus", "%1"}); }
+  /// A quick click that brings the client's window its focus on the way: the click of a person
+  /// coming back from another program.
+  bool ClickIntoFocus(const Json& element) const {
+    auto [x, y] = Middle(element);
+    return Run({"xdotool", "search", "--name", "^tilebrawl$", "windowfocus", "%1", "mousemove", x, y, "click", "1"});
+  }
 
  private:
   bool Run(const std::vector<std::string>& args) const {
     pid_t pid = Spawn(args, {"DISPLAY=" + display_}, "");
     return pid > 0 && WaitExit(pid, 10s) == 0;
+  }
+  static std::pair<std::string, std::string> Middle(const Json& element) {
+    const Json& r = element["rect"];
+    return {std::to_string(static_cast<int>(r[0].get<float>() + r[2].get<float>() / 2)),
+            std::to_string(static_cast<int>(r[1].get<float>() + r[3].get<float>() / 2))};
   }
   std::string display_;
 };
@@ -924,7 +936,10 @@ TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
   ASSERT_TRUE(until([&] { person.Click(play); }, "ShowRoomWin"));
   ASSERT_TRUE(take("room.png", 10));
   const Json ready = button("room.png", "RoomWin/Ready");
-  ASSERT_TRUE(until([&] { person.Click(ready); }, "Ready confirmed"));
+  // Ready in one click, and that the click which gives the window its focus: nothing of it is lost.
+  ASSERT_TRUE(person.FocusElsewhere());
+  ASSERT_TRUE(person.ClickIntoFocus(ready));
+  ASSERT_TRUE(client.WaitFor("Ready confirmed", 10)) << client.Log().substr(0, 3000);
   ASSERT_TRUE(take("intro.png", 60));
   ASSERT_TRUE(take("start.png", 10));
   // Esc opens the settings over the match, and closes them again.
