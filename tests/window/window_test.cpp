@@ -1047,6 +1047,15 @@ TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
       listRight = std::max(listRight, image["rect"][0].get<float>() + image["rect"][2].get<float>());
   EXPECT_GT(listRight, 0) << "the ranking list is shown";
   EXPECT_GT(ax + aw / 2, listRight) << "the arena's middle is under the ranking list";
+  // The joystick lies clear of the ranking list, whose bottom rows it covered.
+  for (const char* name : {"start.png", "match.png"}) {
+    const Json* stick = shots[name].Find("images", "JoyStickPad/Base");
+    ASSERT_NE(stick, nullptr) << name;
+    for (const Json& image : shots[name].account["images"]) {
+      if (image["path"].get<std::string>().find("Ranking List/Head") == std::string::npos) continue;
+      EXPECT_FALSE(Overlap((*stick)["rect"], image["rect"])) << name << ": " << image["path"] << " under the joystick";
+    }
+  }
   // The end: every card has its place and a name as the room knows it.
   const Shot& end = shots["end.png"];
   const auto places = TextsUnder(end, "/Place/Text");
