@@ -83,7 +83,7 @@ void ActiveLook::FrameArena() {
   _slid = true;
   // The projection is nearly linear in the slide: move by the error of the tiles' projected
   // extent, measured in world units at their depth, a few times.
-  const float halfHeight = std::tan(view->fieldOfView * 0.5f * 3.14159265f / 180.0f), aspect = view->aspect();
+  const float halfHeight = std::tan(view->fieldOfView * 0.5f * engine::kDeg2Rad), aspect = view->aspect();
   for (int step = 0; step < kCentringSteps; ++step) {
     cam->SetLocalPosition({_arenaOffset.x, _arenaOffset.y, z});
     float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f}, depth = 0;
