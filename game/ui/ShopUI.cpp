@@ -48,10 +48,10 @@ void ShopUI::OnEnable() {
 
 void ShopUI::ShowMiddlePrice(const std::string& price) {
   // Until a skin is picked there is no price: no empty coin box either.
-  engine::Transform* box = _middle ? _middle->Find("Image (1)/Money") : nullptr;
+  engine::Transform* box = _middle ? _middle->Find("Image (1)") : nullptr;
   if (!box) return;
   box->gameObject()->SetActive(!price.empty());
-  if (engine::Transform* text = box->Find("Text"))
+  if (engine::Transform* text = box->Find("Money/Text"))
     if (auto* label = text->gameObject()->GetComponent<engine::Text>()) label->SetText(price);
 }
 

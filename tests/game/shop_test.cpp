@@ -39,7 +39,7 @@ TEST_F(ShopTest, SlotsShowOwnershipPriceAndOnlyTheButtonsThatApply) {
   ShopUI* shop = Open();
   EXPECT_TRUE(shop->_selectSkin[0]->Find("Buy")->gameObject()->activeSelf()) << "101 owned";
   EXPECT_FALSE(shop->_selectSkin[2]->Find("Buy")->gameObject()->activeSelf());
-  engine::GameObject* box = shop->_middle->Find("Image (1)/Money")->gameObject();
+  engine::GameObject* box = shop->_middle->Find("Image (1)")->gameObject();
   EXPECT_FALSE(box->activeSelf()) << "no skin picked yet: no empty price box";
   struct Tap {
     int slot;

@@ -983,6 +983,7 @@ TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
   }
   EXPECT_EQ(names.size(), 6u);
   EXPECT_FALSE(TextsUnder(skins, "/Price/Text").empty());
+  EXPECT_EQ(skins.Find("images", "ShopWin/Middle/Image (1)"), nullptr) << "an empty price box before a skin is picked";
   // The room: the local player's stand is named, and the skin heads of the own stand show,
   // the selected one too (its frame does not cover it).
   const Shot& room = shots["room.png"];
