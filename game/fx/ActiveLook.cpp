@@ -108,16 +108,18 @@ void ActiveLook::FrameArena() {
 }
 
 void ActiveLook::Update() {
+  // Until the release the whole arena is framed: from the farthest distance, in the middle.
+  const Room* room = Room::Instance();
+  const bool intro = room && !room->_gameStart && GroundManager::Instance();
   if (_ready) {
     if (--_perMathf < 0) {
       _perMathf = kFramingInterval;
       Framing();
     }
-    Zoom(engine::Time::deltaTime());
   }
+  if (intro) _cameraTargetSize = std::max(_cameraTargetSize, -_min - kNear);
+  if (_ready || intro) Zoom(engine::Time::deltaTime());
   if (Person* self = _self.get(); self && !self->DEAD()) transform()->SetPosition(self->transform()->position() + kAbove);
-  const Room* room = Room::Instance();
-  const bool intro = room && !room->_gameStart;
   const float dt = engine::Time::deltaTime();
   _arenaWeight = std::clamp(_arenaWeight + (intro ? dt / kArenaIn : -dt / kArenaOut), 0.0f, 1.0f);
   FrameArena();

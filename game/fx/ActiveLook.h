@@ -2,8 +2,9 @@
 // The match camera rig (the object tagged "Camera"): follows the local player and zooms its
 // camera child out along the rig's local -z to keep the other visible players in view. Enabled
 // when the arena's intro flight ends; it moves only the rig and its camera. Until the room
-// releases the characters the camera slides sideways in the rig's plane so that the whole arena
-// lies in the middle of the view; after the release it glides back behind the local player.
+// releases the characters the camera draws back to its farthest and slides sideways in the rig's
+// plane so that the whole arena lies in the middle of the view; after the release it glides back
+// behind the local player and zooms by the other players again.
 #include "engine/GameObject.h"
 #include "engine/Registry.h"
 #include "engine/UI.h"

@@ -98,7 +98,7 @@ TEST_F(CameraRigTest, ZoomTargetsAndLimits) {
   }
 }
 
-TEST_F(CameraRigTest, UntilTheReleaseTheCameraSlidesToCentreTheArenaThenGlidesBackBehindThePlayer) {
+TEST_F(CameraRigTest, UntilTheReleaseTheCameraFramesTheWholeArenaInTheMiddleThenGlidesBackBehindThePlayer) {
   // A 20 x 12 arena of tiles around (4, 0, -3), the rig looking down at it from the side, the
   // local character at one end of it.
   GroundManager* arena = GameObject::Create("GroundManager")->AddComponent<GroundManager>();
@@ -126,10 +126,10 @@ TEST_F(CameraRigTest, UntilTheReleaseTheCameraSlidesToCentreTheArenaThenGlidesBa
   // The slide takes its time, then holds the arena in the middle while the room counts down.
   world->RunFor(ActiveLook::kArenaIn / 2);
   EXPECT_GT(std::hypot(middle().x - 0.5f, middle().y - 0.5f), 0.01f) << "half way";
-  world->RunFor(ActiveLook::kArenaIn / 2 + 2);
+  world->RunFor(ActiveLook::kArenaIn / 2 + 2.5);
   EXPECT_NEAR(middle().x, 0.5f, 0.005f);
   EXPECT_NEAR(middle().y, 0.5f, 0.005f);
-  EXPECT_NEAR(Z(), ActiveLook::_max, 0.01f) << "the zoom is the follow camera's";
+  EXPECT_NEAR(Z(), ActiveLook::_min, 0.01f) << "the whole arena, from the farthest distance";
   EXPECT_EQ(rig->transform()->position(), (Vector3{-5, 1, 2})) << "the rig stays above the local character";
   // Released: the camera glides back to its place behind the player, who is followed again.
   room->_gameStart = true;
@@ -138,8 +138,17 @@ TEST_F(CameraRigTest, UntilTheReleaseTheCameraSlidesToCentreTheArenaThenGlidesBa
   EXPECT_GT(std::hypot(gliding.x, gliding.y), 0.5f) << "half way back";
   world->RunFor(ActiveLook::kArenaOut / 2 + 0.1);
   EXPECT_EQ(look->_camera->localPosition(), (Vector3{0, 0, Z()}));
-  EXPECT_NEAR(middle().x, atPlayer.x, 0.001f);
-  EXPECT_NEAR(middle().y, atPlayer.y, 0.001f);
+  // From the farthest distance, where nobody else in view leaves the camera.
+  EXPECT_NEAR(Z(), ActiveLook::_min, 0.01f);
+  look->_camera->SetLocalPosition({0, 0, ActiveLook::_max});
+  EXPECT_NEAR(middle().x, atPlayer.x, 0.005f) << "behind the player again";
+  EXPECT_NEAR(middle().y, atPlayer.y, 0.005f);
+  // Other players in view bring the zoom back to the follow camera's rule.
+  look->_camera->SetLocalPosition({0, 0, ActiveLook::_min});
+  Add("near", {0, 0, 2});
+  world->RunFor(3);
+  EXPECT_FLOAT_EQ(look->_cameraTargetSize, 35);
+  EXPECT_NEAR(Z(), -45, 0.2f);
 }
 
 }  // namespace
