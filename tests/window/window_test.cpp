@@ -865,6 +865,12 @@ void CheckReadable(const Shot& shot, const std::string& name) {
       EXPECT_FALSE(Overlap(t["ink"], texts[j]["ink"])) << t.dump() << "\n" << texts[j].dump();
     }
   }
+  // A model standing on a UI element is drawn where it stands in the hierarchy: after a text
+  // under it, it hides the text.
+  for (const Json& model : shot.account["models"])
+    for (const Json& t : texts)
+      EXPECT_FALSE(t.value("order", 0) < model["after"].get<int>() && Overlap(t["ink"], model["rect"]))
+          << "a model drawn over a text: " << model.dump() << "\n" << t.dump();
   for (const Json& image : shot.account["images"]) {
     if (image["path"].get<std::string>().find("Marker") == std::string::npos) continue;
     const Json& r = image["rect"];
