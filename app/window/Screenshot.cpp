@@ -38,8 +38,10 @@ class Account {
  public:
   Account(int height, gl::Viewport view, const std::map<const engine::Text*, engine::Rect>& inked)
       : height_(height), view_(view), inked_(inked) {
-    for (engine::Canvas* canvas : engine::UI::RootCanvases())
+    for (engine::Canvas* canvas : engine::UI::RootCanvases()) {
+      canvasFirst_.emplace(canvas, static_cast<int>(order_.size()));
       for (engine::Graphic* g : engine::UI::GraphicsInDrawOrder(*canvas)) order_.emplace(g, static_cast<int>(order_.size()));
+    }
   }
 
   void Walk(engine::GameObject& go) {
@@ -68,6 +70,9 @@ class Account {
         << ", \"mesh\": " << Quoted(body->mesh) << "}";
       bodies_.push_back(o.str());
     }
+    if (auto* canvas = go.GetComponent<engine::Canvas>(); canvas && canvasFirst_.count(canvas)) lastOrder_ = canvasFirst_.at(canvas) - 1;
+    for (engine::Graphic* g : go.GetComponents<engine::Graphic>())
+      if (auto at = order_.find(g); at != order_.end()) lastOrder_ = at->second;
     if (auto* rt = go.GetComponent<engine::RectTransform>()) {
       auto* text = go.GetComponent<engine::Text>();
       auto* image = go.GetComponent<engine::Image>();
@@ -99,7 +104,19 @@ class Account {
       if (go.GetComponent<engine::Canvas>()) return;
     }
     engine::Transform* t = go.transform();
-    for (int i = 0; i < t->childCount(); ++i) Walk(*t->GetChild(i)->gameObject());
+    auto* rt = go.GetComponent<engine::RectTransform>();
+    for (int i = 0; i < t->childCount(); ++i) {
+      engine::GameObject& child = *t->GetChild(i)->gameObject();
+      // A model on a UI element is drawn in its place among the element's children. The
+      // element's rectangle stands for the model's; "after": the place in the drawing of the
+      // first graphic drawn after the model.
+      if (rt && !child.GetComponent<engine::RectTransform>() && child.activeInHierarchy()) {
+        std::string element = Element(child, *rt, "name", child.name);
+        Add(element, "\"after\": " + std::to_string(lastOrder_ + 1));
+        models_.push_back(element);
+      }
+      Walk(child);
+    }
   }
 
   /// A UI element's rectangle in image pixels and one named text of it.
@@ -124,7 +141,7 @@ class Account {
     o << "{\n  \"scene\": " << Quoted(engine::SceneManager::GetActiveSceneName()) << ",\n  \"size\": [" << width << ", "
       << height_ << "],\n  \"view\": [" << view_.x << ", " << height_ - (view_.y + view_.height) << ", " << view_.width << ", "
       << view_.height << "],\n  \"bodies\": [" << Join(bodies_) << "],\n  \"buttons\": [" << Join(buttons_) << "],\n  \"texts\": [" << Join(texts_)
-      << "],\n  \"images\": [" << Join(images_) << "],\n  \"plain\": [" << Join(plain_) << "],\n  \"arena\": " << Arena() << "\n}\n";
+      << "],\n  \"images\": [" << Join(images_) << "],\n  \"plain\": [" << Join(plain_) << "],\n  \"arena\": " << Arena() << ",\n  \"models\": [" << Join(models_) << "]\n}\n";
     return o.str();
   }
 
@@ -146,9 +163,12 @@ class Account {
   gl::Viewport view_;
   const std::map<const engine::Text*, engine::Rect>& inked_;
   std::map<const engine::Graphic*, int> order_;
+  std::map<const engine::Canvas*, int> canvasFirst_;  ///< each root canvas' first place in order_
+  int lastOrder_ = -1;                                 ///< the place of the graphic walked last
+
   const int ground_ = engine::LayerMask::NameToLayer("GROUND");
   float arena_[4] = {1e9f, 1e9f, -1e9f, -1e9f};
-  std::vector<std::string> bodies_, buttons_, texts_, images_, plain_;
+  std::vector<std::string> bodies_, buttons_, texts_, images_, plain_, models_;
 };
 
 }  // namespace

@@ -164,6 +164,8 @@ std::optional<ReplayKey> ReplayKeyOf(SDL_Keycode key) {
 /// Opens the window with a GL 3.3 core context; null (logged) when that is not possible.
 std::unique_ptr<SdlWindow> Open(const WindowOptions& options) {
   int failed = 0;
+  // The click that brings the window to the front is a click on the game too, as a tap is.
+  SDL_SetHint(SDL_HINT_MOUSE_FOCUS_CLICKTHROUGH, "1");
   {
     engine::StderrToLogFile chatter;  // the video drivers' probing ("XDG_RUNTIME_DIR is invalid ...")
     failed = SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS);

@@ -17,6 +17,7 @@
 #include "room/Room.h"
 #include "session/ConnectionCenter.h"
 #include "session/UserInfo.h"
+#include "ui/SoundManager.h"
 #include "ui/SoundSet.h"
 
 MainUI* MainUI::_instance = nullptr;
@@ -125,21 +126,7 @@ void MainUI::ChangeColor() { ConnectionCenter::ApplyColorTheme(_images); }
 void MainUI::Awake() { _instance = this; }
 
 void MainUI::Start() {
-  if (_setWin) {
-    SoundSet& sound = SoundSet::Instance();
-    auto toggle = [&](const char* path, bool on) {
-      engine::GameObject* go = Child(_setWin.get(), path);
-      if (auto* t = go ? go->GetComponent<engine::Toggle>() : nullptr) t->SetIsOnWithoutNotify(on);
-    };
-    auto slider = [&](const char* path, float v) {
-      engine::GameObject* go = Child(_setWin.get(), path);
-      if (auto* s = go ? go->GetComponent<engine::Slider>() : nullptr) s->SetValueWithoutNotify(v);
-    };
-    toggle("Di/Sound/Toggle", sound.HAVESOUND());
-    slider("Di/Sound/Slider", sound.SOUND());
-    toggle("Di/Music/Toggle", sound.HAVEMUSIC());
-    slider("Di/Music/Slider", sound.MUSIC());
-  }
+  if (auto* sound = _setWin ? _setWin->GetComponentInChildren<SoundManager>(true) : nullptr) sound->ShowSoundSet();
   if (_mainUI) _mainUI->SetActive(true);
   _ready = false;
   _instance = this;

@@ -42,7 +42,17 @@ void ShopUI::OnEnable() {
   _currentMiddlePerson = UserInfo::Instance().PERSON;
   InitMiddleSkin();
   ShowThree(UserInfo::Instance().SKIN);
+  ShowMiddlePrice("");
   if (_money) _money->SetText(std::to_string(UserInfo::Instance().GOLD));
+}
+
+void ShopUI::ShowMiddlePrice(const std::string& price) {
+  // Until a skin is picked there is no price: no empty coin box either.
+  engine::Transform* box = _middle ? _middle->Find("Image (1)") : nullptr;
+  if (!box) return;
+  box->gameObject()->SetActive(!price.empty());
+  if (engine::Transform* text = box->Find("Money/Text"))
+    if (auto* label = text->gameObject()->GetComponent<engine::Text>()) label->SetText(price);
 }
 
 void ShopUI::ShowThree(int middleSkin) {
@@ -160,8 +170,7 @@ void ShopUI::OnSelectSkin(int skinIndex) {
   const STUIdMat& skin = table.GetItem(_currentMiddlePerson)[static_cast<size_t>(skinIndex - 1)];
   if (_currentShowM) engine::Destroy(_currentShowM);
   _currentShowM = MainUI::ShowPerson(_currentMiddlePerson, _middle.get(), kModelPos, kModelScale, skin.prefab);
-  if (engine::Transform* price = _middle ? _middle->Find("Image (1)/Money/Text") : nullptr)
-    if (auto* text = price->gameObject()->GetComponent<engine::Text>()) text->SetText(std::to_string(skin.sellNum));
+  ShowMiddlePrice(std::to_string(skin.sellNum));
   _currentSelectedSkinId = skin.id;
   if (skin.type == 1) {
     _selectedSkin = skin;

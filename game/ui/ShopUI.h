@@ -49,5 +49,7 @@ class ShopUI : public engine::Component {
   /// Shows `skin`'s head, name and price in its slot of the middle role; null empties the slot.
   void ShowSlotSkin(engine::Transform* slot, const STUIdMat* skin);
   void ShowThree(int middleSkin);
+  /// The price of the picked skin under the middle role; an empty text hides its box.
+  void ShowMiddlePrice(const std::string& price);
   engine::Ref<engine::GameObject>& Place(int posLMR);
 };

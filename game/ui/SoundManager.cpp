@@ -72,6 +72,14 @@ void SoundManager::Start() {
   set.HAVEMUSIC(_haveMusic == SoundSet::kOn);
 }
 
+void SoundManager::ShowSoundSet() {
+  const SoundSet& set = SoundSet::Instance();
+  if (engine::Toggle* t = _soundToggle.get()) t->SetIsOnWithoutNotify(set.HAVESOUND());
+  if (engine::Slider* s = _soundSlider.get()) s->SetValueWithoutNotify(set.SOUND());
+  if (engine::Toggle* t = _musicToggle.get()) t->SetIsOnWithoutNotify(set.HAVEMUSIC());
+  if (engine::Slider* s = _musicSlider.get()) s->SetValueWithoutNotify(set.MUSIC());
+}
+
 void SoundManager::OnDestroy() {
   if (_instance == this) _instance = nullptr;
 }

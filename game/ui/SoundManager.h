@@ -31,6 +31,9 @@ class SoundManager : public engine::Component {
   /// The music toggle changed.
   void SetHaveMusic(int isOn);
 
+  /// Sets the sliders and toggles to the current sound settings, without calling back.
+  void ShowSoundSet();
+
   void Start() override;
   void OnDestroy() override;
   static void Reflect(engine::TypeBuilder<SoundManager>& t);

@@ -2,6 +2,7 @@
 // the other visible characters in view, within its limits.
 #include <gtest/gtest.h>
 
+#include "arena/GroundManager.h"
 #include "character/Person.h"
 #include "engine/Application.h"
 #include "engine/Camera.h"
@@ -95,6 +96,59 @@ TEST_F(CameraRigTest, ZoomTargetsAndLimits) {
     world->RunFor(4);
     EXPECT_NEAR(Z(), c.endZ, 0.2f);
   }
+}
+
+TEST_F(CameraRigTest, UntilTheReleaseTheCameraFramesTheWholeArenaInTheMiddleThenGlidesBackBehindThePlayer) {
+  // A 20 x 12 arena of tiles around (4, 0, -3), the rig looking down at it from the side, the
+  // local character at one end of it.
+  GroundManager* arena = GameObject::Create("GroundManager")->AddComponent<GroundManager>();
+  for (int x = -6; x <= 14; x += 2)
+    for (int z = -9; z <= 3; z += 2) {
+      GameObject* tile = GameObject::Create("T", arena->transform());
+      tile->transform()->SetPosition({static_cast<float>(x), 0, static_cast<float>(z)});
+      arena->_posIndexList.emplace_back(tile->transform());
+    }
+  rig->transform()->SetRotation(Quaternion::Euler(40, 30, 0));
+  Add("me", {-5, 0, 2}, true);
+  Camera* view = Camera::main();
+  auto middle = [&] {
+    float lo[2] = {1e9f, 1e9f}, hi[2] = {-1e9f, -1e9f};
+    for (auto& tile : arena->_posIndexList) {
+      const Vector3 v = view->WorldToViewportPoint(tile->position());
+      lo[0] = std::min(lo[0], v.x), hi[0] = std::max(hi[0], v.x), lo[1] = std::min(lo[1], v.y), hi[1] = std::max(hi[1], v.y);
+    }
+    return Vector2{(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2};
+  };
+  look->Ready();
+  world->Frame();
+  const Vector2 atPlayer = middle();
+  EXPECT_GT(std::hypot(atPlayer.x - 0.5f, atPlayer.y - 0.5f), 0.08f) << "the player stands off the arena's middle";
+  // The slide takes its time, then holds the arena in the middle while the room counts down.
+  world->RunFor(ActiveLook::kArenaIn / 2);
+  EXPECT_GT(std::hypot(middle().x - 0.5f, middle().y - 0.5f), 0.01f) << "half way";
+  world->RunFor(ActiveLook::kArenaIn / 2 + 2.5);
+  EXPECT_NEAR(middle().x, 0.5f, 0.005f);
+  EXPECT_NEAR(middle().y, 0.5f, 0.005f);
+  EXPECT_NEAR(Z(), ActiveLook::_min, 0.01f) << "the whole arena, from the farthest distance";
+  EXPECT_EQ(rig->transform()->position(), (Vector3{-5, 1, 2})) << "the rig stays above the local character";
+  // Released: the camera glides back to its place behind the player, who is followed again.
+  room->_gameStart = true;
+  world->RunFor(ActiveLook::kArenaOut / 2);
+  const Vector3 gliding = look->_camera->localPosition();
+  EXPECT_GT(std::hypot(gliding.x, gliding.y), 0.5f) << "half way back";
+  world->RunFor(ActiveLook::kArenaOut / 2 + 0.1);
+  EXPECT_EQ(look->_camera->localPosition(), (Vector3{0, 0, Z()}));
+  // From the farthest distance, where nobody else in view leaves the camera.
+  EXPECT_NEAR(Z(), ActiveLook::_min, 0.01f);
+  look->_camera->SetLocalPosition({0, 0, ActiveLook::_max});
+  EXPECT_NEAR(middle().x, atPlayer.x, 0.005f) << "behind the player again";
+  EXPECT_NEAR(middle().y, atPlayer.y, 0.005f);
+  // Other players in view bring the zoom back to the follow camera's rule.
+  look->_camera->SetLocalPosition({0, 0, ActiveLook::_min});
+  Add("near", {0, 0, 2});
+  world->RunFor(3);
+  EXPECT_FLOAT_EQ(look->_cameraTargetSize, 35);
+  EXPECT_NEAR(Z(), -45, 0.2f);
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ TEST_F(ShopTest, SlotsShowOwnershipPriceAndOnlyTheButtonsThatApply) {
   ShopUI* shop = Open();
   EXPECT_TRUE(shop->_selectSkin[0]->Find("Buy")->gameObject()->activeSelf()) << "101 owned";
   EXPECT_FALSE(shop->_selectSkin[2]->Find("Buy")->gameObject()->activeSelf());
+  engine::GameObject* box = shop->_middle->Find("Image (1)")->gameObject();
+  EXPECT_FALSE(box->activeSelf()) << "no skin picked yet: no empty price box";
   struct Tap {
     int slot;
     bool buy, use;
@@ -53,6 +55,7 @@ TEST_F(ShopTest, SlotsShowOwnershipPriceAndOnlyTheButtonsThatApply) {
   EXPECT_EQ(shop->_currentSelectedSkinId, 103);
   engine::Transform* price = shop->_middle->Find("Image (1)/Money/Text");
   EXPECT_EQ(price->gameObject()->GetComponent<engine::Text>()->text, "500");
+  EXPECT_TRUE(box->activeSelf());
 }
 
 TEST_F(ShopTest, APurchaseMarksTheSlotAndShowsTheServersGold) {

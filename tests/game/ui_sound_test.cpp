@@ -317,6 +317,39 @@ TEST_F(SoundPanelTest, MusicSwitchedOffIsStoredSilentAndTheNextPanelShowsItSo) {
   EXPECT_EQ(prefs::GetInt("HAVEMUSIC"), 1);
 }
 
+TEST_F(SoundTest, TheHudsSetButtonOpensTheSettingsShowingWhatWasSetAndItsCloseButtonClosesThem) {
+  // What the lobby's panel stored and applied.
+  prefs::SetFloat("SOUND", 0.3f);
+  prefs::SetFloat("MUSIC", 0.8f);
+  prefs::SetInt("HAVESOUND", 1);
+  prefs::SetInt("HAVEMUSIC", 2);
+  SoundSet::Instance().SOUND(0.3f);
+  SoundSet::Instance().MUSIC(0.8f);
+  SoundSet::Instance().HAVEMUSIC(false);
+  GameObject* hud = Instantiate(*Resources::LoadTemplate("DynamicLoad/UI_2.0/FightUI"));
+  ASSERT_NE(hud, nullptr);
+  world->Frame();
+  GameObject* win = hud->transform()->Find("SetWin")->gameObject();
+  EXPECT_FALSE(win->activeSelf());
+  auto control = [&](const std::string& path) { return hud->transform()->Find("SetWin/Di/" + path)->gameObject(); };
+
+  hud->transform()->Find("Set")->gameObject()->GetComponent<Button>()->Press();
+  EXPECT_TRUE(win->activeInHierarchy());
+  EXPECT_FLOAT_EQ(control("Sound/Slider")->GetComponent<Slider>()->value, 0.3f);
+  EXPECT_TRUE(control("Sound/Toggle")->GetComponent<Toggle>()->isOn);
+  EXPECT_FLOAT_EQ(control("Music/Slider")->GetComponent<Slider>()->value, 0.8f);
+  EXPECT_FALSE(control("Music/Toggle")->GetComponent<Toggle>()->isOn);
+  world->Frame();
+  EXPECT_FALSE(SoundSet::Instance().HAVEMUSIC()) << "opening the panel changes nothing";
+  EXPECT_FLOAT_EQ(SoundSet::Instance().SOUND(), 0.3f);
+
+  // The panel's controls work as the lobby's do, then its close button hides it.
+  control("Sound/Slider")->GetComponent<Slider>()->SetValue(0.6f);
+  EXPECT_FLOAT_EQ(prefs::GetFloat("SOUND"), 0.6f);
+  hud->transform()->Find("SetWin/Close")->gameObject()->GetComponent<Button>()->Press();
+  EXPECT_FALSE(win->activeSelf());
+}
+
 TEST_F(SoundTest, EveryButtonAndToggleBelowTheCanvasClicksAndNoneWithEffectsOff) {
   GameObject* canvas = GameObject::Create("Canvas");
   canvas->AddComponent<ClickSound>();

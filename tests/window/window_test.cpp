@@ -851,16 +851,28 @@ class Person {
   explicit Person(std::string display) : display_(std::move(display)) {}
   /// A quick click (press and release at once) at the middle of `element`'s rectangle.
   bool Click(const Json& element) const {
-    const Json& r = element["rect"];
-    const int x = static_cast<int>(r[0].get<float>() + r[2].get<float>() / 2), y = static_cast<int>(r[1].get<float>() + r[3].get<float>() / 2);
-    return Run({"xdotool", "mousemove", std::to_string(x), std::to_string(y), "click", "1"});
+    auto [x, y] = Middle(element);
+    return Run({"xdotool", "mousemove", x, y, "click", "1"});
   }
   bool Key(const std::string& key) const { return Run({"xdotool", "key", key}); }
+  /// Gives the keyboard focus to the root window, as turning to another program does.
+  bool FocusElsewhere() const { return Run({"xdotool", "search", "--maxdepth", "0", "--name", "", "windowfocus", "%1"}); }
+  /// A quick click that brings the client's window its focus on the way: the click of a person
+  /// coming back from another program.
+  bool ClickIntoFocus(const Json& element) const {
+    auto [x, y] = Middle(element);
+    return Run({"xdotool", "search", "--name", "^tilebrawl$", "windowfocus", "%1", "mousemove", x, y, "click", "1"});
+  }
 
  private:
   bool Run(const std::vector<std::string>& args) const {
     pid_t pid = Spawn(args, {"DISPLAY=" + display_}, "");
     return pid > 0 && WaitExit(pid, 10s) == 0;
+  }
+  static std::pair<std::string, std::string> Middle(const Json& element) {
+    const Json& r = element["rect"];
+    return {std::to_string(static_cast<int>(r[0].get<float>() + r[2].get<float>() / 2)),
+            std::to_string(static_cast<int>(r[1].get<float>() + r[3].get<float>() / 2))};
   }
   std::string display_;
 };
@@ -914,6 +926,12 @@ void CheckReadable(const Shot& shot, const std::string& name) {
       EXPECT_FALSE(Overlap(t["ink"], texts[j]["ink"])) << t.dump() << "\n" << texts[j].dump();
     }
   }
+  // A model standing on a UI element is drawn where it stands in the hierarchy: after a text
+  // under it, it hides the text.
+  for (const Json& model : shot.account["models"])
+    for (const Json& t : texts)
+      EXPECT_FALSE(t.value("order", 0) < model["after"].get<int>() && Overlap(t["ink"], model["rect"]))
+          << "a model drawn over a text: " << model.dump() << "\n" << t.dump();
   for (const Json& image : shot.account["images"]) {
     if (image["path"].get<std::string>().find("Marker") == std::string::npos) continue;
     const Json& r = image["rect"];
@@ -943,7 +961,8 @@ TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
       {"login.png", "Login+0.5"},          {"lobby.png", "MainUI+1.5"},
       {"shop.png", "log:ShowShop+0.8"},    {"skins.png", "log:SetShopPerson+0.8"},
       {"settings.png", "log:ShowSet+0.8"}, {"room.png", "log:ShowRoomWin+1.5"},
-      {"start.png", "log:Room released+0.2"}, {"match.png", "log:Room released+6"},
+      {"intro.png", "log:Room released+0"}, {"start.png", "log:Room released+0.2"},
+      {"fight-settings.png", "log:Match settings shown+0.5"}, {"match.png", "log:Room released+6"},
       {"end.png", "log:OnGameEndCallBack+1"}};
   WindowClient client(*server, display_->name, "tour", stops, {});
   Person person(display_->name);
@@ -984,8 +1003,16 @@ TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
   ASSERT_TRUE(until([&] { person.Click(play); }, "ShowRoomWin"));
   ASSERT_TRUE(take("room.png", 10));
   const Json ready = button("room.png", "RoomWin/Ready");
-  ASSERT_TRUE(until([&] { person.Click(ready); }, "Ready confirmed"));
-  ASSERT_TRUE(take("start.png", 60));
+  // Ready in one click, and that the click which gives the window its focus: nothing of it is lost.
+  ASSERT_TRUE(person.FocusElsewhere());
+  ASSERT_TRUE(person.ClickIntoFocus(ready));
+  ASSERT_TRUE(client.WaitFor("Ready confirmed", 10)) << client.Log().substr(0, 3000);
+  ASSERT_TRUE(take("intro.png", 60));
+  ASSERT_TRUE(take("start.png", 10));
+  // Esc opens the settings over the match, and closes them again.
+  ASSERT_TRUE(until([&] { person.Key("Escape"); }, "Match settings shown"));
+  ASSERT_TRUE(take("fight-settings.png", 10));
+  ASSERT_TRUE(person.Key("Escape"));
   ASSERT_TRUE(take("match.png", 15));
   ASSERT_TRUE(take("end.png", 40));
   EXPECT_EQ(client.Quit(), 0);
@@ -1002,6 +1029,17 @@ TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
     ASSERT_NE(state, nullptr) << row;
     EXPECT_EQ((*state)["sprite"], "DynamicLoad/UIPicture_2.0/toggle_on");
   }
+  // The match's settings panel: the same labelled rows with their state pictures, gone again
+  // after the second Esc.
+  const Shot& fight = shots["fight-settings.png"];
+  EXPECT_EQ(fight.account["scene"], "FightScene");
+  for (const char* row : {"SetWin/Di/Sound/", "SetWin/Di/Music/"}) {
+    EXPECT_EQ(TextsUnder(fight, std::string(row) + "Label").size(), 1u) << row;
+    const Json* state = fight.Find("images", std::string(row) + "On");
+    ASSERT_NE(state, nullptr) << row;
+    EXPECT_EQ((*state)["sprite"], "DynamicLoad/UIPicture_2.0/toggle_on");
+    EXPECT_TRUE(TextsUnder(shots["match.png"], row).empty()) << row << " still shown";
+  }
   // The skin page: six named skins, prices of those on sale beside coins.
   const Shot& skins = shots["skins.png"];
   std::vector<std::string> names;
@@ -1012,6 +1050,7 @@ TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
   }
   EXPECT_EQ(names.size(), 6u);
   EXPECT_FALSE(TextsUnder(skins, "/Price/Text").empty());
+  EXPECT_EQ(skins.Find("images", "ShopWin/Middle/Image (1)"), nullptr) << "an empty price box before a skin is picked";
   // The room: the local player's stand is named, and the skin heads of the own stand show,
   // the selected one too (its frame does not cover it).
   const Shot& room = shots["room.png"];
@@ -1042,6 +1081,22 @@ TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
   EXPECT_LT(start.width / 2.0f, ax + aw * 0.95f) << arena;
   EXPECT_GT(start.height / 2.0f, ay - ah * 0.05f) << arena;
   EXPECT_LT(start.height / 2.0f, ay + ah * 1.05f) << arena;
+  // The end of the intro (the characters are released, the match panels come up): the whole
+  // arena lies in the middle of the view, clear of the ranking list on its left.
+  {
+    const Shot& intro = shots["intro.png"];
+    ASSERT_TRUE(intro.account["arena"].is_array()) << intro.account.dump(1).substr(0, 2000);
+    const Json& a = intro.account["arena"];
+    const float middleX = a[0].get<float>() + a[2].get<float>() / 2, middleY = a[1].get<float>() + a[3].get<float>() / 2;
+    EXPECT_NEAR(middleX, intro.width / 2.0f, intro.width * 0.02f) << "the arena's projected extent " << a;
+    EXPECT_NEAR(middleY, intro.height / 2.0f, intro.height * 0.03f) << "the arena's projected extent " << a;
+    float right = 0;
+    for (const Json& image : intro.account["images"])
+      if (image["path"].get<std::string>().find("Ranking List/Head") != std::string::npos)
+        right = std::max(right, image["rect"][0].get<float>() + image["rect"][2].get<float>());
+    EXPECT_GT(right, 0) << "the ranking list is shown";
+    EXPECT_GT(a[0].get<float>(), right) << "the arena's left edge is under the ranking list";
+  }
   // No dark outline around every tile: the outline pass draws the outline layer only. Lines a
   // quarter of the tiles' brightness in the tiles' own hue are what such an outline leaves.
   const Rgb tile = ColourOf(Content("Resources/Materials.json")["materials"]["DynamicLoad/Map/tile"]["color"]);
@@ -1060,6 +1115,15 @@ TEST_F(WindowTour, EveryScreenFromTheLogInToTheEndIsReadable) {
       listRight = std::max(listRight, image["rect"][0].get<float>() + image["rect"][2].get<float>());
   EXPECT_GT(listRight, 0) << "the ranking list is shown";
   EXPECT_GT(ax + aw / 2, listRight) << "the arena's middle is under the ranking list";
+  // The joystick lies clear of the ranking list, whose bottom rows it covered.
+  for (const char* name : {"start.png", "match.png"}) {
+    const Json* stick = shots[name].Find("images", "JoyStickPad/Base");
+    ASSERT_NE(stick, nullptr) << name;
+    for (const Json& image : shots[name].account["images"]) {
+      if (image["path"].get<std::string>().find("Ranking List/Head") == std::string::npos) continue;
+      EXPECT_FALSE(Overlap((*stick)["rect"], image["rect"])) << name << ": " << image["path"] << " under the joystick";
+    }
+  }
   // The end: every card has its place and a name as the room knows it.
   const Shot& end = shots["end.png"];
   const auto places = TextsUnder(end, "/Place/Text");
