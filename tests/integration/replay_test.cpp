@@ -61,12 +61,14 @@ struct Comparison {
   std::vector<double> distances;  ///< every character alive in both, during the match
   size_t settledTiles = 0, sameTiles = 0;
   size_t snapshots = 0;
+  size_t sameSteps = 0;  ///< snapshots taken after as many physics steps as the recorded one
 };
 Comparison Compare(const std::vector<Json>& recorded, const std::vector<Json>& replayed) {
   Comparison c;
   const auto anchor = OfKind(replayed, "replay");
   if (anchor.empty()) return c;
   const double offset = (*anchor[0])["at"].get<double>() - (*anchor[0])["t"].get<double>();
+  const long long offsetSteps = std::llround(offset / 0.02);
   const auto ends = OfKind(recorded, "end");
   const double end = ends.empty() ? 1e9 : (*ends[0])["t"].get<double>();
   const auto snaps = OfKind(recorded, "snap");
@@ -78,6 +80,8 @@ Comparison Compare(const std::vector<Json>& recorded, const std::vector<Json>& r
     });
     if (near == snaps.end() || std::abs((**near)["t"].get<double>() - t) > 0.05) continue;
     ++c.snapshots;
+    if ((*s).contains("s") && (**near).contains("s"))
+      c.sameSteps += (*s)["s"].get<long long>() + offsetSteps == (**near)["s"].get<long long>();
     std::map<std::string, const Json*> was;
     for (const Json& ch : (**near)["chars"]) was[ch["u"]] = &ch;
     for (const Json& ch : (*s)["chars"]) {
@@ -93,6 +97,26 @@ Comparison Compare(const std::vector<Json>& recorded, const std::vector<Json>& r
     }
   }
   return c;
+}
+
+/// The pushes of `trace` whose frames ran `from` physics steps or more, each with its frame's
+/// steps, `shift` added to the trace's.
+std::vector<std::pair<std::string, long long>> PushesFrom(const std::vector<Json>& trace, long long from, long long shift) {
+  std::vector<std::pair<std::string, long long>> out;
+  for (const Json* p : OfKind(trace, "push"))
+    if (const long long steps = (*p)["s"].get<long long>() + shift; steps >= from)
+      out.emplace_back((*p)["route"].get<std::string>() + " " + (*p)["body"].dump(), steps);
+  return out;
+}
+
+/// A copy of the trace at `path` as a client that did not count its frames wrote it: no "s".
+std::string WithoutSteps(const std::string& path, const std::string& to) {
+  std::ofstream out(to);
+  for (Json line : ReadTrace(path)) {
+    line.erase("s");
+    out << line.dump() << "\n";
+  }
+  return to;
 }
 
 double Percentile95(std::vector<double> v) {
@@ -126,30 +150,63 @@ class Replays : public ServerSuite<Replays> {
 
 TEST_F(Replays, AReplayedTwoClientMatchShowsTheCharactersTilesAndRankingOfTheRecording) {
   ASSERT_TRUE(recorded) << "the match was not recorded";
-  const std::string out = server->dir.str() + "/replay-a.jsonl";
-  const Replayed run = Replay(server->dir.str() + "/replay", traceA, out);
-  EXPECT_EQ(run.exitCode, 0) << run.log;
-  EXPECT_EQ(CountOf(run.log, "replay: over"), 1) << run.log;
-  EXPECT_EQ(CountOf(run.log, "TalkingDataC: session started"), 0) << "a replay is no session of the player's";
+  const std::vector<Json> recordedTrace = ReadTrace(traceA);
+  struct Case {
+    const char* name;
+    std::string trace;
+    bool frames;  ///< the trace tells each line's frame ("s"): the replay runs the recorded frames
+  };
+  const std::string dir = server->dir.str();
+  const std::vector<Case> cases = {
+      {"as recorded", traceA, true},
+      {"by an older client, without frames", WithoutSteps(traceA, dir + "/trace-a-older.jsonl"), false},
+  };
+  std::vector<Json> asRecorded;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string name = k.frames ? "replay" : "replay-older";
+    const std::string out = dir + "/" + name + ".jsonl";
+    const Replayed run = Replay(dir + "/" + name, k.trace, out);
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(CountOf(run.log, "replay: over"), 1) << run.log;
+    EXPECT_EQ(CountOf(run.log, "TalkingDataC: session started"), 0) << "a replay is no session of the player's";
 
-  const std::vector<Json> recordedTrace = ReadTrace(traceA), replayed = ReadTrace(out);
-  const Comparison c = Compare(recordedTrace, replayed);
-  const double p95 = Percentile95(c.distances);
-  std::cout << "replay agreement: " << c.distances.size() << " character positions in " << c.snapshots
-            << " snapshots, p95 " << p95 << " units; tiles " << c.sameTiles << " of " << c.settledTiles << " settled\n";
-  EXPECT_GT(c.snapshots, 20u) << "the replay's snapshots fall on the recorded ones";
-  EXPECT_GT(c.distances.size(), 6 * 20u);
-  EXPECT_LE(p95, 0.3);
-  EXPECT_GT(c.settledTiles, 10u);
-  // A push that changes the arena is applied on the frame it is due; a recording made on a busy
-  // machine has long frames, so the replay may apply one a few physics steps from where the
-  // recording did, and a snapshot near that change can differ (seen: 40 of 43 on two busy cores).
-  EXPECT_GE(c.sameTiles * 10, c.settledTiles * 9);
-
-  const auto endA = OfKind(recordedTrace, "end"), endR = OfKind(replayed, "end");
-  ASSERT_EQ(endA.size(), 1u);
-  ASSERT_EQ(endR.size(), 1u);
-  EXPECT_EQ((*endR[0])["ranking"], (*endA[0])["ranking"]);
+    const std::vector<Json> replayed = ReadTrace(out);
+    const Comparison c = Compare(recordedTrace, replayed);
+    const double p95 = Percentile95(c.distances);
+    std::cout << "replay agreement (" << k.name << "): " << c.distances.size() << " character positions in " << c.snapshots
+              << " snapshots, p95 " << p95 << " units; tiles " << c.sameTiles << " of " << c.settledTiles
+              << " settled; " << c.sameSteps << " snapshots after the recorded physics steps\n";
+    EXPECT_GT(c.snapshots, 20u) << "the replay's snapshots fall on the recorded ones";
+    EXPECT_GT(c.distances.size(), 6 * 20u);
+    EXPECT_LE(p95, 0.3);
+    EXPECT_GT(c.settledTiles, 10u);
+    const auto endA = OfKind(recordedTrace, "end"), endR = OfKind(replayed, "end");
+    ASSERT_EQ(endA.size(), 1u);
+    ASSERT_EQ(endR.size(), 1u);
+    EXPECT_EQ((*endR[0])["ranking"], (*endA[0])["ranking"]);
+    if (!k.frames) {
+      // Without the frames a push that changes the arena is applied on the replay's own frame:
+      // after a recording's long frame that may be a step from where the recording applied it,
+      // and a snapshot near the change can differ.
+      EXPECT_GE(c.sameTiles * 10, c.settledTiles * 9);
+      continue;
+    }
+    // Run as recorded: every snapshot and every push of the match after as many physics steps,
+    // so every settled arena is the recorded one.
+    EXPECT_EQ(c.sameTiles, c.settledTiles);
+    EXPECT_EQ(c.sameSteps, c.snapshots);
+    const Json& anchor = *OfKind(replayed, "replay").at(0);
+    const long long shift = std::llround((anchor["at"].get<double>() - anchor["t"].get<double>()) / 0.02);
+    const long long created = (*OfKind(recordedTrace, "roster").at(0))["s"].get<long long>();
+    auto pushesR = PushesFrom(replayed, created, shift);
+    auto pushesA = PushesFrom(recordedTrace, created, 0);
+    ASSERT_GT(pushesR.size(), 10u);
+    ASSERT_GE(pushesA.size(), pushesR.size());
+    pushesA.resize(pushesR.size());
+    EXPECT_EQ(pushesR, pushesA) << "the match's pushes, in order, each after the recorded physics steps";
+    asRecorded = replayed;
+  }
 
   // The terminal's progress lines tell the round trip and the relay's counts: the live client
   // sent and received records; the replay received them all from the trace and sent none.
@@ -168,7 +225,7 @@ TEST_F(Replays, AReplayedTwoClientMatchShowsTheCharactersTilesAndRankingOfTheRec
   EXPECT_GT(std::stoi(replayedLine[3].str()), 0);
 
   // Every character of the replay is driven by the recorded records: none is its own or a robot.
-  for (const Json* s : OfKind(replayed, "snap"))
+  for (const Json* s : OfKind(asRecorded, "snap"))
     for (const Json& ch : (*s)["chars"]) EXPECT_EQ(ch["ctl"], "remote") << ch.dump();
 }
 
