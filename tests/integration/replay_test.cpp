@@ -99,13 +99,15 @@ Comparison Compare(const std::vector<Json>& recorded, const std::vector<Json>& r
   return c;
 }
 
-/// The pushes of `trace` whose frames ran `from` physics steps or more, each with its frame's
-/// steps, `shift` added to the trace's.
-std::vector<std::pair<std::string, long long>> PushesFrom(const std::vector<Json>& trace, long long from, long long shift) {
+/// The pushes of `trace` after its first line that `first` picks, as "route body" with the
+/// physics steps of their frames.
+std::vector<std::pair<std::string, long long>> PushesAfter(const std::vector<Json>& trace,
+                                                            const std::function<bool(const Json&)>& first) {
   std::vector<std::pair<std::string, long long>> out;
-  for (const Json* p : OfKind(trace, "push"))
-    if (const long long steps = (*p)["s"].get<long long>() + shift; steps >= from)
-      out.emplace_back((*p)["route"].get<std::string>() + " " + (*p)["body"].dump(), steps);
+  auto line = std::find_if(trace.begin(), trace.end(), first);
+  if (line == trace.end()) return out;
+  while (++line != trace.end())
+    if ((*line)["k"] == "push") out.emplace_back((*line)["route"].get<std::string>() + " " + (*line)["body"].dump(), (*line)["s"]);
   return out;
 }
 
@@ -199,12 +201,19 @@ TEST_F(Replays, AReplayedTwoClientMatchShowsTheCharactersTilesAndRankingOfTheRec
     const Json& anchor = *OfKind(replayed, "replay").at(0);
     const long long shift = std::llround((anchor["at"].get<double>() - anchor["t"].get<double>()) / 0.02);
     const long long created = (*OfKind(recordedTrace, "roster").at(0))["s"].get<long long>();
-    auto pushesR = PushesFrom(replayed, created, shift);
-    auto pushesA = PushesFrom(recordedTrace, created, 0);
+    const auto pushesR = PushesAfter(replayed, [](const Json& l) { return l["k"] == "replay"; });
+    const auto pushesA = PushesAfter(recordedTrace, [](const Json& l) { return l["k"] == "push" && l["route"] == "onGameStart"; });
     ASSERT_GT(pushesR.size(), 10u);
     ASSERT_GE(pushesA.size(), pushesR.size());
-    pushesA.resize(pushesR.size());
-    EXPECT_EQ(pushesR, pushesA) << "the match's pushes, in order, each after the recorded physics steps";
+    size_t afterCreation = 0;
+    for (size_t i = 0; i < pushesR.size(); ++i) {
+      ASSERT_EQ(pushesR[i].first, pushesA[i].first) << "the match's pushes, in order";
+      // What came while the match loaded is played when its characters exist.
+      if (pushesA[i].second <= created) continue;
+      ++afterCreation;
+      EXPECT_EQ(pushesR[i].second + shift, pushesA[i].second) << "after the recorded physics steps: " << pushesA[i].first;
+    }
+    EXPECT_GT(afterCreation, 10u);
     asRecorded = replayed;
   }
 
