@@ -12,7 +12,6 @@
 #include "character/Person.h"
 #include "engine/Animator.h"
 #include "engine/Application.h"
-#include "engine/FramePacer.h"
 #include "engine/Log.h"
 #include "engine/World.h"
 #include "fx/ActiveLook.h"
@@ -147,7 +146,7 @@ TracePlayer::Script TracePlayer::Read(const std::string& text) {
         }
         continue;
       }
-      Event e{Event::Kind::Push, at, steps, r, "", body->dump()};
+      Event e{Event::Kind::Push, at, steps, r, "", body->dump(), false};
       if (!started) {
         if (kind == "res" && r == "city.cityHandler.getPlayerInfo" && body->is_object() && body->contains("uid"))
           s.self = MessageBody::TextOf((*body)["uid"]);
@@ -169,7 +168,8 @@ TracePlayer::Script TracePlayer::Read(const std::string& text) {
         s.stop = LineNote(number, "a \"" + kind + "\" without \"u\" or \"x\"");
         break;
       }
-      if (started) s.match.push_back({Event::Kind::Record, at, steps, "", u->get<std::string>(), x->get<std::string>()});
+      if (started)
+        s.match.push_back({Event::Kind::Record, at, steps, "", u->get<std::string>(), x->get<std::string>(), kind == "rx"});
     } else if (kind == "roster") {
       const auto chars = j.find("chars");
       if (chars == j.end() || !chars->is_array()) {
@@ -183,7 +183,7 @@ TracePlayer::Script TracePlayer::Read(const std::string& text) {
       }
       for (const Json& c : *chars)
         if (MessageBody::Has(c, "ctl") && c["ctl"] == "self" && MessageBody::Has(c, "u")) s.self = MessageBody::TextOf(c["u"]);
-      s.room.push_back({Event::Kind::Push, at, steps, kRosterRoute, "", chars->dump()});
+      s.room.push_back({Event::Kind::Push, at, steps, kRosterRoute, "", chars->dump(), false});
     } else if (kind == "snap") {
       if (started && !ended) snaps.emplace_back(at, steps);
     } else if (kind == "scene") {
@@ -244,6 +244,8 @@ bool TracePlayer::Open(const std::string& path) {
   _records.clear();
   for (size_t i = 0; i < _script.match.size(); ++i)
     (_script.match[i].kind == Event::Kind::Push ? _pushes : _records).push_back(i);
+  std::stable_sort(_records.begin(), _records.end(),
+                   [this](size_t a, size_t b) { return Due(_script.match[a]) < Due(_script.match[b]); });
   _follow = _script.self;
   engine::Log::Info("replay: " + path + ", " + std::to_string(_script.match.size()) + " events, as " + _script.self);
   // The replay talks to no server; the log-in scene's session waits for one forever.
@@ -327,7 +329,7 @@ void TracePlayer::Feed(double until, Event::Kind kind) {
   size_t& next = records ? _nextRecord : _nextPush;
   for (; next < order.size(); ++next) {
     const Event& e = _script.match[order[next]];
-    const bool due = records || e.steps < 0 ? e.t <= until + kSlack : e.steps <= Steps();
+    const bool due = records ? Due(e) <= until + kSlack : e.steps >= 0 ? e.steps <= Steps() : e.t <= until + kSlack;
     if (!due) break;
     if (records) {
       const std::string datagram = RelayEnvelope::Build(e.uid, Room::_roomId, e.text);
@@ -350,11 +352,13 @@ double TracePlayer::UntilNextFrame() {
       return untilStep > 2 * kInStep ? untilStep - kInStep : -1;
     }
   const std::vector<Frame>& frames = _script.frames;
-  while (_nextFrame < frames.size() && frames[_nextFrame].steps <= Steps()) ++_nextFrame;
+  while (_nextFrame < frames.size() && frames[_nextFrame].t - _offset <= now + kInStep / 2) ++_nextFrame;
   if (_nextFrame == frames.size()) return -1;
-  const double until = frames[_nextFrame].t - _offset - now;
-  // Longer: frames without lines lie between, and the replay's own frames do for them.
-  return until > engine::FramePacer::kStallLimit ? -1 : until;
+  return frames[_nextFrame].t - _offset - now;
+}
+
+double TracePlayer::Due(const Event& e) {
+  return e.received && e.steps >= 0 ? static_cast<double>(e.steps) * engine::World::kFixedStep : e.t;
 }
 
 void TracePlayer::FixedUpdate() {
@@ -410,11 +414,11 @@ void TracePlayer::ApplySpeed() {
   const double seek = _phase == Phase::Playing ? std::clamp((_seekTo - TraceTime()) * Logic::kFrameRate, 1.0, kSeekSpeed)
                                                : kSeekSpeed;
   double scale = still ? 0 : _seekTo >= 0 ? seek : _speed;
-  // Played as recorded: the next frame is the recorded one, however long it was (the virtual
-  // clock's frame lasts 1 / the target rate, times the scale).
+  // A frame ends no later than the next recorded one did (the virtual clock's frame lasts
+  // 1 / the target rate, times the scale).
   if (_phase == Phase::Playing && scale == 1 && _seekTo < 0 && world.options().clock == engine::ClockMode::Virtual) {
     const int rate = engine::Application::targetFrameRate();
-    if (const double until = UntilNextFrame(); until > 0) scale = until * (rate > 0 ? rate : 60);
+    if (const double until = UntilNextFrame(); until > 0) scale = std::min(scale, until * (rate > 0 ? rate : 60));
   }
   world.SetTimeScale(scale);
 }

@@ -3,9 +3,9 @@
 // room is made from the trace's room answers, pushes and roster; then every recorded push goes
 // to the session's push dispatch and every recorded relay record (sent and received) to the
 // relay channel's queue at its recorded game time, and the match code that plays a live match
-// plays it, with every character a remote one. On the virtual clock at full speed the replay's
-// frames end where the recorded ones did (after as many physics steps), so pushes, records and
-// snapshots fall in the same steps. Pause, speed, seek and the followed character are the
+// plays it, with every character a remote one. On the virtual clock at full speed a replayed
+// frame ends wherever a recorded one did (after as many physics steps), so pushes, received
+// records and snapshots fall in the recorded frames. Pause, speed, seek and the followed character are the
 // window's controls. A trace that is cut off, malformed or of another version is played
 // as far as it reads, and the log says where it stopped.
 #include <string>
@@ -24,6 +24,7 @@ class TracePlayer : public engine::Component {
     std::string route;  ///< push route
     std::string uid;    ///< record sender
     std::string text;   ///< push body (JSON text) or the record
+    bool received = false;  ///< a record the recording client received ("rx"), not one it sent
   };
 
   /// A recorded frame: the physics steps run by its update and its game clock then.
@@ -91,9 +92,12 @@ class TracePlayer : public engine::Component {
   void Feed(double until, Event::Kind kind);
   /// Physics steps run, on the recorded count, once anchored.
   long long Steps() const;
-  /// Game seconds until the replay's frame that stands for the next recorded one ends; -1: no
-  /// such frame due within the longest frame the engine runs.
+  /// Game seconds until the next recorded frame ends, on the replay's clock; -1: none known.
   double UntilNextFrame();
+  /// Recorded time a record goes to the relay channel: a received one in the last step of the
+  /// frame that played it (so it is played in that frame, however the replay's frames fall
+  /// inside it), a sent one when it was sent.
+  static double Due(const Event& e);
   void Follow();
   void ApplySpeed();
   void SetSpeed(double speed);
