@@ -3,11 +3,12 @@
 // room is made from the trace's room answers, pushes and roster; then every recorded push goes
 // to the session's push dispatch and every recorded relay record (sent and received) to the
 // relay channel's queue at its recorded game time, and the match code that plays a live match
-// plays it, with every character a remote one. On the virtual clock at full speed a replayed
-// frame ends wherever a recorded one did (after as many physics steps), so pushes, received
-// records and snapshots fall in the recorded frames. Pause, speed, seek and the followed character are the
-// window's controls. A trace that is cut off, malformed or of another version is played
-// as far as it reads, and the log says where it stopped.
+// plays it, with every character a remote one. A trace that tells each line's frame (its
+// physics steps) has its received records played in the frames that played them, and on the
+// virtual clock at full speed a replayed frame ends wherever a recorded one did, so pushes and
+// snapshots fall in the recorded frames too. Pause, speed, seek and the followed character are
+// the window's controls. A trace that is cut off, malformed or of another version is played as
+// far as it reads, and the log says where it stopped.
 #include <string>
 #include <vector>
 
@@ -38,7 +39,7 @@ class TracePlayer : public engine::Component {
     std::vector<Event> room;     ///< before the start push: room answers and pushes, in order
     std::vector<Event> match;    ///< from the start push on, in time order
     std::vector<double> snaps;   ///< recorded snapshot times (the time of their frame, when the trace has frames)
-    std::vector<Frame> frames;   ///< the frames of the match's lines, by steps; empty for a trace without "s"
+    std::vector<Frame> frames;   ///< the frames of the match's lines, by steps (those that ran none merged); empty without "s"
     double anchor = -1;          ///< recorded time the characters were created; -1: never
     long long anchorSteps = -1;  ///< physics steps run by then; -1: not in the trace
     double over = -1;            ///< recorded time the replay ends, just before the way back to the lobby; -1: not in the trace

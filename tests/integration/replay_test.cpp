@@ -59,6 +59,7 @@ Replayed Replay(const std::string& dir, const std::string& trace, const std::str
 /// time (the replay's "replay" line says which of its times is which).
 struct Comparison {
   std::vector<double> distances;  ///< every character alive in both, during the match
+  std::vector<double> remotes;    ///< of those, the ones the recording client drew from received records
   size_t settledTiles = 0, sameTiles = 0;
   size_t snapshots = 0;
   size_t sameSteps = 0;  ///< snapshots taken after as many physics steps as the recorded one
@@ -89,6 +90,7 @@ Comparison Compare(const std::vector<Json>& recorded, const std::vector<Json>& r
       if (it == was.end() || ch["dead"].get<bool>() || (*it->second)["dead"].get<bool>()) continue;
       const Json &p = ch["p"], &q = (*it->second)["p"];
       c.distances.push_back(std::hypot(p[0].get<double>() - q[0].get<double>(), p[2].get<double>() - q[2].get<double>()));
+      if ((*it->second)["ctl"] == "remote") c.remotes.push_back(c.distances.back());
     }
     // A settled snapshot: the same tiles as the recorded one before it.
     if (near != snaps.begin() && (**(near - 1))["tiles"] == (**near)["tiles"]) {
@@ -198,6 +200,10 @@ TEST_F(Replays, AReplayedTwoClientMatchShowsTheCharactersTilesAndRankingOfTheRec
     // so every settled arena is the recorded one.
     EXPECT_EQ(c.sameTiles, c.settledTiles);
     EXPECT_EQ(c.sameSteps, c.snapshots);
+    // The characters the recording drew from received records are played from them in the
+    // same frames and steps: drawn where they were, to the centimetre of the snapshots.
+    ASSERT_GT(c.remotes.size(), 20u);
+    EXPECT_LE(*std::max_element(c.remotes.begin(), c.remotes.end()), 0.015);
     const Json& anchor = *OfKind(replayed, "replay").at(0);
     const long long shift = std::llround((anchor["at"].get<double>() - anchor["t"].get<double>()) / 0.02);
     const long long created = (*OfKind(recordedTrace, "roster").at(0))["s"].get<long long>();
