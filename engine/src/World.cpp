@@ -20,6 +20,9 @@ namespace engine {
 namespace {
 World* gCurrent = nullptr;
 
+// The tolerance keeps 45 frames of 1/45 s from losing a step to rounding.
+bool StepDue(double accumulator) { return accumulator >= World::kFixedStep - 1e-9; }
+
 double RealSeconds() {
   using namespace std::chrono;
   return duration<double>(steady_clock::now().time_since_epoch()).count();
@@ -244,6 +247,7 @@ void World::RunStarts() {
 void World::FixedStep() {
   inFixedStep_ = true;
   fixedTime_ += kFixedStep;
+  ++stepCount_;
   RunStarts();
   size_t n = behaviours_.size();
   for (size_t i = 0; i < n; ++i) {
@@ -252,6 +256,12 @@ void World::FixedStep() {
   }
   physics_->Step(kFixedStep);
   inFixedStep_ = false;
+}
+
+long long World::frameStepCount() const {
+  long long steps = stepCount_;
+  for (double left = accumulator_; StepDue(left); left -= kFixedStep) ++steps;
+  return steps;
 }
 
 void World::Frame() {
@@ -281,8 +291,7 @@ void World::Frame() {
   events_->DispatchPending();
 
   accumulator_ += frameLength;
-  // The tolerance keeps 45 frames of 1/45 s from losing a step to rounding.
-  while (accumulator_ >= kFixedStep - 1e-9) {
+  while (StepDue(accumulator_)) {
     accumulator_ -= kFixedStep;
     FixedStep();
   }

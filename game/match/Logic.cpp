@@ -641,7 +641,7 @@ void Logic::Snapshot() {
     chars.push_back(std::move(c));
   }
   if (chars.empty()) return;
-  while (_nextSnap <= now) _nextSnap += kSnapInterval;  // on the same half seconds, none made up
+  _nextSnap = MatchTrace::NextSnapshot(_nextSnap, kSnapInterval);
   std::string tiles;
   if (GroundManager* gm = GetGM())
     for (auto& [name, tile] : gm->_groundDic)

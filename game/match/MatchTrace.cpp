@@ -19,7 +19,7 @@ struct FileCloser {
   void operator()(std::FILE* f) const { std::fclose(f); }
 };
 std::unique_ptr<std::FILE, FileCloser> g_file;
-std::function<double(double)> g_snapshotRule;
+std::function<double(double now)> g_snapshotRule;
 
 long long WallMilliseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -32,6 +32,7 @@ tb::Json Line(std::string_view kind) {
   line["t"] = std::round(t * 1000) / 1000;
   line["w"] = WallMilliseconds();
   line["k"] = kind;
+  line["s"] = world ? world->frameStepCount() : 0;
   return line;
 }
 
@@ -173,8 +174,19 @@ void Counters() {
   Write(line);
 }
 
-double UntilNextSnapshot(double interval) { return g_snapshotRule ? g_snapshotRule(interval) : UntilWallMultiple(interval); }
+double UntilNextSnapshot(double interval) {
+  if (!g_snapshotRule) return UntilWallMultiple(interval);
+  const double now = engine::Time::time();
+  return g_snapshotRule(now) - now;
+}
 
-void SetSnapshotRule(std::function<double(double interval)> rule) { g_snapshotRule = std::move(rule); }
+double NextSnapshot(double due, double interval) {
+  const double now = engine::Time::time();
+  if (g_snapshotRule) return g_snapshotRule(now);
+  while (due <= now) due += interval;  // on the same half seconds, none made up
+  return due;
+}
+
+void SetSnapshotRule(std::function<double(double now)> rule) { g_snapshotRule = std::move(rule); }
 
 }  // namespace MatchTrace

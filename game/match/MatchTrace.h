@@ -2,7 +2,8 @@
 // The match trace: one JSON object per line in a file named on the command line, written by the
 // session (requests, responses, pushes), the relay channel (records sent and drained) and the
 // match controller (snapshots, the end ranking); the executable adds the scene loads. Every line
-// has "t" (game clock, seconds, 3 decimals), "w" (wall clock, Unix milliseconds) and "k" (kind).
+// has "t" (game clock, seconds, 3 decimals), "w" (wall clock, Unix milliseconds), "k" (kind) and
+// "s" (the physics steps run by the update of the frame it was written in).
 // Off by default: callers test On() first, so a run without a trace pays one branch per hook.
 // Main thread only.
 #include <functional>
@@ -80,10 +81,14 @@ void Replay(const std::string& trace, double at);
 /// remote character's last record age (seconds) and drawn distance from it.
 void Counters();
 
-/// Seconds from now to the next match snapshot: by default the wall clock's next multiple of
-/// `interval` (UntilWallMultiple); a replay sets its own rule so that its snapshots fall where
-/// the recorded ones did. Empty restores the default.
+/// Seconds from now to a match's first snapshot: by default the wall clock's next multiple of
+/// `interval` (UntilWallMultiple).
 double UntilNextSnapshot(double interval);
-void SetSnapshotRule(std::function<double(double interval)> rule);
+/// Game time of the snapshot after the one due at `due`, taken now: by default the first whole
+/// number of `interval`s after `due` that is still to come.
+double NextSnapshot(double due, double interval);
+/// A replay's rule for both, so that its snapshots fall where the recorded ones did: the game
+/// time of the first snapshot after `now`. Empty restores the default.
+void SetSnapshotRule(std::function<double(double now)> rule);
 
 }  // namespace MatchTrace

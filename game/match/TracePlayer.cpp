@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <sstream>
 
 #include "analytics/TalkingDataC.h"
@@ -42,6 +43,11 @@ constexpr const char* kRosterRoute = "(roster)";
 constexpr double kSlack = 0.005;
 /// The replay holds before the recorded return to the lobby, with the end screen still up.
 constexpr double kBeforeLobby = 0.5;
+/// A replayed frame ends this far inside the step its recorded frame ended in, so that it runs
+/// the same steps whatever the 3 decimals of the recorded time rounded across.
+constexpr double kInStep = 1e-4;
+/// A replayed snapshot is due this much before the end of the frame it stands for.
+constexpr double kSnapEarly = 1e-6;
 
 /// A transport that never connects: a replay talks to no server, and its requests wait forever.
 class OfflineTransport final : public tb::pomelo::Transport {
@@ -87,6 +93,8 @@ TracePlayer::Script TracePlayer::Read(const std::string& text) {
   size_t number = 0;
   bool started = false, ended = false;
   double endAt = -1;
+  std::map<long long, double> frames;             // steps -> the latest line's time
+  std::vector<std::pair<double, long long>> snaps;  // time, steps
   while (std::getline(in, line)) {
     ++number;
     if (line.empty()) continue;
@@ -103,6 +111,18 @@ TracePlayer::Script TracePlayer::Read(const std::string& text) {
     }
     const double at = t->get<double>();
     const std::string kind = k->get<std::string>();
+    long long steps = -1;  // traces written before frames were counted have none
+    if (const auto st = j.find("s"); st != j.end()) {
+      if (!st->is_number_integer() || st->get<long long>() < 0) {
+        s.stop = LineNote(number, "a step count \"s\" that is not a whole number");
+        break;
+      }
+      steps = st->get<long long>();
+    }
+    if (started && steps >= 0) {
+      auto [frame, added] = frames.try_emplace(steps, at);
+      if (!added) frame->second = std::max(frame->second, at);
+    }
     if (kind == "trace") {
       const auto v = j.find("version");
       if (v == j.end() || !v->is_number_integer() || v->get<int>() != MatchTrace::kVersion)
@@ -120,10 +140,13 @@ TracePlayer::Script TracePlayer::Read(const std::string& text) {
       }
       const std::string r = route->get<std::string>();
       if (kind == "req") {
-        if (started && s.anchor < 0 && r == "room.roomHandler.loadOver") s.anchor = at;
+        if (started && s.anchor < 0 && r == "room.roomHandler.loadOver") {
+          s.anchor = at;
+          s.anchorSteps = steps;
+        }
         continue;
       }
-      Event e{Event::Kind::Push, at, r, "", body->dump()};
+      Event e{Event::Kind::Push, at, steps, r, "", body->dump(), false};
       if (!started) {
         if (kind == "res" && r == "city.cityHandler.getPlayerInfo" && body->is_object() && body->contains("uid"))
           s.self = MessageBody::TextOf((*body)["uid"]);
@@ -145,7 +168,8 @@ TracePlayer::Script TracePlayer::Read(const std::string& text) {
         s.stop = LineNote(number, "a \"" + kind + "\" without \"u\" or \"x\"");
         break;
       }
-      if (started) s.match.push_back({Event::Kind::Record, at, "", u->get<std::string>(), x->get<std::string>()});
+      if (started)
+        s.match.push_back({Event::Kind::Record, at, steps, "", u->get<std::string>(), x->get<std::string>(), kind == "rx"});
     } else if (kind == "roster") {
       const auto chars = j.find("chars");
       if (chars == j.end() || !chars->is_array()) {
@@ -153,12 +177,15 @@ TracePlayer::Script TracePlayer::Read(const std::string& text) {
         break;
       }
       if (!started) continue;
-      if (s.anchor < 0) s.anchor = at;
+      if (s.anchor < 0) {
+        s.anchor = at;
+        s.anchorSteps = steps;
+      }
       for (const Json& c : *chars)
         if (MessageBody::Has(c, "ctl") && c["ctl"] == "self" && MessageBody::Has(c, "u")) s.self = MessageBody::TextOf(c["u"]);
-      s.room.push_back({Event::Kind::Push, at, kRosterRoute, "", chars->dump()});
+      s.room.push_back({Event::Kind::Push, at, steps, kRosterRoute, "", chars->dump(), false});
     } else if (kind == "snap") {
-      if (started && !ended) s.snaps.push_back(at);
+      if (started && !ended) snaps.emplace_back(at, steps);
     } else if (kind == "scene") {
       // One match is replayed: the trace's way back to the lobby ends it.
       if (ended) {
@@ -171,6 +198,19 @@ TracePlayer::Script TracePlayer::Read(const std::string& text) {
   // Lines are written as things happen, a record sent in a physics step a little before the
   // frame's time: in time order for playing.
   std::stable_sort(s.match.begin(), s.match.end(), [](const Event& a, const Event& b) { return a.t < b.t; });
+  // A frame's clock is its last line's (the lines of its steps carry the steps' times), kept
+  // inside the step the frame ended in.
+  const double step = engine::World::kFixedStep;
+  for (const auto& [steps, at] : frames) {
+    const double first = static_cast<double>(steps) * step;
+    s.frames.push_back({steps, std::clamp(at, first + kInStep, first + step - kInStep)});
+  }
+  // A snapshot is taken at its frame's clock.
+  for (const auto& [at, steps] : snaps) {
+    const auto frame = std::lower_bound(s.frames.begin(), s.frames.end(), steps,
+                                        [](const Frame& f, long long n) { return f.steps < n; });
+    s.snaps.push_back(frame != s.frames.end() && frame->steps == steps ? frame->t : at);
+  }
   return s;
 }
 
@@ -204,6 +244,8 @@ bool TracePlayer::Open(const std::string& path) {
   _records.clear();
   for (size_t i = 0; i < _script.match.size(); ++i)
     (_script.match[i].kind == Event::Kind::Push ? _pushes : _records).push_back(i);
+  std::stable_sort(_records.begin(), _records.end(),
+                   [this](size_t a, size_t b) { return Due(_script.match[a]) < Due(_script.match[b]); });
   _follow = _script.self;
   engine::Log::Info("replay: " + path + ", " + std::to_string(_script.match.size()) + " events, as " + _script.self);
   // The replay talks to no server; the log-in scene's session waits for one forever.
@@ -214,21 +256,20 @@ bool TracePlayer::Open(const std::string& path) {
   UserInfo::Instance().UID.clear();
   // The replay's own snapshots fall where the recorded ones did.
   engine::Ref<TracePlayer> self(this);
-  MatchTrace::SetSnapshotRule([self](double interval) {
+  MatchTrace::SetSnapshotRule([self](double now) {
     TracePlayer* p = self.get();
-    if (!p) return interval;
+    if (!p) return now + Logic::kSnapInterval;
     if (p->_phase == Phase::Loading) p->Anchor();
-    const double now = p->TraceTime();
     for (double s : p->_script.snaps)
-      if (s >= now) return s - now;
-    return interval;
+      if (s - p->_offset > now + kInStep) return s - p->_offset - kSnapEarly;
+    return now + Logic::kSnapInterval;
   });
   return true;
 }
 
 void TracePlayer::Restart() {
   _phase = Phase::Room;
-  _nextPush = _nextRecord = 0;
+  _nextPush = _nextRecord = _nextFrame = 0;
   UDPCom::_queueUDP().Clear();
   Logic::_infoDic.clear();
   engine::SceneManager::LoadScene("Login");
@@ -268,10 +309,13 @@ void TracePlayer::MakeRoom() {
 }
 
 void TracePlayer::Anchor() {
-  // The recorded creation of the characters is now, to a whole physics step, so the recorded
-  // records reach the relay channel in the same steps as they did.
+  // The recorded creation of the characters is now, to a whole physics step (the recorded
+  // frame's, when the trace has it), so the recorded records reach the relay channel in the
+  // same steps as they did.
   const double step = engine::World::kFixedStep;
-  _offset = std::round((_script.anchor - engine::Time::time()) / step) * step;
+  _offsetSteps = _script.anchorSteps >= 0 ? _script.anchorSteps - engine::World::Current().frameStepCount()
+                                          : std::llround((_script.anchor - engine::Time::time()) / step);
+  _offset = static_cast<double>(_offsetSteps) * step;
   _phase = Phase::Playing;
   // The HUD's item buttons are the recorded player's, as they were.
   if (Room* room = Room::Instance())
@@ -283,8 +327,10 @@ void TracePlayer::Feed(double until, Event::Kind kind) {
   const bool records = kind == Event::Kind::Record;
   const std::vector<size_t>& order = records ? _records : _pushes;
   size_t& next = records ? _nextRecord : _nextPush;
-  for (; next < order.size() && _script.match[order[next]].t <= until + kSlack; ++next) {
+  for (; next < order.size(); ++next) {
     const Event& e = _script.match[order[next]];
+    const bool due = records ? Due(e) <= until + kSlack : e.steps >= 0 ? e.steps <= Steps() : e.t <= until + kSlack;
+    if (!due) break;
     if (records) {
       const std::string datagram = RelayEnvelope::Build(e.uid, Room::_roomId, e.text);
       UDPCom::_queueUDP().Push(std::vector<std::uint8_t>(datagram.begin(), datagram.end()));
@@ -292,6 +338,27 @@ void TracePlayer::Feed(double until, Event::Kind kind) {
     }
     Dispatch(e.route, e.text);
   }
+}
+
+long long TracePlayer::Steps() const { return engine::World::Current().frameStepCount() + _offsetSteps; }
+
+double TracePlayer::UntilNextFrame() {
+  const double now = engine::Time::time();
+  // A push of the steps run already (a recorded frame after the one the characters were made
+  // in, before its next step) gets a frame that runs no step.
+  if (_nextPush < _pushes.size())
+    if (const Event& e = _script.match[_pushes[_nextPush]]; e.steps >= 0 && e.steps <= Steps()) {
+      const double untilStep = static_cast<double>(Steps() + 1 - _offsetSteps) * engine::World::kFixedStep - now;
+      return untilStep > 2 * kInStep ? untilStep - kInStep : -1;
+    }
+  const std::vector<Frame>& frames = _script.frames;
+  while (_nextFrame < frames.size() && frames[_nextFrame].t - _offset <= now + kInStep / 2) ++_nextFrame;
+  if (_nextFrame == frames.size()) return -1;
+  return frames[_nextFrame].t - _offset - now;
+}
+
+double TracePlayer::Due(const Event& e) {
+  return e.received && e.steps >= 0 ? static_cast<double>(e.steps) * engine::World::kFixedStep : e.t;
 }
 
 void TracePlayer::FixedUpdate() {
@@ -340,12 +407,20 @@ void TracePlayer::Update() {
 
 // ------------------------------------------------------------------------------ controls
 
-void TracePlayer::ApplySpeed() const {
+void TracePlayer::ApplySpeed() {
+  engine::World& world = engine::World::Current();
   const bool still = _phase == Phase::Over || (_paused && _seekTo < 0);
   // A seek slows down near its target, so it ends within a frame of it.
   const double seek = _phase == Phase::Playing ? std::clamp((_seekTo - TraceTime()) * Logic::kFrameRate, 1.0, kSeekSpeed)
                                                : kSeekSpeed;
-  engine::World::Current().SetTimeScale(still ? 0 : _seekTo >= 0 ? seek : _speed);
+  double scale = still ? 0 : _seekTo >= 0 ? seek : _speed;
+  // A frame ends no later than the next recorded one did (the virtual clock's frame lasts
+  // 1 / the target rate, times the scale).
+  if (_phase == Phase::Playing && scale == 1 && _seekTo < 0 && world.options().clock == engine::ClockMode::Virtual) {
+    const int rate = engine::Application::targetFrameRate();
+    if (const double until = UntilNextFrame(); until > 0) scale = std::min(scale, until * (rate > 0 ? rate : 60));
+  }
+  world.SetTimeScale(scale);
 }
 
 std::string TracePlayer::At() const {

@@ -3,9 +3,12 @@
 // room is made from the trace's room answers, pushes and roster; then every recorded push goes
 // to the session's push dispatch and every recorded relay record (sent and received) to the
 // relay channel's queue at its recorded game time, and the match code that plays a live match
-// plays it, with every character a remote one. Pause, speed, seek and the followed character
-// are the window's controls. A trace that is cut off, malformed or of another version is played
-// as far as it reads, and the log says where it stopped.
+// plays it, with every character a remote one. A trace that tells each line's frame (its
+// physics steps) has its received records played in the frames that played them, and on the
+// virtual clock at full speed a replayed frame ends wherever a recorded one did, so pushes and
+// snapshots fall in the recorded frames too. Pause, speed, seek and the followed character are
+// the window's controls. A trace that is cut off, malformed or of another version is played as
+// far as it reads, and the log says where it stopped.
 #include <string>
 #include <vector>
 
@@ -18,17 +21,27 @@ class TracePlayer : public engine::Component {
   struct Event {
     enum class Kind { Push, Record } kind = Kind::Push;
     double t = 0;       ///< recorded game clock, seconds
+    long long steps = -1;  ///< physics steps run by the recorded frame's update ("s"); -1: not in the trace
     std::string route;  ///< push route
     std::string uid;    ///< record sender
     std::string text;   ///< push body (JSON text) or the record
+    bool received = false;  ///< a record the recording client received ("rx"), not one it sent
+  };
+
+  /// A recorded frame: the physics steps run by its update and its game clock then.
+  struct Frame {
+    long long steps = 0;
+    double t = 0;
   };
 
   /// What the reader found in a trace: the match to play and where reading stopped.
   struct Script {
     std::vector<Event> room;     ///< before the start push: room answers and pushes, in order
     std::vector<Event> match;    ///< from the start push on, in time order
-    std::vector<double> snaps;   ///< recorded snapshot times
+    std::vector<double> snaps;   ///< recorded snapshot times (the time of their frame, when the trace has frames)
+    std::vector<Frame> frames;   ///< the frames of the match's lines, by steps (those that ran none merged); empty without "s"
     double anchor = -1;          ///< recorded time the characters were created; -1: never
+    long long anchorSteps = -1;  ///< physics steps run by then; -1: not in the trace
     double over = -1;            ///< recorded time the replay ends, just before the way back to the lobby; -1: not in the trace
     std::string self;            ///< the uid the trace was recorded as
     std::string stop;            ///< why reading stopped early ("line N: ..."); empty when the whole trace read
@@ -75,10 +88,19 @@ class TracePlayer : public engine::Component {
   double EndTime() const;
   void MakeRoom();
   void Anchor();
-  /// Plays the events of the match up to recorded time `until` of the kind a step or a frame takes.
+  /// Plays the events of the match up to recorded time `until` of the kind a step or a frame
+  /// takes; a push recorded with its frame waits for the frame's steps.
   void Feed(double until, Event::Kind kind);
+  /// Physics steps run, on the recorded count, once anchored.
+  long long Steps() const;
+  /// Game seconds until the next recorded frame ends, on the replay's clock; -1: none known.
+  double UntilNextFrame();
+  /// Recorded time a record goes to the relay channel: a received one in the last step of the
+  /// frame that played it (so it is played in that frame, however the replay's frames fall
+  /// inside it), a sent one when it was sent.
+  static double Due(const Event& e);
   void Follow();
-  void ApplySpeed() const;
+  void ApplySpeed();
   void SetSpeed(double speed);
   /// "match time S s", for the log lines of the controls.
   std::string At() const;
@@ -87,7 +109,8 @@ class TracePlayer : public engine::Component {
   std::string _path;
   Phase _phase = Phase::Room;
   double _offset = 0;        ///< recorded time = game clock + _offset, once anchored
-  size_t _nextPush = 0, _nextRecord = 0;
+  long long _offsetSteps = 0;  ///< recorded steps = steps run + _offsetSteps, once anchored
+  size_t _nextPush = 0, _nextRecord = 0, _nextFrame = 0;
   std::vector<size_t> _pushes, _records;  ///< indices into _script.match by kind
   bool _paused = false;
   double _speed = 1;

@@ -53,6 +53,44 @@ TEST_F(FrameTest, FixedTimeInsideTheStepAdvancesInExactSteps) {
   for (size_t i = 1; i < clock->times.size(); ++i) EXPECT_NEAR(clock->times[i] - clock->times[i - 1], 0.02, 1e-9);
 }
 
+TEST_F(FrameTest, EveryStepOfAFrameKnowsTheStepCountItsUpdateWillSee) {
+  struct Watcher : Component {
+    std::vector<long long> seenInSteps;  ///< this frame's steps' view of the count at its update
+    std::vector<long long> updates;      ///< the count each update saw
+    int mismatches = 0;
+    void FixedUpdate() override { seenInSteps.push_back(World::Current().frameStepCount()); }
+    void Update() override {
+      const long long count = World::Current().stepCount();
+      updates.push_back(count);
+      EXPECT_EQ(World::Current().frameStepCount(), count) << "no step is due after the steps";
+      for (long long seen : seenInSteps) mismatches += seen != count;
+      seenInSteps.clear();
+    }
+  };
+  struct Case {
+    int rate;
+    double scale;
+    int stepsInFourSeconds;
+  };
+  // One step or two a frame, none in some, and long frames of several steps.
+  for (const Case& c : {Case{45, 1, 200}, Case{60, 1, 200}, Case{45, 4.5, 900}, Case{45, 0.3, 60}}) {
+    SCOPED_TRACE(std::to_string(c.rate) + " fps at " + std::to_string(c.scale) + "x");
+    Application::SetTargetFrameRate(c.rate);
+    world->SetTimeScale(c.scale);
+    auto* watcher = GameObject::Create("W")->AddComponent<Watcher>();
+    const long long before = world->stepCount();
+    world->RunFrames(c.rate * 4);
+    EXPECT_NEAR(static_cast<double>(world->stepCount() - before), c.stepsInFourSeconds, 1) << "a step may be left over";
+    EXPECT_EQ(watcher->mismatches, 0);
+    ASSERT_EQ(watcher->updates.size(), static_cast<size_t>(c.rate * 4));
+    EXPECT_EQ(watcher->updates.back(), world->stepCount());
+    Destroy(watcher->gameObject());
+    world->Frame();
+  }
+  Application::SetTargetFrameRate(-1);
+  world->SetTimeScale(1);
+}
+
 class SceneTest : public tbtest::CoreContentTest {};
 
 TEST_F(SceneTest, LoadReplacesTheSceneAtTheEndOfTheFrameAndKeepsDontDestroyOnLoad) {

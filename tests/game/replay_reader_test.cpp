@@ -59,7 +59,56 @@ TEST(ReplayReader, TheRoomComesBeforeTheStartAndTheMatchPlaysInTimeOrderUntilIts
   EXPECT_EQ(match, (std::vector<std::string>{"8:early", "7:first", "8:second", "onGameEnd"}))
       << "records sent and received, in time order; one match only";
   EXPECT_EQ(s.snaps, (std::vector<double>{12.5, 13.0})) << "the snapshots of the match until its end";
+  EXPECT_TRUE(s.frames.empty()) << "a trace without frames";
+  EXPECT_EQ(s.anchorSteps, -1);
   EXPECT_DOUBLE_EQ(s.over, 34.5) << "half a second before the trace went back to the lobby";
+}
+
+TEST(ReplayReader, EachLinesFrameGivesTheRecordedFramesWithClocksInsideTheStepsTheyRan) {
+  // Physics steps of 0.02 s: a frame that ran 601 steps ended between 12.02 and 12.04 s.
+  const TracePlayer::Script s = TracePlayer::Read(Join({
+      R"({"t":0.0,"w":1,"k":"trace","version":1,"s":0})",
+      R"({"t":5.0,"w":1,"k":"push","route":"onGameStart","body":{},"s":250})",
+      R"({"t":12.0,"w":1,"k":"roster","chars":[],"s":600})",
+      R"({"t":12.0,"w":1,"k":"req","route":"room.roomHandler.loadOver","body":{},"s":600})",
+      R"({"t":12.02,"w":1,"k":"rx","u":"8","x":"in a step","s":601})",
+      R"({"t":12.031,"w":1,"k":"snap","chars":[],"tiles":"0","items":0,"s":601})",
+      R"({"t":12.04,"w":1,"k":"rx","u":"8","x":"in the frame's only step","s":602})",
+      R"({"t":12.06,"w":1,"k":"tx","u":"7","x":"first of three steps","s":605})",
+      R"({"t":12.1,"w":1,"k":"push","route":"onBroadcast","body":{},"s":605})",
+      R"({"t":12.119,"w":1,"k":"push","route":"onPickUpGold","body":{},"s":606})",
+      R"({"t":12.16,"w":1,"k":"snap","chars":[],"tiles":"0","items":0,"s":607})",
+      R"({"t":12.5,"w":1,"k":"snap","chars":[],"tiles":"0","items":0})",
+  }));
+  EXPECT_EQ(s.stop, "");
+  EXPECT_DOUBLE_EQ(s.anchor, 12.0);
+  EXPECT_EQ(s.anchorSteps, 600);
+  struct Expected {
+    long long steps;
+    double t;
+    const char* why;
+  };
+  const std::vector<Expected> frames = {
+      {600, 12.0001, "on the step's first moment: just inside"},
+      {601, 12.031, "its last line's clock, not its step's"},
+      {602, 12.0401, "only a step's line: just after the step"},
+      {605, 12.1001, "a clock rounded onto the next step's time"},
+      {606, 12.1201, "a clock rounded down into the step before"},
+      {607, 12.1599, "a clock rounded up to the next step"},
+  };
+  ASSERT_EQ(s.frames.size(), frames.size());
+  for (size_t i = 0; i < frames.size(); ++i) {
+    SCOPED_TRACE(frames[i].why);
+    EXPECT_EQ(s.frames[i].steps, frames[i].steps);
+    EXPECT_NEAR(s.frames[i].t, frames[i].t, 1e-6) << "the step lasts 0.02f";
+  }
+  ASSERT_EQ(s.snaps.size(), 3u);
+  EXPECT_NEAR(s.snaps[0], 12.031, 1e-6);
+  EXPECT_NEAR(s.snaps[1], 12.1599, 1e-6) << "a snapshot falls at its frame's clock";
+  EXPECT_DOUBLE_EQ(s.snaps[2], 12.5) << "a line without its frame keeps its time";
+  std::vector<long long> steps;
+  for (const auto& e : s.match) steps.push_back(e.steps);
+  EXPECT_EQ(steps, (std::vector<long long>{601, 602, 605, 605, 606}));
 }
 
 TEST(ReplayReader, ADamagedTraceIsReadUpToTheDamageAndSaysWhere) {
@@ -82,6 +131,10 @@ TEST(ReplayReader, ADamagedTraceIsReadUpToTheDamageAndSaysWhere) {
       {"older trace", 0, R"({"t":0.0,"w":1,"k":"scene","name":"Login"})", "", "no version line (written before traces had one)",
        12.0},
       {"no roster", 9, R"({"t":12.0,"w":1,"k":"scene","name":"FightScene"})", "", "", 12.0},
+      {"step count not a number", 12, R"({"t":12.62,"w":1,"k":"rx","s":"x","u":"8","x":"a"})",
+       "line 13: a step count \"s\" that is not a whole number", "", 12.0},
+      {"negative step count", 12, R"({"t":12.62,"w":1,"k":"rx","s":-3,"u":"8","x":"a"})",
+       "line 13: a step count \"s\" that is not a whole number", "", 12.0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

@@ -59,14 +59,17 @@ Replayed Replay(const std::string& dir, const std::string& trace, const std::str
 /// time (the replay's "replay" line says which of its times is which).
 struct Comparison {
   std::vector<double> distances;  ///< every character alive in both, during the match
+  std::vector<double> remotes;    ///< of those, the ones the recording client drew from received records
   size_t settledTiles = 0, sameTiles = 0;
   size_t snapshots = 0;
+  size_t sameSteps = 0;  ///< snapshots taken after as many physics steps as the recorded one
 };
 Comparison Compare(const std::vector<Json>& recorded, const std::vector<Json>& replayed) {
   Comparison c;
   const auto anchor = OfKind(replayed, "replay");
   if (anchor.empty()) return c;
   const double offset = (*anchor[0])["at"].get<double>() - (*anchor[0])["t"].get<double>();
+  const long long offsetSteps = std::llround(offset / 0.02);
   const auto ends = OfKind(recorded, "end");
   const double end = ends.empty() ? 1e9 : (*ends[0])["t"].get<double>();
   const auto snaps = OfKind(recorded, "snap");
@@ -78,6 +81,8 @@ Comparison Compare(const std::vector<Json>& recorded, const std::vector<Json>& r
     });
     if (near == snaps.end() || std::abs((**near)["t"].get<double>() - t) > 0.05) continue;
     ++c.snapshots;
+    if ((*s).contains("s") && (**near).contains("s"))
+      c.sameSteps += (*s)["s"].get<long long>() + offsetSteps == (**near)["s"].get<long long>();
     std::map<std::string, const Json*> was;
     for (const Json& ch : (**near)["chars"]) was[ch["u"]] = &ch;
     for (const Json& ch : (*s)["chars"]) {
@@ -85,6 +90,7 @@ Comparison Compare(const std::vector<Json>& recorded, const std::vector<Json>& r
       if (it == was.end() || ch["dead"].get<bool>() || (*it->second)["dead"].get<bool>()) continue;
       const Json &p = ch["p"], &q = (*it->second)["p"];
       c.distances.push_back(std::hypot(p[0].get<double>() - q[0].get<double>(), p[2].get<double>() - q[2].get<double>()));
+      if ((*it->second)["ctl"] == "remote") c.remotes.push_back(c.distances.back());
     }
     // A settled snapshot: the same tiles as the recorded one before it.
     if (near != snaps.begin() && (**(near - 1))["tiles"] == (**near)["tiles"]) {
@@ -93,6 +99,28 @@ Comparison Compare(const std::vector<Json>& recorded, const std::vector<Json>& r
     }
   }
   return c;
+}
+
+/// The pushes of `trace` after its first line that `first` picks, as "route body" with the
+/// physics steps of their frames.
+std::vector<std::pair<std::string, long long>> PushesAfter(const std::vector<Json>& trace,
+                                                            const std::function<bool(const Json&)>& first) {
+  std::vector<std::pair<std::string, long long>> out;
+  auto line = std::find_if(trace.begin(), trace.end(), first);
+  if (line == trace.end()) return out;
+  while (++line != trace.end())
+    if ((*line)["k"] == "push") out.emplace_back((*line)["route"].get<std::string>() + " " + (*line)["body"].dump(), (*line)["s"]);
+  return out;
+}
+
+/// A copy of the trace at `path` as a client that did not count its frames wrote it: no "s".
+std::string WithoutSteps(const std::string& path, const std::string& to) {
+  std::ofstream out(to);
+  for (Json line : ReadTrace(path)) {
+    line.erase("s");
+    out << line.dump() << "\n";
+  }
+  return to;
 }
 
 double Percentile95(std::vector<double> v) {
@@ -126,30 +154,74 @@ class Replays : public ServerSuite<Replays> {
 
 TEST_F(Replays, AReplayedTwoClientMatchShowsTheCharactersTilesAndRankingOfTheRecording) {
   ASSERT_TRUE(recorded) << "the match was not recorded";
-  const std::string out = server->dir.str() + "/replay-a.jsonl";
-  const Replayed run = Replay(server->dir.str() + "/replay", traceA, out);
-  EXPECT_EQ(run.exitCode, 0) << run.log;
-  EXPECT_EQ(CountOf(run.log, "replay: over"), 1) << run.log;
-  EXPECT_EQ(CountOf(run.log, "TalkingDataC: session started"), 0) << "a replay is no session of the player's";
+  const std::vector<Json> recordedTrace = ReadTrace(traceA);
+  struct Case {
+    const char* name;
+    std::string trace;
+    bool frames;  ///< the trace tells each line's frame ("s"): the replay runs the recorded frames
+  };
+  const std::string dir = server->dir.str();
+  const std::vector<Case> cases = {
+      {"as recorded", traceA, true},
+      {"by an older client, without frames", WithoutSteps(traceA, dir + "/trace-a-older.jsonl"), false},
+  };
+  std::vector<Json> asRecorded;
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    const std::string name = k.frames ? "replay" : "replay-older";
+    const std::string out = dir + "/" + name + ".jsonl";
+    const Replayed run = Replay(dir + "/" + name, k.trace, out);
+    EXPECT_EQ(run.exitCode, 0) << run.log;
+    EXPECT_EQ(CountOf(run.log, "replay: over"), 1) << run.log;
+    EXPECT_EQ(CountOf(run.log, "TalkingDataC: session started"), 0) << "a replay is no session of the player's";
 
-  const std::vector<Json> recordedTrace = ReadTrace(traceA), replayed = ReadTrace(out);
-  const Comparison c = Compare(recordedTrace, replayed);
-  const double p95 = Percentile95(c.distances);
-  std::cout << "replay agreement: " << c.distances.size() << " character positions in " << c.snapshots
-            << " snapshots, p95 " << p95 << " units; tiles " << c.sameTiles << " of " << c.settledTiles << " settled\n";
-  EXPECT_GT(c.snapshots, 20u) << "the replay's snapshots fall on the recorded ones";
-  EXPECT_GT(c.distances.size(), 6 * 20u);
-  EXPECT_LE(p95, 0.3);
-  EXPECT_GT(c.settledTiles, 10u);
-  // A push that changes the arena is applied on the frame it is due; a recording made on a busy
-  // machine has long frames, so the replay may apply one a few physics steps from where the
-  // recording did, and a snapshot near that change can differ (seen: 40 of 43 on two busy cores).
-  EXPECT_GE(c.sameTiles * 10, c.settledTiles * 9);
-
-  const auto endA = OfKind(recordedTrace, "end"), endR = OfKind(replayed, "end");
-  ASSERT_EQ(endA.size(), 1u);
-  ASSERT_EQ(endR.size(), 1u);
-  EXPECT_EQ((*endR[0])["ranking"], (*endA[0])["ranking"]);
+    const std::vector<Json> replayed = ReadTrace(out);
+    const Comparison c = Compare(recordedTrace, replayed);
+    const double p95 = Percentile95(c.distances);
+    std::cout << "replay agreement (" << k.name << "): " << c.distances.size() << " character positions in " << c.snapshots
+              << " snapshots, p95 " << p95 << " units; tiles " << c.sameTiles << " of " << c.settledTiles
+              << " settled; " << c.sameSteps << " snapshots after the recorded physics steps\n";
+    EXPECT_GT(c.snapshots, 20u) << "the replay's snapshots fall on the recorded ones";
+    EXPECT_GT(c.distances.size(), 6 * 20u);
+    EXPECT_LE(p95, 0.3);
+    EXPECT_GT(c.settledTiles, 10u);
+    const auto endA = OfKind(recordedTrace, "end"), endR = OfKind(replayed, "end");
+    ASSERT_EQ(endA.size(), 1u);
+    ASSERT_EQ(endR.size(), 1u);
+    EXPECT_EQ((*endR[0])["ranking"], (*endA[0])["ranking"]);
+    if (!k.frames) {
+      // Without the frames a push that changes the arena is applied on the replay's own frame:
+      // after a recording's long frame that may be a step from where the recording applied it,
+      // and a snapshot near the change can differ.
+      EXPECT_GE(c.sameTiles * 10, c.settledTiles * 9);
+      continue;
+    }
+    // Run as recorded: every snapshot and every push of the match after as many physics steps,
+    // so every settled arena is the recorded one.
+    EXPECT_EQ(c.sameTiles, c.settledTiles);
+    EXPECT_EQ(c.sameSteps, c.snapshots);
+    // The characters the recording drew from received records are played from them in the
+    // same frames and steps: drawn where they were, to the centimetre of the snapshots.
+    ASSERT_GT(c.remotes.size(), 20u);
+    EXPECT_LE(*std::max_element(c.remotes.begin(), c.remotes.end()), 0.015);
+    const Json& anchor = *OfKind(replayed, "replay").at(0);
+    const long long shift = std::llround((anchor["at"].get<double>() - anchor["t"].get<double>()) / 0.02);
+    const long long created = (*OfKind(recordedTrace, "roster").at(0))["s"].get<long long>();
+    const auto pushesR = PushesAfter(replayed, [](const Json& l) { return l["k"] == "replay"; });
+    const auto pushesA = PushesAfter(recordedTrace, [](const Json& l) { return l["k"] == "push" && l["route"] == "onGameStart"; });
+    ASSERT_GT(pushesR.size(), 10u);
+    ASSERT_GE(pushesA.size(), pushesR.size());
+    size_t afterCreation = 0;
+    for (size_t i = 0; i < pushesR.size(); ++i) {
+      ASSERT_EQ(pushesR[i].first, pushesA[i].first) << "the match's pushes, in order";
+      // What came while the match loaded is played when its characters exist.
+      if (pushesA[i].second <= created) continue;
+      ++afterCreation;
+      EXPECT_EQ(pushesR[i].second + shift, pushesA[i].second) << "after the recorded physics steps: " << pushesA[i].first;
+    }
+    EXPECT_GT(afterCreation, 10u);
+    asRecorded = replayed;
+  }
 
   // The terminal's progress lines tell the round trip and the relay's counts: the live client
   // sent and received records; the replay received them all from the trace and sent none.
@@ -168,7 +240,7 @@ TEST_F(Replays, AReplayedTwoClientMatchShowsTheCharactersTilesAndRankingOfTheRec
   EXPECT_GT(std::stoi(replayedLine[3].str()), 0);
 
   // Every character of the replay is driven by the recorded records: none is its own or a robot.
-  for (const Json* s : OfKind(replayed, "snap"))
+  for (const Json* s : OfKind(asRecorded, "snap"))
     for (const Json& ch : (*s)["chars"]) EXPECT_EQ(ch["ctl"], "remote") << ch.dump();
 }
 

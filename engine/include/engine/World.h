@@ -75,6 +75,11 @@ class World {
   int frameCount() const { return frameCount_; }
   bool inFixedStep() const { return inFixedStep_; }
   static constexpr float kFixedStep = 0.02f;
+  /// Physics steps run so far; inside a step, that step counted.
+  long long stepCount() const { return stepCount_; }
+  /// The steps run once this frame's steps are done, as its Update sees them (inside a step,
+  /// the steps still due in this frame counted too).
+  long long frameStepCount() const;
 
   // Object bookkeeping used by GameObject, Component and the scene loader.
   GameObject* Adopt(std::unique_ptr<GameObject> object);
@@ -133,6 +138,7 @@ class World {
   double time_ = 0, fixedTime_ = 0, accumulator_ = 0;
   float deltaTime_ = 0;
   int frameCount_ = 0;
+  long long stepCount_ = 0;
   int building_ = 0;
   bool inFixedStep_ = false;
   bool quit_ = false;
