@@ -10,6 +10,10 @@ void StatusItem::FixedUpdate() {
   if (Valid()) LiveFor(_time, _stopTime);
 }
 
+void StatusItem::LateUpdate() {
+  if (Person* user = Valid() ? Owner() : nullptr) Holder()->SetPosition(user->transform()->position());
+}
+
 void StatusItem::OnDestroy() {
   for (auto& fx : _attached)
     if (fx) engine::Destroy(fx.get());

@@ -9,6 +9,8 @@
 class StatusItem : public ItemScript {
  public:
   void FixedUpdate() override;
+  /// The holder, and the emblem over it, goes with the user.
+  void LateUpdate() override;
   void OnDestroy() override;
 
   float _stopTime = 1;

@@ -243,3 +243,21 @@ TEST_F(ItemEffectsTest, SpeedUpLeavesAnAfterImageTrailWhileItLasts) {
   for (auto& copy : copies) EXPECT_FALSE(copy) << "a copy outlived the trail";
   EXPECT_FLOAT_EQ(s.user->OUTSPEED(), 0);
 }
+
+TEST_F(ItemEffectsTest, AStatusItemsEmblemStaysOverItsUserWhileTheUserMoves) {
+  Scene s = Build(kUser, "", {3, 0, 0});
+  s.ss->UseSkill(s.user, 13, "speed1");  // Jiasu, one second
+  Transform* look = nullptr;
+  ASSERT_GE(RunUntil([&] {
+              Transform* holder = s.ss->transform()->childCount() ? s.ss->transform()->GetChild(0) : nullptr;
+              Transform* item = holder && holder->childCount() ? holder->GetChild(0) : nullptr;
+              look = item ? item->Find("Look") : nullptr;
+              return look != nullptr;
+            }, 1), 0) << "no emblem";
+  s.user->transform()->SetPosition({7, 0, -4});
+  world->RunFrames(2);
+  const Vector3 over = look->position() - s.user->transform()->position();
+  EXPECT_NEAR(over.x, 0, 1e-3f);
+  EXPECT_NEAR(over.z, 0, 1e-3f);
+  EXPECT_GT(over.y, 1) << "the emblem is over the head";
+}
