@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,19 +71,16 @@ TEST(IpAddress, LiteralsParseToTheirFamilyAndCanonicalText) {
   EXPECT_EQ(resolved.addresses[0].text, "127.0.0.1");
 }
 
-TEST(UdpSocket, DatagramsGoToThePeerAndItsAnswersReachTheHandler) {
+TEST(UdpSocket, DatagramsGoToThePeerAndItsAnswersAreDrainedInOrder) {
   std::uint16_t port = 0;
   const int peer = BoundSocket(SOCK_DGRAM, port);
   ASSERT_GE(peer, 0);
   std::string error;
   auto socket = tb::UdpSocket::Connect(*tb::ParseIpAddress("127.0.0.1"), port, &error);
   ASSERT_NE(socket, nullptr) << error;
-  std::mutex mutex;
   std::vector<std::string> received;
-  socket->StartReceive([&](std::vector<std::uint8_t> d) {
-    std::lock_guard lock(mutex);
-    received.emplace_back(d.begin(), d.end());
-  });
+  auto collect = [&](std::span<const std::uint8_t> d) { received.emplace_back(d.begin(), d.end()); };
+  EXPECT_EQ(socket->Receive(collect), 0u) << "nothing has come";
   ASSERT_TRUE(socket->Send(std::string_view("ping")));
 
   pollfd p{peer, POLLIN, 0};
@@ -94,20 +91,37 @@ TEST(UdpSocket, DatagramsGoToThePeerAndItsAnswersReachTheHandler) {
   const ssize_t n = recvfrom(peer, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
   ASSERT_EQ(std::string(buf, static_cast<size_t>(std::max<ssize_t>(n, 0))), "ping");
   EXPECT_EQ(ntohs(from.sin_port), socket->LocalPort());
-  for (const char* answer : {"pong", "", "last"})
-    sendto(peer, answer, std::strlen(answer), 0, reinterpret_cast<sockaddr*>(&from), len);
+  auto answer = [&](const char* text) { sendto(peer, text, std::strlen(text), 0, reinterpret_cast<sockaddr*>(&from), len); };
+  for (const char* text : {"pong", "", "last"}) answer(text);
   EXPECT_TRUE(WaitUntil([&] {
-    std::lock_guard lock(mutex);
-    return received.size() == 3;
+    socket->Receive(collect);
+    return received.size() >= 3;
   }));
-  {
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(received, (std::vector<std::string>{"pong", "", "last"})) << "an empty datagram is one too";
-  }
+  EXPECT_EQ(received, (std::vector<std::string>{"pong", "", "last"})) << "an empty datagram is one too";
+
+  // What arrives while a drain runs waits for the next one, in order.
+  received.clear();
+  answer("first");
+  std::vector<std::size_t> perDrain;
+  ASSERT_TRUE(WaitUntil([&] {
+    const std::size_t drained = socket->Receive([&](std::span<const std::uint8_t> d) {
+      collect(d);
+      if (received.size() == 1)
+        for (const char* text : {"during", "after"}) answer(text);
+    });
+    if (drained > 0) perDrain.push_back(drained);
+    return received.size() >= 3;
+  }));
+  EXPECT_EQ(received, (std::vector<std::string>{"first", "during", "after"}));
+  ASSERT_FALSE(perDrain.empty());
+  EXPECT_EQ(perDrain.front(), 1u) << "the drain that took the first took nothing sent meanwhile";
+
+  answer("unread");
   socket->Close();
   socket->Close();
   EXPECT_FALSE(socket->IsOpen());
   EXPECT_FALSE(socket->Send(std::string_view("late")));
+  EXPECT_EQ(socket->Receive(collect), 0u);
   close(peer);
 }
 

@@ -5,7 +5,11 @@
 #include <array>
 #include <asio.hpp>
 #include <atomic>
-#include <thread>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
+#include <optional>
+#include <utility>
 
 #include "platform/NetImpairment.h"
 
@@ -51,28 +55,52 @@ ResolveResult ResolveHost(std::string_view host) {
 struct UdpSocket::Impl {
   asio::io_context io;
   asio::ip::udp::socket socket{io};
-  std::thread worker;
   std::atomic<bool> open{false};
-  ReceiveHandler handler;
   std::array<std::uint8_t, 65536> buffer{};
+  // A datagram read by a drain that found it arrived after the drain began; it waits in
+  // `buffer` for the next drain.
+  std::optional<std::size_t> held;
   std::atomic<std::uint64_t> sendErrors{0};
   IpFamily family = IpFamily::V4;
   std::uint16_t localPort = 0;
-  int descriptor = -1;  // the socket's, for the worker's receives and the owner's sends
+  int descriptor = -1;  // the socket's, for the owner's sends and receives without a reactor
   std::unique_ptr<DelayLine> impaired;  // a bad network on purpose (NetImpairment), else null
 
-  // One blocking receive per datagram: the worker wakes once for each (or not at all while
-  // datagrams queue up), without a reactor in between. Close shuts the receive side down,
-  // which ends the wait.
-  void ReceiveLoop() {
+  /// The next datagram into `buffer` without waiting, with the time the kernel received it
+  /// (none when it did not say); false when nothing is left to read.
+  bool ReadNext(std::size_t& size, std::optional<timespec>& arrived) {
     for (;;) {
-      const ssize_t n = ::recv(descriptor, buffer.data(), buffer.size(), 0);
-      if (!open.load()) return;
-      // A refused send (no peer listening yet) shows up here as an error; receiving goes on.
-      if (n >= 0) handler(std::vector<std::uint8_t>(buffer.data(), buffer.data() + n));
+      iovec part{buffer.data(), buffer.size()};
+      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
+      msghdr message{};
+      message.msg_iov = &part;
+      message.msg_iovlen = 1;
+      message.msg_control = control;
+      message.msg_controllen = sizeof control;
+      const ssize_t n = ::recvmsg(descriptor, &message, MSG_DONTWAIT);
+      if (n < 0) {
+        // A refused send (no peer listening yet) shows up here once as an error; reading goes on.
+        if (errno == ECONNREFUSED || errno == EINTR) continue;
+        return false;
+      }
+      size = static_cast<std::size_t>(n);
+      arrived.reset();
+      for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
+        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SO_TIMESTAMPNS) continue;
+        timespec stamp;
+        std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+        arrived = stamp;
+      }
+      return true;
     }
   }
 };
+
+namespace {
+
+bool Later(const timespec& a, const timespec& b) { return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec; }
+
+}  // namespace
 
 UdpSocket::UdpSocket(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
@@ -100,6 +128,10 @@ std::unique_ptr<UdpSocket> UdpSocket::Connect(const IpAddress& remote, std::uint
   if (ec) return fail("connect", ec);
   impl->localPort = impl->socket.local_endpoint(ec).port();
   impl->descriptor = impl->socket.native_handle();
+  // The kernel stamps each datagram on arrival, so a drain can tell what came while it ran.
+  const int on = 1;
+  if (::setsockopt(impl->descriptor, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0)
+    return fail("arrival stamps", asio::error_code(errno, asio::system_category()));
   impl->open = true;
   Impl* raw = impl.get();
   auto udp = std::unique_ptr<UdpSocket>(new UdpSocket(std::move(impl)));
@@ -116,9 +148,9 @@ bool UdpSocket::Send(std::span<const std::uint8_t> bytes) {
     impl_->impaired->Push(std::string(bytes.begin(), bytes.end()));
     return true;
   }
-  // Straight from the caller's thread on the descriptor, without waking the worker: a datagram
-  // either goes to the kernel now or is lost (a full send buffer drops it, as the network may).
-  // The socket is closed only by Close, on this same thread, after it has stopped the delay line.
+  // Straight from the caller's thread on the descriptor: a datagram either goes to the kernel
+  // now or is lost (a full send buffer drops it, as the network may). The socket is closed only
+  // by Close, on this same thread, after it has stopped the delay line.
   ssize_t sent = ::send(impl_->descriptor, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
   if (sent < 0) ++impl_->sendErrors;
   return true;
@@ -128,22 +160,34 @@ bool UdpSocket::Send(std::string_view text) {
   return Send(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-void UdpSocket::StartReceive(ReceiveHandler handler) {
-  if (!impl_ || !impl_->open.load() || impl_->worker.joinable()) return;
-  impl_->handler = std::move(handler);
-  Impl* impl = impl_.get();
-  impl_->worker = std::thread([impl] { impl->ReceiveLoop(); });
+std::size_t UdpSocket::Receive(const DatagramHandler& handler) {
+  if (!impl_ || !impl_->open.load()) return 0;
+  timespec began{};
+  ::clock_gettime(CLOCK_REALTIME, &began);  // the clock the kernel's arrival stamps are on
+  std::size_t count = 0;
+  std::size_t size = 0;
+  std::optional<timespec> arrived;
+  if (impl_->held) {
+    size = *std::exchange(impl_->held, std::nullopt);
+  } else if (!impl_->ReadNext(size, arrived)) {
+    return 0;
+  }
+  for (;;) {
+    if (arrived && Later(*arrived, began)) {
+      impl_->held = size;
+      return count;
+    }
+    handler(std::span<const std::uint8_t>(impl_->buffer.data(), size));
+    ++count;
+    if (!impl_->open.load() || !impl_->ReadNext(size, arrived)) return count;
+  }
 }
 
 void UdpSocket::Close() {
   if (!impl_) return;
   impl_->impaired.reset();  // its thread sends through this socket
   if (!impl_->open.exchange(false)) return;
-  if (impl_->worker.joinable()) {
-    // Wakes the blocked receive (it returns as if at the end), and the loop sees the socket closed.
-    ::shutdown(impl_->descriptor, SHUT_RD);
-    impl_->worker.join();
-  }
+  impl_->held.reset();
   asio::error_code ignored;
   impl_->socket.close(ignored);
 }
