@@ -41,7 +41,6 @@ void Write(const tb::Json& line) {
   std::string text = line.dump(-1, ' ', false, tb::Json::error_handler_t::replace);
   text += '\n';
   std::fputs(text.c_str(), g_file.get());
-  std::fflush(g_file.get());
 }
 
 // FNV-1a, 64 bits, as 16 hex digits.
@@ -67,11 +66,17 @@ bool Open(const std::string& path) {
     engine::Log::Error("match trace: cannot write " + path);
     return false;
   }
+  // Lines wait in the buffer until the frame's Flush: one write per frame, not one per line.
+  std::setvbuf(g_file.get(), nullptr, _IOFBF, 1 << 16);
   detail::on = true;
   tb::Json line = Line("trace");
   line["version"] = kVersion;
   Write(line);
   return true;
+}
+
+void Flush() {
+  if (g_file) std::fflush(g_file.get());
 }
 
 void Close() {

@@ -51,6 +51,9 @@ inline bool On() { return detail::on; }
 /// Starts writing to `path` (replacing it) with the line "trace" {"version"}; false with a log
 /// line when it cannot be opened.
 bool Open(const std::string& path);
+/// Writes the lines so far to the file; called once a frame, so a run that is killed loses
+/// at most the lines of the frame it was in.
+void Flush();
 /// Flushes and closes the trace.
 void Close();
 
