@@ -35,12 +35,25 @@ tb::Json Line(std::string_view kind) {
   return line;
 }
 
-void Write(const tb::Json& line) {
+// Record lines come hundreds a second: they wait in the buffer for Flush (or the next other
+// line), which writes them a few times a second. Every other line is in the file at once, with
+// everything before it, so a run that is killed keeps all but its last moment's records.
+enum class Pace { AtOnce, Batched };
+constexpr auto kBatchAge = std::chrono::milliseconds(250);
+std::chrono::steady_clock::time_point g_lastWrite;
+
+void WriteOut() {
+  std::fflush(g_file.get());
+  g_lastWrite = std::chrono::steady_clock::now();
+}
+
+void Write(const tb::Json& line, Pace pace = Pace::AtOnce) {
   if (!g_file) return;
   // Relayed records are outside input: bytes that are not UTF-8 are replaced, never thrown on.
   std::string text = line.dump(-1, ' ', false, tb::Json::error_handler_t::replace);
   text += '\n';
   std::fputs(text.c_str(), g_file.get());
+  if (pace == Pace::AtOnce) WriteOut();
 }
 
 // FNV-1a, 64 bits, as 16 hex digits.
@@ -66,8 +79,7 @@ bool Open(const std::string& path) {
     engine::Log::Error("match trace: cannot write " + path);
     return false;
   }
-  // Lines wait in the buffer until the frame's Flush: one write per frame, not one per line.
-  std::setvbuf(g_file.get(), nullptr, _IOFBF, 1 << 16);
+  std::setvbuf(g_file.get(), nullptr, _IOFBF, 1 << 16);  // room for the batched records
   detail::on = true;
   tb::Json line = Line("trace");
   line["version"] = kVersion;
@@ -76,7 +88,7 @@ bool Open(const std::string& path) {
 }
 
 void Flush() {
-  if (g_file) std::fflush(g_file.get());
+  if (g_file && std::chrono::steady_clock::now() - g_lastWrite >= kBatchAge) WriteOut();
 }
 
 void Close() {
@@ -103,14 +115,14 @@ void Tx(std::string_view uid, std::string_view record) {
   tb::Json line = Line("tx");
   line["u"] = uid;
   line["x"] = record;
-  Write(line);
+  Write(line, Pace::Batched);
 }
 
 void Rx(const std::string& uid, const std::string& record) {
   tb::Json line = Line("rx");
   line["u"] = uid;
   line["x"] = record;
-  Write(line);
+  Write(line, Pace::Batched);
 }
 
 void Snap(const std::vector<CharSnap>& chars, const std::string& tiles, int items) {
