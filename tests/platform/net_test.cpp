@@ -99,22 +99,44 @@ TEST(UdpSocket, DatagramsGoToThePeerAndItsAnswersAreDrainedInOrder) {
   }));
   EXPECT_EQ(received, (std::vector<std::string>{"pong", "", "last"})) << "an empty datagram is one too";
 
-  // What arrives while a drain runs waits for the next one, in order.
+  // Bursts around the size the socket reads at a time arrive whole and in order.
+  for (const int burst : {15, 16, 17, 40}) {
+    SCOPED_TRACE(burst);
+    received.clear();
+    std::vector<std::string> sent;
+    for (int i = 0; i < burst; ++i) sent.push_back(std::to_string(i));
+    for (const std::string& text : sent) answer(text.c_str());
+    EXPECT_TRUE(WaitUntil([&] {
+      socket->Receive(collect);
+      return received.size() >= sent.size();
+    }));
+    EXPECT_EQ(received, sent);
+  }
+
+  // What arrives while a drain runs waits for the next one, in order: each datagram of a burst
+  // larger than a read's batch is answered from the handler, and no drain hands over an answer
+  // sent during it.
   received.clear();
-  answer("first");
-  std::vector<std::size_t> perDrain;
+  std::vector<std::string> want;
+  for (int i = 0; i < 20; ++i) want.push_back(std::to_string(i));
+  for (const std::string& text : want) answer(text.c_str());
+  for (int i = 0; i < 20; ++i) want.push_back("re" + std::to_string(i));
+  std::vector<std::string> sentDuringThisDrain;
+  std::size_t takenTooSoon = 0;
   ASSERT_TRUE(WaitUntil([&] {
-    const std::size_t drained = socket->Receive([&](std::span<const std::uint8_t> d) {
-      collect(d);
-      if (received.size() == 1)
-        for (const char* text : {"during", "after"}) answer(text);
+    sentDuringThisDrain.clear();
+    socket->Receive([&](std::span<const std::uint8_t> d) {
+      const std::string text(d.begin(), d.end());
+      if (std::find(sentDuringThisDrain.begin(), sentDuringThisDrain.end(), text) != sentDuringThisDrain.end()) ++takenTooSoon;
+      received.push_back(text);
+      if (text.starts_with("re")) return;
+      sentDuringThisDrain.push_back("re" + text);
+      answer(sentDuringThisDrain.back().c_str());
     });
-    if (drained > 0) perDrain.push_back(drained);
-    return received.size() >= 3;
+    return received.size() >= want.size();
   }));
-  EXPECT_EQ(received, (std::vector<std::string>{"first", "during", "after"}));
-  ASSERT_FALSE(perDrain.empty());
-  EXPECT_EQ(perDrain.front(), 1u) << "the drain that took the first took nothing sent meanwhile";
+  EXPECT_EQ(received, want);
+  EXPECT_EQ(takenTooSoon, 0u) << "datagrams that came during a drain wait for the next";
 
   answer("unread");
   socket->Close();

@@ -8,8 +8,6 @@
 #include <cerrno>
 #include <cstring>
 #include <ctime>
-#include <optional>
-#include <utility>
 
 #include "platform/NetImpairment.h"
 
@@ -53,54 +51,66 @@ ResolveResult ResolveHost(std::string_view host) {
 }
 
 struct UdpSocket::Impl {
+  // Datagrams come in batches of up to kSlots per system call, each slot with room for the
+  // largest datagram (pages the kernel never writes to stay untouched) and its arrival stamp.
+  static constexpr unsigned kSlots = 16;
+  static constexpr std::size_t kSlotBytes = 65536;
+  using Control = std::array<char, CMSG_SPACE(sizeof(timespec))>;
+
   asio::io_context io;
   asio::ip::udp::socket socket{io};
   std::atomic<bool> open{false};
-  std::array<std::uint8_t, 65536> buffer{};
-  // A datagram read by a drain that found it arrived after the drain began; it waits in
-  // `buffer` for the next drain.
-  std::optional<std::size_t> held;
+  std::unique_ptr<std::uint8_t[]> bytes{new std::uint8_t[kSlots * kSlotBytes]};
+  std::array<iovec, kSlots> parts{};
+  alignas(cmsghdr) std::array<Control, kSlots> controls{};
+  std::array<mmsghdr, kSlots> messages{};
+  // The slots [next, filled) of the last batch, not yet handed over: the drain that read them
+  // found them arrived after it began, so they wait for the next drain.
+  unsigned next = 0, filled = 0;
   std::atomic<std::uint64_t> sendErrors{0};
   IpFamily family = IpFamily::V4;
   std::uint16_t localPort = 0;
   int descriptor = -1;  // the socket's, for the owner's sends and receives without a reactor
   std::unique_ptr<DelayLine> impaired;  // a bad network on purpose (NetImpairment), else null
 
-  /// The next datagram into `buffer` without waiting, with the time the kernel received it
-  /// (none when it did not say); false when nothing is left to read.
-  bool ReadNext(std::size_t& size, std::optional<timespec>& arrived) {
+  /// Reads the next batch without waiting into the slots; false when nothing was waiting.
+  bool ReadBatch() {
+    next = filled = 0;
+    for (unsigned i = 0; i < kSlots; ++i) {
+      parts[i] = {bytes.get() + i * kSlotBytes, kSlotBytes};
+      messages[i].msg_hdr = msghdr{};
+      messages[i].msg_hdr.msg_iov = &parts[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+      messages[i].msg_hdr.msg_control = controls[i].data();
+      messages[i].msg_hdr.msg_controllen = controls[i].size();
+    }
     for (;;) {
-      iovec part{buffer.data(), buffer.size()};
-      alignas(cmsghdr) char control[CMSG_SPACE(sizeof(timespec))];
-      msghdr message{};
-      message.msg_iov = &part;
-      message.msg_iovlen = 1;
-      message.msg_control = control;
-      message.msg_controllen = sizeof control;
-      const ssize_t n = ::recvmsg(descriptor, &message, MSG_DONTWAIT);
-      if (n < 0) {
-        // A refused send (no peer listening yet) shows up here once as an error; reading goes on.
-        if (errno == ECONNREFUSED || errno == EINTR) continue;
-        return false;
+      const int n = ::recvmmsg(descriptor, messages.data(), kSlots, MSG_DONTWAIT, nullptr);
+      if (n >= 0) {
+        filled = static_cast<unsigned>(n);
+        return n > 0;
       }
-      size = static_cast<std::size_t>(n);
-      arrived.reset();
-      for (cmsghdr* c = CMSG_FIRSTHDR(&message); c; c = CMSG_NXTHDR(&message, c)) {
-        if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SO_TIMESTAMPNS) continue;
-        timespec stamp;
-        std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
-        arrived = stamp;
-      }
-      return true;
+      // A refused send (no peer listening yet) shows up here once as an error; reading goes on.
+      if (errno != ECONNREFUSED && errno != EINTR) return false;
     }
   }
+
+  std::span<const std::uint8_t> Datagram(unsigned slot) const {
+    return {bytes.get() + slot * kSlotBytes, messages[slot].msg_len};
+  }
+
+  /// Whether the kernel stamped the slot's datagram later than `time`.
+  bool ArrivedAfter(unsigned slot, const timespec& time) {
+    msghdr& header = messages[slot].msg_hdr;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
+      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SO_TIMESTAMPNS) continue;
+      timespec stamp;
+      std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+      return stamp.tv_sec != time.tv_sec ? stamp.tv_sec > time.tv_sec : stamp.tv_nsec > time.tv_nsec;
+    }
+    return false;
+  }
 };
-
-namespace {
-
-bool Later(const timespec& a, const timespec& b) { return a.tv_sec != b.tv_sec ? a.tv_sec > b.tv_sec : a.tv_nsec > b.tv_nsec; }
-
-}  // namespace
 
 UdpSocket::UdpSocket(std::unique_ptr<Impl> impl) : impl_(std::move(impl)) {}
 
@@ -162,24 +172,22 @@ bool UdpSocket::Send(std::string_view text) {
 
 std::size_t UdpSocket::Receive(const DatagramHandler& handler) {
   if (!impl_ || !impl_->open.load()) return 0;
+  Impl& in = *impl_;
   timespec began{};
   ::clock_gettime(CLOCK_REALTIME, &began);  // the clock the kernel's arrival stamps are on
   std::size_t count = 0;
-  std::size_t size = 0;
-  std::optional<timespec> arrived;
-  if (impl_->held) {
-    size = *std::exchange(impl_->held, std::nullopt);
-  } else if (!impl_->ReadNext(size, arrived)) {
-    return 0;
-  }
+  // What the last drain left waiting first, then batches until one comes short of full (the
+  // kernel had no more).
+  bool fresh = false;
   for (;;) {
-    if (arrived && Later(*arrived, began)) {
-      impl_->held = size;
-      return count;
+    for (; in.next < in.filled; ++in.next) {
+      if (in.ArrivedAfter(in.next, began)) return count;
+      handler(in.Datagram(in.next));
+      ++count;
+      if (!in.open.load()) return count;
     }
-    handler(std::span<const std::uint8_t>(impl_->buffer.data(), size));
-    ++count;
-    if (!impl_->open.load() || !impl_->ReadNext(size, arrived)) return count;
+    if ((fresh && in.filled < Impl::kSlots) || !in.ReadBatch()) return count;
+    fresh = true;
   }
 }
 
@@ -187,7 +195,7 @@ void UdpSocket::Close() {
   if (!impl_) return;
   impl_->impaired.reset();  // its thread sends through this socket
   if (!impl_->open.exchange(false)) return;
-  impl_->held.reset();
+  impl_->next = impl_->filled = 0;
   asio::error_code ignored;
   impl_->socket.close(ignored);
 }
