@@ -176,8 +176,10 @@ void World::DestroyComponent(Component* c) {
   StopRoutines(*c);
   if (c->awoken_) c->OnDestroy();
   if (!self) return;
-  if (c->behaviourSlot_ < behaviours_.size() && behaviours_[c->behaviourSlot_].component == c)
+  if (c->behaviourSlot_ < behaviours_.size() && behaviours_[c->behaviourSlot_].component == c) {
     behaviours_[c->behaviourSlot_].component = nullptr;
+    ++behaviourHoles_;
+  }
   if (c->startQueued_ && c->startSlot_ < startQueue_.size() && startQueue_[c->startSlot_] == c)
     startQueue_[c->startSlot_] = nullptr;
   auto& list = c->owner_->components_;
@@ -208,6 +210,8 @@ void World::DestroyObjectTree(GameObject* go) {
 }
 
 void World::CompactBehaviours() {
+  if (behaviourHoles_ == 0) return;
+  behaviourHoles_ = 0;
   std::erase_if(behaviours_, [](const Behaviour& b) { return b.component == nullptr; });
   for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i].component->behaviourSlot_ = i;
 }

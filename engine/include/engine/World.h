@@ -122,6 +122,7 @@ class World {
     unsigned char calls;   // PerFrameCall bits
   };
   std::vector<Behaviour> behaviours_;  // every non-Transform component, in creation order
+  size_t behaviourHoles_ = 0;          // destroyed ones not yet squeezed out
   // Calls `call` on every live, started behaviour that has code for it (kUpdateCall, ...),
   // among those that existed when the pass began.
   template <class Call>
