@@ -316,7 +316,10 @@ int Run(int argc, char** argv) {
   std::string tracedScene;
   bool gaveUp = false;
   auto keepRunning = [&] {
-    if (MatchTrace::On() && world.activeScene != tracedScene) MatchTrace::Scene(tracedScene = world.activeScene);
+    if (MatchTrace::On()) {
+      if (world.activeScene != tracedScene) MatchTrace::Scene(tracedScene = world.activeScene);
+      MatchTrace::Flush();
+    }
     if (options->frames && world.frameCount() >= *options->frames) return false;
     if (options->quitAfter && world.unscaledTime() >= *options->quitAfter - 1e-9) return false;
     if (options->giveUpAfter > 0 && ConnectionCenter::OfflineFor() >= options->giveUpAfter) return gaveUp = true, false;

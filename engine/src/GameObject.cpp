@@ -252,7 +252,7 @@ void GameObject::SetActive(bool value) {
   if (!world.building()) world.RefreshSubtree(*this);
 }
 
-Component* GameObject::Attach(std::unique_ptr<Component> c, const TypeInfo* type) {
+Component* GameObject::Attach(std::unique_ptr<Component> c, const TypeInfo* type, unsigned char perFrameCalls) {
   if (dynamic_cast<Transform*>(c.get())) {
     Log::Error("AddComponent: " + name + " already has its Transform");
     return nullptr;
@@ -263,7 +263,7 @@ Component* GameObject::Attach(std::unique_ptr<Component> c, const TypeInfo* type
   components_.push_back(std::move(c));
   World& world = World::Current();
   raw->behaviourSlot_ = world.behaviours_.size();
-  world.behaviours_.push_back(raw);
+  world.behaviours_.push_back({raw, perFrameCalls});
   if (!world.building()) world.RefreshComponent(*raw);
   return raw;
 }
@@ -274,7 +274,7 @@ Component* GameObject::AddComponent(std::string_view typeName) {
     Log::Error("AddComponent: unknown component type " + std::string(typeName));
     return nullptr;
   }
-  return Attach(type->create(), type);
+  return Attach(type->create(), type, type->perFrameCalls);
 }
 
 bool GameObject::SendMessage(std::string_view method, const MethodArg& arg) {

@@ -76,8 +76,8 @@ void World::RequestQuit() {
   if (quit_) return;
   quit_ = true;
   std::vector<Ref<Component>> live;
-  for (Component* c : behaviours_)
-    if (c && c->live_) live.emplace_back(c);
+  for (const Behaviour& b : behaviours_)
+    if (b.component && b.component->live_) live.emplace_back(b.component);
   for (auto& ref : live)
     if (Component* c = ref.get()) c->Invoke("OnApplicationQuit");
 }
@@ -179,7 +179,10 @@ void World::DestroyComponent(Component* c) {
   StopRoutines(*c);
   if (c->awoken_) c->OnDestroy();
   if (!self) return;
-  if (c->behaviourSlot_ < behaviours_.size() && behaviours_[c->behaviourSlot_] == c) behaviours_[c->behaviourSlot_] = nullptr;
+  if (c->behaviourSlot_ < behaviours_.size() && behaviours_[c->behaviourSlot_].component == c) {
+    behaviours_[c->behaviourSlot_].component = nullptr;
+    ++behaviourHoles_;
+  }
   if (c->startQueued_ && c->startSlot_ < startQueue_.size() && startQueue_[c->startSlot_] == c)
     startQueue_[c->startSlot_] = nullptr;
   auto& list = c->owner_->components_;
@@ -210,8 +213,10 @@ void World::DestroyObjectTree(GameObject* go) {
 }
 
 void World::CompactBehaviours() {
-  behaviours_.erase(std::remove(behaviours_.begin(), behaviours_.end(), nullptr), behaviours_.end());
-  for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i]->behaviourSlot_ = i;
+  if (behaviourHoles_ == 0) return;
+  behaviourHoles_ = 0;
+  std::erase_if(behaviours_, [](const Behaviour& b) { return b.component == nullptr; });
+  for (size_t i = 0; i < behaviours_.size(); ++i) behaviours_[i].component->behaviourSlot_ = i;
 }
 
 // ---------------------------------------------------------------- routines
@@ -244,16 +249,23 @@ void World::RunStarts() {
   startQueue_.clear();
 }
 
+template <class Call>
+void World::ForEachBehaviour(unsigned char which, Call call) {
+  // Components added meanwhile wait for the next pass; the list may grow (and move) while walked.
+  const size_t n = behaviours_.size();
+  for (size_t i = 0; i < n; ++i) {
+    if (!(behaviours_[i].calls & which)) continue;
+    Component* c = behaviours_[i].component;
+    if (c && c->live_ && c->started_) call(*c);
+  }
+}
+
 void World::FixedStep() {
   inFixedStep_ = true;
   fixedTime_ += kFixedStep;
   ++stepCount_;
   RunStarts();
-  size_t n = behaviours_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = behaviours_[i];
-    if (c && c->live_ && c->started_) c->FixedUpdate();
-  }
+  ForEachBehaviour(kFixedUpdateCall, [](Component& c) { c.FixedUpdate(); });
   physics_->Step(kFixedStep);
   inFixedStep_ = false;
 }
@@ -300,11 +312,7 @@ void World::Frame() {
   split.physics = stepsEnd - frameStart;
 
   RunStarts();
-  size_t n = behaviours_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = behaviours_[i];
-    if (c && c->live_ && c->started_) c->Update();
-  }
+  ForEachBehaviour(kUpdateCall, [](Component& c) { c.Update(); });
 
   for (size_t i = 0; i < routines_.size(); ++i) {
     auto& r = routines_[i];
@@ -318,11 +326,7 @@ void World::Frame() {
   }
   routines_.erase(std::remove(routines_.begin(), routines_.end(), nullptr), routines_.end());
 
-  n = behaviours_.size();
-  for (size_t i = 0; i < n; ++i) {
-    Component* c = behaviours_[i];
-    if (c && c->live_ && c->started_) c->LateUpdate();
-  }
+  ForEachBehaviour(kLateUpdateCall, [](Component& c) { c.LateUpdate(); });
 
   const double updateEnd = RealSeconds();
   split.update = updateEnd - stepsEnd;

@@ -25,24 +25,48 @@ long long WallMilliseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-tb::Json Line(std::string_view kind) {
+double GameSeconds() {
   engine::World* world = engine::World::TryCurrent();
-  const double t = world ? world->time() : 0;
+  return world ? std::round(world->time() * 1000) / 1000 : 0;
+}
+
+tb::Json Line(std::string_view kind) {
   tb::Json line = tb::Json::object();
-  line["t"] = std::round(t * 1000) / 1000;
+  line["t"] = GameSeconds();
   line["w"] = WallMilliseconds();
   line["k"] = kind;
   line["s"] = world ? world->frameStepCount() : 0;
   return line;
 }
 
+// Record lines ("tx", "rx") come hundreds a second: they wait in the buffer for Flush (or the
+// next other line), which writes them a few times a second. Every other line is in the file at
+// once, with everything before it, so a run that is killed keeps all but its last moment's
+// records.
+constexpr auto kBatchAge = std::chrono::milliseconds(250);
+std::chrono::steady_clock::time_point g_lastWrite;
+
+void WriteOut() {
+  std::fflush(g_file.get());
+  g_lastWrite = std::chrono::steady_clock::now();
+}
+
+// Relayed records are outside input: bytes that are not UTF-8 are replaced, never thrown on.
+std::string Dump(const tb::Json& value) { return value.dump(-1, ' ', false, tb::Json::error_handler_t::replace); }
+
 void Write(const tb::Json& line) {
   if (!g_file) return;
-  // Relayed records are outside input: bytes that are not UTF-8 are replaced, never thrown on.
-  std::string text = line.dump(-1, ' ', false, tb::Json::error_handler_t::replace);
-  text += '\n';
-  std::fputs(text.c_str(), g_file.get());
-  std::fflush(g_file.get());
+  std::fputs((Dump(line) + '\n').c_str(), g_file.get());
+  WriteOut();
+}
+
+// A record line is put together from its values, without an object for the line: the same text
+// the object of Line with "u" and "x" dumps to, at a fraction of the cost.
+void WriteRecord(std::string_view kind, std::string_view uid, std::string_view record) {
+  if (!g_file) return;
+  const std::string line = "{\"t\":" + Dump(GameSeconds()) + ",\"w\":" + std::to_string(WallMilliseconds()) +
+                           ",\"k\":" + Dump(kind) + ",\"u\":" + Dump(uid) + ",\"x\":" + Dump(record) + "}\n";
+  std::fputs(line.c_str(), g_file.get());
 }
 
 // FNV-1a, 64 bits, as 16 hex digits.
@@ -68,11 +92,16 @@ bool Open(const std::string& path) {
     engine::Log::Error("match trace: cannot write " + path);
     return false;
   }
+  std::setvbuf(g_file.get(), nullptr, _IOFBF, 1 << 16);  // room for the batched records
   detail::on = true;
   tb::Json line = Line("trace");
   line["version"] = kVersion;
   Write(line);
   return true;
+}
+
+void Flush() {
+  if (g_file && std::chrono::steady_clock::now() - g_lastWrite >= kBatchAge) WriteOut();
 }
 
 void Close() {
@@ -95,19 +124,9 @@ void Message(std::string_view kind, const tb::pomelo::Message& message) {
   Write(line);
 }
 
-void Tx(std::string_view uid, std::string_view record) {
-  tb::Json line = Line("tx");
-  line["u"] = uid;
-  line["x"] = record;
-  Write(line);
-}
+void Tx(std::string_view uid, std::string_view record) { WriteRecord("tx", uid, record); }
 
-void Rx(const std::string& uid, const std::string& record) {
-  tb::Json line = Line("rx");
-  line["u"] = uid;
-  line["x"] = record;
-  Write(line);
-}
+void Rx(const std::string& uid, const std::string& record) { WriteRecord("rx", uid, record); }
 
 void Snap(const std::vector<CharSnap>& chars, const std::string& tiles, int items) {
   tb::Json line = Line("snap");

@@ -52,6 +52,9 @@ inline bool On() { return detail::on; }
 /// Starts writing to `path` (replacing it) with the line "trace" {"version"}; false with a log
 /// line when it cannot be opened.
 bool Open(const std::string& path);
+/// Called once a frame: writes the buffered record lines ("tx", "rx") to the file when the last
+/// write is a quarter of a second old. Every other line is written at once.
+void Flush();
 /// Flushes and closes the trace.
 void Close();
 

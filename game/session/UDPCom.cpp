@@ -84,9 +84,6 @@ bool UDPCom::SetUDPInfo(const std::string& ip, int port) {
   }
   _ip = address->text;
   _port = port;
-  DatagramQueue* queue = &_queueUDP();
-  // Worker thread: enqueue and nothing else.
-  _client->StartReceive([queue](std::vector<std::uint8_t> datagram) { queue->Push(std::move(datagram)); });
   return true;
 }
 
@@ -98,14 +95,10 @@ bool UDPCom::Send(std::string_view info) {
 }
 
 void UDPCom::FixedUpdate() {
-  DatagramQueue& queue = _queueUDP();
-  // Only what is queued now: later arrivals wait for the next step.
-  std::size_t count = queue.Count();
   std::size_t malformed = 0;
   RelayEnvelope::ParseResult lastFault = RelayEnvelope::ParseResult::Ok;
   RelayEnvelope::Received received;
-  for (std::size_t i = 0; i < count; ++i) {
-    std::vector<std::uint8_t> datagram = queue.Pop();
+  auto take = [&](std::span<const std::uint8_t> datagram) {
     RelayEnvelope::ParseResult result = RelayEnvelope::Parse(datagram, received);
     switch (result) {
       case RelayEnvelope::ParseResult::Ok:
@@ -120,14 +113,17 @@ void UDPCom::FixedUpdate() {
         lastFault = result;
         break;
     }
-  }
+  };
+  // Only what is there now, in both: later arrivals wait for the next step.
+  DatagramQueue& queue = _queueUDP();
+  for (std::size_t i = 0, count = queue.Count(); i < count; ++i) take(queue.Pop());
+  if (_client) _client->Receive(take);
   if (malformed > 0) {
     // One line per step at most, so a flood cannot flood the log too.
     engine::Log::Warning("UDP skipped " + std::to_string(malformed) + " malformed datagram(s), last " +
                          RelayEnvelope::ToString(lastFault));
   }
 }
-
 
 int UDPCom::StartRegistration(MyTimeManager& timers) {
   ConnectionCenter::Broadcast(UserInfo::Instance().UID, "");

@@ -1,7 +1,6 @@
 #pragma once
-// The UDP relay channel of a room: one connected socket per room join, a receive chain on the
-// socket's worker thread that only queues the datagrams, and a drain once per physics step on
-// the main thread that hands each record to the match controller.
+// The UDP relay channel of a room: one connected socket per room join, drained once per physics
+// step on the main thread, which hands each record to the match controller.
 #include <cstdint>
 #include <deque>
 #include <functional>
@@ -19,7 +18,8 @@ class MyTimeManager;
 
 class UDPCom : public engine::Component {
  public:
-  /// Datagrams received and not yet drained; filled on the socket thread, drained on the main one.
+  /// Datagrams handed to the channel other than by its socket (a replayed match), drained with
+  /// the socket's; may be filled from any thread.
   class DatagramQueue {
    public:
     void Push(std::vector<std::uint8_t> datagram);
@@ -44,7 +44,7 @@ class UDPCom : public engine::Component {
   static void SetResolver(Resolver resolver);
 
   /// Opens the relay socket of the room just joined (a literal address or a host name; the
-  /// first IPv4 or IPv6 answer in order) and starts receiving. Closes the previous room's socket.
+  /// first IPv4 or IPv6 answer in order). Closes the previous room's socket.
   /// On a bad address or port (outside 1-65535) there is no socket: this room's records are
   /// neither sent nor received, and the answer is false.
   bool SetUDPInfo(const std::string& ip, int port);

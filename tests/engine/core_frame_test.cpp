@@ -202,3 +202,43 @@ TEST(FramePacerTest, ARateChangeTakesEffectAtTheNextFrame) {
   pacer.Begin(now, 1.0 / 60);
   EXPECT_NEAR(pacer.WakeTime(now) - now, 1.0 / 60, 1e-9);
 }
+
+// Clients side by side wake together: whenever each started, and after a stall or a new rate,
+// the deadlines fall on the same multiples of the frame length.
+TEST(FramePacerTest, DeadlinesAreMultiplesOfTheFrameLengthWhateverTheStart) {
+  struct Case {
+    const char* what;
+    double start;
+    double stallAt;  // real time of one long stall (none when negative)
+    double rateBefore;  // the rate until 92 s (then 45)
+  };
+  const Case cases[] = {
+      {"started at a multiple", 90.0, -1, 45},
+      {"started between two", 90.0137, -1, 45},
+      {"started at another moment", 91.5021, -1, 45},
+      {"after a stall longer than the limit", 90.0137, 92.5, 45},
+      {"after the rate changed", 90.0137, -1, 60},
+  };
+  const double frame = 1.0 / 45;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    FramePacer pacer;
+    double now = c.start;
+    bool stalled = false;
+    std::vector<double> deadlines;
+    while (now < 95) {
+      const double wake = pacer.WakeTime(now);
+      if (wake > now) now = wake;
+      now += 0.0004;  // a little late
+      pacer.Begin(now, now < 92 ? 1.0 / c.rateBefore : frame);
+      if (now > 94) deadlines.push_back(pacer.WakeTime(now));  // a frame after the last restart
+      now += 0.003;  // the frame's work
+      if (c.stallAt >= 0 && now > c.stallAt && !stalled) {
+        now += 0.5;
+        stalled = true;
+      }
+    }
+    ASSERT_GT(deadlines.size(), 40u);
+    for (double d : deadlines) EXPECT_NEAR(d / frame, std::round(d / frame), 1e-6) << d;
+  }
+}

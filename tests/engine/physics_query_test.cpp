@@ -3,6 +3,7 @@
 
 #include <algorithm>
 
+#include "../../engine/src/physics/PhysicsWorld.h"
 #include "physics_fixture.h"
 
 using namespace engine;
@@ -132,6 +133,29 @@ TEST_F(QueryTest, QueriesSeeChangesMadeByCodeThisFrame) {
   Bounds b = fresh->GetComponent<Collider>()->bounds();
   EXPECT_NEAR(b.extents.x, std::sqrt(0.5f), 1e-3f);
   EXPECT_NEAR(b.center.y, 4, 1e-3f);
+}
+
+// A ray cast syncs what moved without refreshing the broadphase's boxes; the queries that go
+// through the broadphase must still see the move.
+TEST_F(QueryTest, OverlapsAndBulletsRaysSeeAMoveThatARayCastSyncedFirst) {
+  Steps();  // the obstacle is built and synced
+  GameObject* obstacle = GameObject::Find("Obstacle");
+  const int mask = LayerMask::GetMask({"FSCENEOBJ"});
+  auto rayDown = [&](Vector3 origin) {
+    RaycastHit hit;
+    return Physics::Raycast(origin, {0, -1, 0}, hit, 20, mask) ? hit.distance : -1.0f;
+  };
+  obstacle->transform()->SetPosition({5, 1.5f, 0});
+  EXPECT_NEAR(rayDown({5, 5, 0}), 3, 1e-3f) << "the grid's ray sees the move";
+  EXPECT_EQ(Names(Physics::OverlapSphere({5, 1.5f, 0}, 0.1f, mask)), std::vector<std::string>{"Obstacle"});
+  EXPECT_EQ(Names(Physics::OverlapSphere({0, 1.5f, 0}, 0.1f, mask)), std::vector<std::string>{});
+
+  obstacle->transform()->SetPosition({-5, 1.5f, 0});
+  EXPECT_NEAR(rayDown({-5, 5, 0}), 3, 1e-3f);
+  PhysicsWorld::Current()->SetOwnRayTest(false);
+  EXPECT_NEAR(rayDown({-5, 5, 0}), 3, 1e-3f) << "Bullet's ray test";
+  EXPECT_EQ(rayDown({5, 5, 0}), -1) << "not where it was";
+  PhysicsWorld::Current()->SetOwnRayTest(true);
 }
 
 TEST_F(QueryTest, ChildCollidersOfABodyAreFoundWhereTheirTransformIs) {

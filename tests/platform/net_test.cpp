@@ -7,7 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstring>
-#include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,19 +71,16 @@ TEST(IpAddress, LiteralsParseToTheirFamilyAndCanonicalText) {
   EXPECT_EQ(resolved.addresses[0].text, "127.0.0.1");
 }
 
-TEST(UdpSocket, DatagramsGoToThePeerAndItsAnswersReachTheHandler) {
+TEST(UdpSocket, DatagramsGoToThePeerAndItsAnswersAreDrainedInOrder) {
   std::uint16_t port = 0;
   const int peer = BoundSocket(SOCK_DGRAM, port);
   ASSERT_GE(peer, 0);
   std::string error;
   auto socket = tb::UdpSocket::Connect(*tb::ParseIpAddress("127.0.0.1"), port, &error);
   ASSERT_NE(socket, nullptr) << error;
-  std::mutex mutex;
   std::vector<std::string> received;
-  socket->StartReceive([&](std::vector<std::uint8_t> d) {
-    std::lock_guard lock(mutex);
-    received.emplace_back(d.begin(), d.end());
-  });
+  auto collect = [&](std::span<const std::uint8_t> d) { received.emplace_back(d.begin(), d.end()); };
+  EXPECT_EQ(socket->Receive(collect), 0u) << "nothing has come";
   ASSERT_TRUE(socket->Send(std::string_view("ping")));
 
   pollfd p{peer, POLLIN, 0};
@@ -94,20 +91,59 @@ TEST(UdpSocket, DatagramsGoToThePeerAndItsAnswersReachTheHandler) {
   const ssize_t n = recvfrom(peer, buf, sizeof buf, 0, reinterpret_cast<sockaddr*>(&from), &len);
   ASSERT_EQ(std::string(buf, static_cast<size_t>(std::max<ssize_t>(n, 0))), "ping");
   EXPECT_EQ(ntohs(from.sin_port), socket->LocalPort());
-  for (const char* answer : {"pong", "", "last"})
-    sendto(peer, answer, std::strlen(answer), 0, reinterpret_cast<sockaddr*>(&from), len);
+  auto answer = [&](const char* text) { sendto(peer, text, std::strlen(text), 0, reinterpret_cast<sockaddr*>(&from), len); };
+  for (const char* text : {"pong", "", "last"}) answer(text);
   EXPECT_TRUE(WaitUntil([&] {
-    std::lock_guard lock(mutex);
-    return received.size() == 3;
+    socket->Receive(collect);
+    return received.size() >= 3;
   }));
-  {
-    std::lock_guard lock(mutex);
-    EXPECT_EQ(received, (std::vector<std::string>{"pong", "", "last"})) << "an empty datagram is one too";
+  EXPECT_EQ(received, (std::vector<std::string>{"pong", "", "last"})) << "an empty datagram is one too";
+
+  // Bursts around the size the socket reads at a time arrive whole and in order.
+  for (const int burst : {15, 16, 17, 40}) {
+    SCOPED_TRACE(burst);
+    received.clear();
+    std::vector<std::string> sent;
+    for (int i = 0; i < burst; ++i) sent.push_back(std::to_string(i));
+    for (const std::string& text : sent) answer(text.c_str());
+    EXPECT_TRUE(WaitUntil([&] {
+      socket->Receive(collect);
+      return received.size() >= sent.size();
+    }));
+    EXPECT_EQ(received, sent);
   }
+
+  // What arrives while a drain runs waits for the next one, in order: each datagram of a burst
+  // larger than a read's batch is answered from the handler, and no drain hands over an answer
+  // sent during it.
+  received.clear();
+  std::vector<std::string> want;
+  for (int i = 0; i < 20; ++i) want.push_back(std::to_string(i));
+  for (const std::string& text : want) answer(text.c_str());
+  for (int i = 0; i < 20; ++i) want.push_back("re" + std::to_string(i));
+  std::vector<std::string> sentDuringThisDrain;
+  std::size_t takenTooSoon = 0;
+  ASSERT_TRUE(WaitUntil([&] {
+    sentDuringThisDrain.clear();
+    socket->Receive([&](std::span<const std::uint8_t> d) {
+      const std::string text(d.begin(), d.end());
+      if (std::find(sentDuringThisDrain.begin(), sentDuringThisDrain.end(), text) != sentDuringThisDrain.end()) ++takenTooSoon;
+      received.push_back(text);
+      if (text.starts_with("re")) return;
+      sentDuringThisDrain.push_back("re" + text);
+      answer(sentDuringThisDrain.back().c_str());
+    });
+    return received.size() >= want.size();
+  }));
+  EXPECT_EQ(received, want);
+  EXPECT_EQ(takenTooSoon, 0u) << "datagrams that came during a drain wait for the next";
+
+  answer("unread");
   socket->Close();
   socket->Close();
   EXPECT_FALSE(socket->IsOpen());
   EXPECT_FALSE(socket->Send(std::string_view("late")));
+  EXPECT_EQ(socket->Receive(collect), 0u);
   close(peer);
 }
 

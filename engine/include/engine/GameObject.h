@@ -4,6 +4,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeinfo>
 #include <vector>
 
@@ -84,6 +85,17 @@ class Component : public Object {
   size_t behaviourSlot_ = 0;  // index in the world's behaviour list (O(1) removal)
   size_t startSlot_ = 0;      // index in the world's start queue while startQueued_
 };
+
+/// The per-frame calls a component type overrides (bits of PerFrameCall); the world visits a
+/// component only in the passes it has code for.
+enum PerFrameCall : unsigned char { kUpdateCall = 1, kFixedUpdateCall = 2, kLateUpdateCall = 4, kEveryCall = 7 };
+template <class T>
+constexpr unsigned char PerFrameCalls() {
+  using Inherited = void (Component::*)();
+  return (std::is_same_v<decltype(&T::Update), Inherited> ? 0 : kUpdateCall) |
+         (std::is_same_v<decltype(&T::FixedUpdate), Inherited> ? 0 : kFixedUpdateCall) |
+         (std::is_same_v<decltype(&T::LateUpdate), Inherited> ? 0 : kLateUpdateCall);
+}
 
 /// Position, rotation and scale relative to the parent, and the hierarchy.
 class Transform : public Component {
@@ -202,7 +214,7 @@ class GameObject : public Object {
   friend class Component;
   friend void DontDestroyOnLoad(GameObject*);
   explicit GameObject(std::string name);
-  Component* Attach(std::unique_ptr<Component> c, const TypeInfo* type);
+  Component* Attach(std::unique_ptr<Component> c, const TypeInfo* type, unsigned char perFrameCalls);
   void ForEachInSubtree(const std::function<void(GameObject&)>& fn);
 
   Transform* transform_ = nullptr;
@@ -228,7 +240,7 @@ template <class T> T* GameObject::AddComponent() {
   // A type found once stays registered; only unregistered types are looked up every time.
   static const TypeInfo* type = nullptr;
   if (!type) type = TypeInfoFor(typeid(T));
-  return static_cast<T*>(Attach(std::make_unique<T>(), type));
+  return static_cast<T*>(Attach(std::make_unique<T>(), type, PerFrameCalls<T>()));
 }
 template <class T> T* GameObject::GetComponent() const {
   for (auto& c : components_)

@@ -112,6 +112,7 @@ struct TypeInfo {
   std::string name;
   const std::type_info* type = nullptr;
   std::function<std::unique_ptr<Component>()> create;
+  unsigned char perFrameCalls = kEveryCall;  ///< what `create` makes overrides (PerFrameCalls)
   std::vector<FieldInfo> fields;
   std::map<std::string, MethodInfo, std::less<>> methods;
   const FieldInfo* FindField(std::string_view n) const {
@@ -183,6 +184,7 @@ bool RegisterComponent(const char* name) {
   info.name = name;
   info.type = &typeid(T);
   info.create = [] { return std::make_unique<T>(); };
+  info.perFrameCalls = PerFrameCalls<T>();
   TypeBuilder<T> builder(info);
   if constexpr (requires { T::Reflect(builder); }) T::Reflect(builder);
   Registry::Get().Add(std::move(info));

@@ -122,7 +122,16 @@ class World {
   // so creating and destroying many objects stays linear.
   mutable std::vector<GameObject*> roots_;
   mutable size_t rootHoles_ = 0;
-  std::vector<Component*> behaviours_;  // every non-Transform component, in creation order
+  struct Behaviour {
+    Component* component;  // null once destroyed, until the end of the frame
+    unsigned char calls;   // PerFrameCall bits
+  };
+  std::vector<Behaviour> behaviours_;  // every non-Transform component, in creation order
+  size_t behaviourHoles_ = 0;          // destroyed ones not yet squeezed out
+  // Calls `call` on every live, started behaviour that has code for it (kUpdateCall, ...),
+  // among those that existed when the pass began.
+  template <class Call>
+  void ForEachBehaviour(unsigned char which, Call call);
   std::vector<Component*> startQueue_;
   struct PendingDestroy {
     Handle handle;

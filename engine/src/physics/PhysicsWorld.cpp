@@ -36,6 +36,7 @@ struct ColliderSlot {
   bool ownerDirty = true;    // a Rigidbody above may have come or gone
   uint64_t parents = 0;      // Transform::ParentChanges() when the owner was last looked for
   bool queued = false;       // in PhysicsWorld::queued_ at queueSlot
+  bool boundsStale = false;  // in PhysicsWorld::staleBounds_
   size_t queueSlot = 0;
   // What the Bullet objects were built from.
   uint64_t stamp = 0;
@@ -365,6 +366,7 @@ void PhysicsWorld::RemoveCollider(Collider& c) {
     ConfigureBody(*b);  // the compound must not keep the shape that goes now
   }
   if (s->queued) queued_[s->queueSlot] = nullptr;
+  if (s->boundsStale) std::erase(staleBounds_, s);
   if (Transform* t = s->transform) {
     t->colliders_.erase(std::find(t->colliders_.begin(), t->colliders_.end(), s));
     t->AddCollidersBelow(-1);
@@ -506,7 +508,8 @@ void PhysicsWorld::SyncCollider(ColliderSlot& s) {
     s.queryIn = true;
   } else {
     if (shapeChanged) query_->getPairCache()->cleanProxyFromPairs(s.query.getBroadphaseHandle(), queryDispatcher_.get());
-    query_->updateSingleAabb(&s.query);
+    if (!s.boundsStale) staleBounds_.push_back(&s);
+    s.boundsStale = true;
   }
   btVector3 lo, hi;
   s.shape->getAabb(pose, lo, hi);
@@ -674,7 +677,16 @@ void PhysicsWorld::Step(float dt) {
   Deliver(events);
 }
 
+void PhysicsWorld::RefreshQueryBounds() {
+  for (ColliderSlot* s : staleBounds_) {
+    s->boundsStale = false;
+    if (s->queryIn) query_->updateSingleAabb(&s->query);
+  }
+  staleBounds_.clear();
+}
+
 void PhysicsWorld::FindTriggerPairs(std::vector<TriggerEvent>& events) {
+  RefreshQueryBounds();
   query_->performDiscreteCollisionDetection();
   scratchPairs_.clear();
   int n = queryDispatcher_->getNumManifolds();
@@ -797,6 +809,7 @@ bool PhysicsWorld::Raycast(Vector3 origin, Vector3 direction, RaycastHit& hit, f
   } nearest(from, to, layerMask, triggers);
 
   if (!ownRayTest_) {
+    RefreshQueryBounds();
     query_->rayTest(from, to, nearest);
   } else {
     // The grid hands over the colliders under the ray, nearest first. Boxes get an exact slab
@@ -866,6 +879,7 @@ std::vector<Collider*> PhysicsWorld::OverlapSphere(Vector3 position, float radiu
       return 0;
     }
   } touching(&probe, layerMask, triggers);
+  RefreshQueryBounds();
   query_->contactTest(&probe, touching);
   std::sort(touching.found.begin(), touching.found.end(),
             [](const ColliderSlot* a, const ColliderSlot* b) { return a->serial < b->serial; });

@@ -98,6 +98,9 @@ class PhysicsWorld {
   /// The colliders the simulation just moved.
   void SyncBodyMembers();
   void SyncCollider(detail::ColliderSlot& s);
+  /// Brings the query world's boxes of the colliders synced since up to date; the query
+  /// broadphase (trigger pairs, overlap tests, Bullet's ray test) is used only after this.
+  void RefreshQueryBounds();
   void SyncBody(detail::BodySlot& b);
   void ConfigureBody(detail::BodySlot& b);
   void WriteBack();
@@ -128,6 +131,9 @@ class PhysicsWorld {
 
   std::vector<std::unique_ptr<detail::ColliderSlot>> colliders_;
   std::vector<detail::ColliderSlot*> queued_;  // null where a queued collider went
+  // Colliders whose query box is stale: refreshed once when the query broadphase is next used,
+  // however often they are synced for ray casts before that.
+  std::vector<detail::ColliderSlot*> staleBounds_;
   std::vector<Transform*> walk_;               // scratch of QueueChangedTransforms
   std::vector<std::unique_ptr<detail::BodySlot>> bodies_;
   std::vector<std::unique_ptr<btCollisionShape>> retired_;  // shapes kept until compounds are rebuilt

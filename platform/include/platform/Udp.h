@@ -1,7 +1,7 @@
 #pragma once
-// UDP socket with name resolution. Sends go to the kernel from the owner's thread at once;
-// receives run on a worker thread owned by the socket, and the receive handler is called there
-// and must only hand the bytes over.
+// UDP socket with name resolution. The socket has no thread of its own: sends go to the kernel
+// from the owner's thread at once, and the owner drains what has arrived when it is ready for
+// it (once per game step), so waiting datagrams cost no wake-up.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -37,8 +37,8 @@ ResolveResult ResolveHost(std::string_view host);
 /// A connected UDP socket bound to the any-address of its family on an ephemeral port.
 class UdpSocket {
  public:
-  /// Called on the socket's worker thread with one datagram; must not block or touch game state.
-  using ReceiveHandler = std::function<void(std::vector<std::uint8_t> datagram)>;
+  /// Called by Receive with one datagram; the bytes are valid during the call only.
+  using DatagramHandler = std::function<void(std::span<const std::uint8_t> datagram)>;
 
   /// Opens, binds to the family's any-address (port 0) and connects to `remote`:`port`.
   /// Returns null and sets `error` when any step fails.
@@ -53,11 +53,13 @@ class UdpSocket {
   bool Send(std::span<const std::uint8_t> bytes);
   bool Send(std::string_view text);
 
-  /// Starts the receive chain: each datagram goes to `handler`, then the next receive starts.
-  /// Call once; receive errors other than closing the socket do not end the chain.
-  void StartReceive(ReceiveHandler handler);
+  /// Hands every datagram that reached the socket before this call to `handler` in arrival
+  /// order, without waiting; one that arrives while the drain runs waits for the next call.
+  /// Returns how many were handed over (none once closed). Call from the owner's thread; the
+  /// handler may close the socket, which ends the drain, but not destroy it.
+  std::size_t Receive(const DatagramHandler& handler);
 
-  /// Stops the worker and closes the socket; the handler is not called afterwards. Idempotent.
+  /// Closes the socket; datagrams not yet drained are dropped. Idempotent.
   void Close();
 
   bool IsOpen() const;

@@ -5,7 +5,9 @@
 #include <array>
 #include <asio.hpp>
 #include <atomic>
-#include <thread>
+#include <cerrno>
+#include <cstring>
+#include <ctime>
 
 #include "platform/NetImpairment.h"
 
@@ -49,28 +51,64 @@ ResolveResult ResolveHost(std::string_view host) {
 }
 
 struct UdpSocket::Impl {
+  // Datagrams come in batches of up to kSlots per system call, each slot with room for the
+  // largest datagram (pages the kernel never writes to stay untouched) and its arrival stamp.
+  static constexpr unsigned kSlots = 16;
+  static constexpr std::size_t kSlotBytes = 65536;
+  using Control = std::array<char, CMSG_SPACE(sizeof(timespec))>;
+
   asio::io_context io;
   asio::ip::udp::socket socket{io};
-  std::thread worker;
   std::atomic<bool> open{false};
-  ReceiveHandler handler;
-  std::array<std::uint8_t, 65536> buffer{};
+  std::unique_ptr<std::uint8_t[]> bytes{new std::uint8_t[kSlots * kSlotBytes]};
+  std::array<iovec, kSlots> parts{};
+  alignas(cmsghdr) std::array<Control, kSlots> controls{};
+  std::array<mmsghdr, kSlots> messages{};
+  // The slots [next, filled) of the last batch, not yet handed over: the drain that read them
+  // found them arrived after it began, so they wait for the next drain.
+  unsigned next = 0, filled = 0;
   std::atomic<std::uint64_t> sendErrors{0};
   IpFamily family = IpFamily::V4;
   std::uint16_t localPort = 0;
-  int descriptor = -1;  // the socket's, for the worker's receives and the owner's sends
+  int descriptor = -1;  // the socket's, for the owner's sends and receives without a reactor
   std::unique_ptr<DelayLine> impaired;  // a bad network on purpose (NetImpairment), else null
 
-  // One blocking receive per datagram: the worker wakes once for each (or not at all while
-  // datagrams queue up), without a reactor in between. Close shuts the receive side down,
-  // which ends the wait.
-  void ReceiveLoop() {
-    for (;;) {
-      const ssize_t n = ::recv(descriptor, buffer.data(), buffer.size(), 0);
-      if (!open.load()) return;
-      // A refused send (no peer listening yet) shows up here as an error; receiving goes on.
-      if (n >= 0) handler(std::vector<std::uint8_t>(buffer.data(), buffer.data() + n));
+  /// Reads the next batch without waiting into the slots; false when nothing was waiting.
+  bool ReadBatch() {
+    next = filled = 0;
+    for (unsigned i = 0; i < kSlots; ++i) {
+      parts[i] = {bytes.get() + i * kSlotBytes, kSlotBytes};
+      messages[i].msg_hdr = msghdr{};
+      messages[i].msg_hdr.msg_iov = &parts[i];
+      messages[i].msg_hdr.msg_iovlen = 1;
+      messages[i].msg_hdr.msg_control = controls[i].data();
+      messages[i].msg_hdr.msg_controllen = controls[i].size();
     }
+    for (;;) {
+      const int n = ::recvmmsg(descriptor, messages.data(), kSlots, MSG_DONTWAIT, nullptr);
+      if (n >= 0) {
+        filled = static_cast<unsigned>(n);
+        return n > 0;
+      }
+      // A refused send (no peer listening yet) shows up here once as an error; reading goes on.
+      if (errno != ECONNREFUSED && errno != EINTR) return false;
+    }
+  }
+
+  std::span<const std::uint8_t> Datagram(unsigned slot) const {
+    return {bytes.get() + slot * kSlotBytes, messages[slot].msg_len};
+  }
+
+  /// Whether the kernel stamped the slot's datagram later than `time`.
+  bool ArrivedAfter(unsigned slot, const timespec& time) {
+    msghdr& header = messages[slot].msg_hdr;
+    for (cmsghdr* c = CMSG_FIRSTHDR(&header); c; c = CMSG_NXTHDR(&header, c)) {
+      if (c->cmsg_level != SOL_SOCKET || c->cmsg_type != SO_TIMESTAMPNS) continue;
+      timespec stamp;
+      std::memcpy(&stamp, CMSG_DATA(c), sizeof stamp);
+      return stamp.tv_sec != time.tv_sec ? stamp.tv_sec > time.tv_sec : stamp.tv_nsec > time.tv_nsec;
+    }
+    return false;
   }
 };
 
@@ -100,6 +138,10 @@ std::unique_ptr<UdpSocket> UdpSocket::Connect(const IpAddress& remote, std::uint
   if (ec) return fail("connect", ec);
   impl->localPort = impl->socket.local_endpoint(ec).port();
   impl->descriptor = impl->socket.native_handle();
+  // The kernel stamps each datagram on arrival, so a drain can tell what came while it ran.
+  const int on = 1;
+  if (::setsockopt(impl->descriptor, SOL_SOCKET, SO_TIMESTAMPNS, &on, sizeof on) != 0)
+    return fail("arrival stamps", asio::error_code(errno, asio::system_category()));
   impl->open = true;
   Impl* raw = impl.get();
   auto udp = std::unique_ptr<UdpSocket>(new UdpSocket(std::move(impl)));
@@ -116,9 +158,9 @@ bool UdpSocket::Send(std::span<const std::uint8_t> bytes) {
     impl_->impaired->Push(std::string(bytes.begin(), bytes.end()));
     return true;
   }
-  // Straight from the caller's thread on the descriptor, without waking the worker: a datagram
-  // either goes to the kernel now or is lost (a full send buffer drops it, as the network may).
-  // The socket is closed only by Close, on this same thread, after it has stopped the delay line.
+  // Straight from the caller's thread on the descriptor: a datagram either goes to the kernel
+  // now or is lost (a full send buffer drops it, as the network may). The socket is closed only
+  // by Close, on this same thread, after it has stopped the delay line.
   ssize_t sent = ::send(impl_->descriptor, bytes.data(), bytes.size(), MSG_DONTWAIT | MSG_NOSIGNAL);
   if (sent < 0) ++impl_->sendErrors;
   return true;
@@ -128,22 +170,32 @@ bool UdpSocket::Send(std::string_view text) {
   return Send(std::span<const std::uint8_t>(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
-void UdpSocket::StartReceive(ReceiveHandler handler) {
-  if (!impl_ || !impl_->open.load() || impl_->worker.joinable()) return;
-  impl_->handler = std::move(handler);
-  Impl* impl = impl_.get();
-  impl_->worker = std::thread([impl] { impl->ReceiveLoop(); });
+std::size_t UdpSocket::Receive(const DatagramHandler& handler) {
+  if (!impl_ || !impl_->open.load()) return 0;
+  Impl& in = *impl_;
+  timespec began{};
+  ::clock_gettime(CLOCK_REALTIME, &began);  // the clock the kernel's arrival stamps are on
+  std::size_t count = 0;
+  // What the last drain left waiting first, then batches until one comes short of full (the
+  // kernel had no more).
+  bool fresh = false;
+  for (;;) {
+    for (; in.next < in.filled; ++in.next) {
+      if (in.ArrivedAfter(in.next, began)) return count;
+      handler(in.Datagram(in.next));
+      ++count;
+      if (!in.open.load()) return count;
+    }
+    if ((fresh && in.filled < Impl::kSlots) || !in.ReadBatch()) return count;
+    fresh = true;
+  }
 }
 
 void UdpSocket::Close() {
   if (!impl_) return;
   impl_->impaired.reset();  // its thread sends through this socket
   if (!impl_->open.exchange(false)) return;
-  if (impl_->worker.joinable()) {
-    // Wakes the blocked receive (it returns as if at the end), and the loop sees the socket closed.
-    ::shutdown(impl_->descriptor, SHUT_RD);
-    impl_->worker.join();
-  }
+  impl_->next = impl_->filled = 0;
   asio::error_code ignored;
   impl_->socket.close(ignored);
 }
