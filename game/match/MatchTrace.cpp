@@ -25,17 +25,29 @@ long long WallMilliseconds() {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count();
 }
 
-double GameSeconds() {
-  engine::World* world = engine::World::TryCurrent();
-  return world ? std::round(world->time() * 1000) / 1000 : 0;
+// What every line starts with: the game clock, the wall clock, the kind and the frame's steps.
+struct Stamp {
+  double t = 0;
+  long long w = WallMilliseconds();
+  long long s = 0;
+};
+
+Stamp Now() {
+  Stamp stamp;
+  if (engine::World* world = engine::World::TryCurrent()) {
+    stamp.t = std::round(world->time() * 1000) / 1000;
+    stamp.s = world->frameStepCount();
+  }
+  return stamp;
 }
 
 tb::Json Line(std::string_view kind) {
+  const Stamp stamp = Now();
   tb::Json line = tb::Json::object();
-  line["t"] = GameSeconds();
-  line["w"] = WallMilliseconds();
+  line["t"] = stamp.t;
+  line["w"] = stamp.w;
   line["k"] = kind;
-  line["s"] = world ? world->frameStepCount() : 0;
+  line["s"] = stamp.s;
   return line;
 }
 
@@ -64,8 +76,9 @@ void Write(const tb::Json& line) {
 // the object of Line with "u" and "x" dumps to, at a fraction of the cost.
 void WriteRecord(std::string_view kind, std::string_view uid, std::string_view record) {
   if (!g_file) return;
-  const std::string line = "{\"t\":" + Dump(GameSeconds()) + ",\"w\":" + std::to_string(WallMilliseconds()) +
-                           ",\"k\":" + Dump(kind) + ",\"u\":" + Dump(uid) + ",\"x\":" + Dump(record) + "}\n";
+  const Stamp stamp = Now();
+  const std::string line = "{\"t\":" + Dump(stamp.t) + ",\"w\":" + std::to_string(stamp.w) + ",\"k\":" + Dump(kind) +
+                           ",\"s\":" + std::to_string(stamp.s) + ",\"u\":" + Dump(uid) + ",\"x\":" + Dump(record) + "}\n";
   std::fputs(line.c_str(), g_file.get());
 }
 

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "match/MatchTrace.h"
+#include "engine/Application.h"
 #include "engine/World.h"
 #include "platform/Json.h"
 #include "support/EngineTest.h"
@@ -68,7 +69,8 @@ TEST(MatchTraceFile, RecordLinesAreTheObjectsTheyStandFor) {
   };
   tbtest::TempDir dir;
   engine::World world(tbtest::VirtualOptions(dir.str()));
-  world.RunFrames(7);  // the game clock at 7/60 s: "t" has its three decimals
+  engine::Application::SetTargetFrameRate(60);  // other suites may have left another rate
+  world.RunFrames(7);                           // the game clock at 7/60 s: "t" has its three decimals
   const std::string path = dir.str() + "/trace.jsonl";
   ASSERT_TRUE(MatchTrace::Open(path));
   for (const Case& c : cases) {
@@ -89,6 +91,7 @@ TEST(MatchTraceFile, RecordLinesAreTheObjectsTheyStandFor) {
       want["t"] = 0.117;
       want["w"] = j.value("w", -1LL);
       want["k"] = kind;
+      want["s"] = world.frameStepCount();
       want["u"] = c.uid;
       want["x"] = c.read;
       EXPECT_EQ(line, want.dump()) << "members, their order and their form";
