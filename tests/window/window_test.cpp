@@ -356,14 +356,22 @@ TEST_F(WindowScreens, MatchShowsTheLocalCharacterInItsSkinColourUnderTheMapsSkyA
   ASSERT_NE(self, nullptr) << a.account.dump(1);
   EXPECT_GE(matching, 25) << "of 625 pixels around " << self->dump() << " in its skin's colour";
 
-  // Every character in view shows its own skin's colour somewhere around its point.
+  // Every character in view shows its own skin's colour somewhere around its point: in the
+  // first picture, or a second later for one that stood behind a box or a wall then.
+  auto showsItsSkin = [&](const Shot& shot, const Json& body) {
+    float x = body["point"][0], y = body["point"][1];
+    Rgb own = ColourOf(materials[body["material"].get<std::string>()]["color"]);
+    return shot.Count(Json::array({x - 15, y - 15, 31, 31}), [&](Rgb c) { return SameHue(c, own); }) >= 4;
+  };
   for (const Json& body : a.account["bodies"]) {
     float x = body["point"][0], y = body["point"][1];
     if (body["layer"] == "GHOST" || seeThrough(body) || body["color"][3].get<float>() < 0.5f || x < 0 || y < 0 || x >= a.width ||
         y >= a.height)
       continue;
-    Rgb own = ColourOf(materials[body["material"].get<std::string>()]["color"]);
-    EXPECT_GE(a.Count(Json::array({x - 15, y - 15, 31, 31}), [&](Rgb c) { return SameHue(c, own); }), 4) << body.dump();
+    bool shown = showsItsSkin(a, body);
+    for (const Json& later : b.account["bodies"])
+      if (!shown && later["path"] == body["path"] && later["material"] == body["material"]) shown = showsItsSkin(b, later);
+    EXPECT_TRUE(shown) << body.dump();
   }
 
   // The local player stands in its ring: the ring's colour is found on screen, around the own
