@@ -64,6 +64,9 @@ int Moves(const std::vector<Sample>& v) {
   return n;
 }
 
+/// How long the rogue member forges records.
+constexpr int kForgingMs = 8000;
+
 double NowMs() {
   return static_cast<double>(
       std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::system_clock::now().time_since_epoch()).count());
@@ -83,7 +86,7 @@ TEST_F(HostileRoom, RecordsForgedUnderOtherMembersUidsMoveNobodyAndEveryScreenGo
   ASSERT_TRUE(a.WaitFor("ShowRoomWin", 15)) << a.Log();
   pid_t rogue = Spawn({"node", std::string(TB_SOURCE_ROOT) + "/server/tools/rogue-member.js", "--gate",
                        server->gateHost + ":" + std::to_string(server->gatePort), "--device", "it-forge-rogue", "--players", "3",
-                       "--seconds", "8"},
+                       "--seconds", std::to_string(kForgingMs / 1000)},
                       {}, rogueOut);
   ASSERT_GT(rogue, 0);
   LiveClient b(*server, "it-forge-b", {"--autoplay-players", "3", "--record", traceB}, 120);
@@ -104,7 +107,7 @@ TEST_F(HostileRoom, RecordsForgedUnderOtherMembersUidsMoveNobodyAndEveryScreenGo
   ASSERT_NE(out.find("forged "), std::string::npos) << out;
 
   for (const Snaps& t : {Snaps(traceA), Snaps(traceB)}) {
-    ASSERT_GT(t.endW, forgedFrom + 8000) << "the match ran past the forging";
+    ASSERT_GT(t.endW, forgedFrom + kForgingMs) << "the match ran past the forging";
     ASSERT_EQ(t.chars.size(), 6u) << "three players and three robots";
     ASSERT_TRUE(t.chars.count(ur)) << "the rogue's character is on every screen";
     for (auto& [uid, all] : t.chars) {
@@ -112,12 +115,15 @@ TEST_F(HostileRoom, RecordsForgedUnderOtherMembersUidsMoveNobodyAndEveryScreenGo
       SCOPED_TRACE("uid " + uid);
       const std::vector<Sample> v = t.After(uid, forgedFrom);
       ASSERT_GT(v.size(), 10u);
-      int alive = 0;
+      // A forged "out" record stamped far ahead would keep the character out for good, since
+      // every later record of its own would be older: it is in play after the forging too (an
+      // autoplay character may still fall and wait out a revival on its own).
+      int aliveAfterForging = 0;
       for (const Sample& s : v) {
         EXPECT_GT(std::hypot(s.x - 33.3, s.z - 33.3), 1.0) << "never where the forged records put it";
-        alive += !s.dead;
+        aliveAfterForging += !s.dead && s.w > forgedFrom + kForgingMs;
       }
-      EXPECT_GT(alive, static_cast<int>(v.size()) / 2) << "not kept out by forged out records";
+      EXPECT_GT(aliveAfterForging, 0) << "not kept out by forged out records";
       EXPECT_GE(Moves(v), 3) << "it kept moving (" << all.front().ctl << ")";
     }
   }
