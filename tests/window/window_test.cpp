@@ -339,17 +339,18 @@ TEST_F(WindowScreens, MatchShowsTheLocalCharacterInItsSkinColourUnderTheMapsSkyA
     return nullptr;
   };
   // Of the robots, the one seen best (another may stand behind a wall or a box).
-  auto skinPixels = [&](const Json& body) {
+  // Pixels in the skin's colour in the square of side 2 * half + 1 around the body's point.
+  auto skinPixels = [&](const Shot& shot, const Json& body, float half) {
     Rgb skin = ColourOf(materials[body["material"].get<std::string>()]["color"]);
     float px = body["point"][0], py = body["point"][1];
-    return a.Count(Json::array({px - 12, py - 12, 25, 25}), [&](Rgb c) { return SameHue(c, skin); });
+    return shot.Count(Json::array({px - half, py - half, 2 * half + 1, 2 * half + 1}), [&](Rgb c) { return SameHue(c, skin); });
   };
   const Json* self = nullptr;
   int matching = -1;
   for (const char* root : {"SELF", "AI"}) {
     for (const Json& body : a.account["bodies"]) {
       if (body["rootLayer"] != root || body["layer"] == "GHOST" || seeThrough(body)) continue;
-      if (int n = skinPixels(body); n > matching) self = &body, matching = n;
+      if (int n = skinPixels(a, body, 12); n > matching) self = &body, matching = n;
     }
     if (self) break;
   }
@@ -358,11 +359,7 @@ TEST_F(WindowScreens, MatchShowsTheLocalCharacterInItsSkinColourUnderTheMapsSkyA
 
   // Every character in view shows its own skin's colour somewhere around its point: in the
   // first picture, or a second later for one that stood behind a box or a wall then.
-  auto showsItsSkin = [&](const Shot& shot, const Json& body) {
-    float x = body["point"][0], y = body["point"][1];
-    Rgb own = ColourOf(materials[body["material"].get<std::string>()]["color"]);
-    return shot.Count(Json::array({x - 15, y - 15, 31, 31}), [&](Rgb c) { return SameHue(c, own); }) >= 4;
-  };
+  auto showsItsSkin = [&](const Shot& shot, const Json& body) { return skinPixels(shot, body, 15) >= 4; };
   for (const Json& body : a.account["bodies"]) {
     float x = body["point"][0], y = body["point"][1];
     if (body["layer"] == "GHOST" || seeThrough(body) || body["color"][3].get<float>() < 0.5f || x < 0 || y < 0 || x >= a.width ||
